@@ -2233,6 +2233,71 @@ private slots:
         QCOMPARE(QStringLiteral("chart %1, record %2").arg(samples.join(' '), cells.join(' ')),
                  QStringLiteral("chart %1, record %2").arg(expected.join(' '), expected_cells.join(' ')));
     }
+
+    // A page's reading is half way (its first register answered, the next
+    // on its way: slow board) when the engineer stops its loop or leaves its
+    // tab, and maybe clicks Clear on the other page, whose charts draw the
+    // same register histories. Once the reading has ended, the histories of
+    // its two registers are in step: the reading landed whole, or nothing
+    // of it stayed.
+    void a_reading_ended_half_way_by_its_page_leaves_the_histories_in_step_data()
+    {
+        QTest::addColumn<bool>("custom_reads");  // the reading half way is the custom graph's
+        QTest::addColumn<QString>("action");
+        QTest::newRow("custom graph Stop") << true << QStringLiteral("stop");
+        QTest::newRow("custom graph tab left") << true << QStringLiteral("tab");
+        QTest::newRow("custom graph tab left, data graph Clear") << true << QStringLiteral("tab clear");
+        QTest::newRow("data graph Stop") << false << QStringLiteral("stop");
+        QTest::newRow("data graph tab left") << false << QStringLiteral("tab");
+    }
+
+    void a_reading_ended_half_way_by_its_page_leaves_the_histories_in_step()
+    {
+        QFETCH(bool, custom_reads);
+        QFETCH(QString, action);
+        CQvSensorRefFixture fixture;
+        auto *launch = start_with_custom_graph(fixture);
+        QVERIFY(launch != nullptr);
+        launch->comm->set_chip_connected(true);
+        CQvCustomGraphModule *custom = launch->custom_graph_page;
+        CQvDataGraphModule *page = launch->data_graph_page;
+        page->get_shown_charts() = {0, 1};
+        const int graph_index = launch->central_tabs->indexOf(page);
+        const int custom_index = launch->central_tabs->indexOf(custom);
+        QVERIFY(graph_index >= 0 && custom_index >= 0);
+        const auto enter = [&](int index) {
+            launch->central_tabs->setCurrentIndex(index);
+            launch->tab_changed_handler(index);
+        };
+        custom->get_line_num_box()->setValue(2);
+        custom->get_address_edits().at(0)->set_value(0x00);
+        custom->get_address_edits().at(1)->set_value(0x10);
+        const QList<quint32> *identity = reg_at(launch, 0x00)->get_value_history();
+        const QList<quint32> *ch0 = reg_at(launch, 0x10)->get_value_history();
+        QPushButton *start = custom_reads ? custom->get_panel()->get_start_button() : page->get_start_button();
+
+        enter(custom_reads ? custom_index : graph_index);
+        start->click();
+        QVERIFY(fixture.wait([&] { return ch0->size() >= 2; }));
+        fixture.board()->set_latency(300);
+        const int samples = ch0->size();
+        QVERIFY(fixture.wait([&] { return ch0->size() > samples; }, 30000));
+        // The reading's first register has answered, the second not yet.
+        QVERIFY(fixture.wait([&] { return identity->size() > ch0->size(); }, 30000));
+        if (action == QStringLiteral("stop")) {
+            start->click();
+        } else {
+            enter(custom_reads ? graph_index : custom_index);
+            if (action.endsWith(QStringLiteral("clear")))
+                launch->clear_cache(QVariant());
+        }
+        QVERIFY(!launch->refresh_running && !custom->is_refresh_running());
+        QVERIFY(fixture.wait([&] { return launch->comm->is_idle() && launch->lifecycle.reading == 0; }, 30000));
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QCOMPARE(QStringLiteral("identity %1, CH0_CFG %2").arg(identity->size()).arg(ch0->size()),
+                 QStringLiteral("identity %1, CH0_CFG %1").arg(ch0->size()));
+    }
 };
 
 QTEST_MAIN(TestSensorGraphReading)
