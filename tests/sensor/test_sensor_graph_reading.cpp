@@ -2298,6 +2298,54 @@ private slots:
         QCOMPARE(QStringLiteral("identity %1, CH0_CFG %2").arg(identity->size()).arg(ch0->size()),
                  QStringLiteral("identity %1, CH0_CFG %1").arg(ch0->size()));
     }
+
+    // A write of CAP1_CH0 (CH0_CFG bits 0..3) while the loop reads: the
+    // charted histories hold one sample per reading, of every register,
+    // so that the curves stay in step; the write's answer is no reading.
+    void a_write_during_the_loop_keeps_the_curves_in_step_data()
+    {
+        QTest::addColumn<bool>("instant");  // the control's instant write, or a field write job
+        QTest::newRow("field write") << false;
+        QTest::newRow("instant write") << true;
+    }
+
+    void a_write_during_the_loop_keeps_the_curves_in_step()
+    {
+        QFETCH(bool, instant);
+        CQvSensorRefFixture fixture;
+        CGraphLaunch *launch = start_linked(fixture);
+        QVERIFY(launch != nullptr);
+        fill_pages(launch);
+        const QList<quint32> *identity = reg_at(launch, 0x00)->get_value_history();
+        const QList<quint32> *ch0 = reg_at(launch, 0x10)->get_value_history();
+        CQvChipRegField *cap1 =
+            launch->auto_layout->get_flds_by_name({QStringLiteral("CAP1_CH0")}).value(QStringLiteral("CAP1_CH0"));
+        QVERIFY(cap1 != nullptr);
+        fixture.board()->set_register_value(k_dev, 0x10, 0x0120);
+        launch->update_graph_regs(true);
+        QVERIFY(fixture.wait([&] { return launch->readings >= 2; }));
+        if (instant) {
+            QVERIFY(cap1->get_value_control() != nullptr);
+            cap1->set_instant_write(true);
+            cap1->get_value_control()->set_value(5);
+        } else {
+            cap1->set_value(5);
+            QVERIFY(launch->build_field_write_job({cap1}, true, true, nullptr, nullptr));
+        }
+        QVERIFY(fixture.wait([&] { return fixture.board()->register_value(k_dev, 0x10) == 0x0125u; }));
+        const int readings = launch->readings;
+        QVERIFY(fixture.wait([&] { return launch->readings >= readings + 2; }));
+        launch->close_graph_module(false);
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QStringList samples;
+        for (quint32 v : *ch0)
+            samples << QString::number(v, 16);
+        QCOMPARE(QStringLiteral("%1 readings, identity %2 samples, CH0_CFG %3 samples: %4")
+                     .arg(launch->readings).arg(identity->size()).arg(ch0->size()).arg(samples.join(' ')),
+                 QStringLiteral("%1 readings, identity %1 samples, CH0_CFG %1 samples: %2")
+                     .arg(launch->readings).arg(samples.join(' ')));
+    }
 };
 
 QTEST_MAIN(TestSensorGraphReading)
