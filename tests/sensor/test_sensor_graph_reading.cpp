@@ -2249,6 +2249,9 @@ private slots:
         QTest::newRow("custom graph tab left, data graph Clear") << true << QStringLiteral("tab clear");
         QTest::newRow("data graph Stop") << false << QStringLiteral("stop");
         QTest::newRow("data graph tab left") << false << QStringLiteral("tab");
+        QTest::newRow("custom graph Stop and Start") << true << QStringLiteral("stop start");
+        QTest::newRow("custom graph tab left and entered") << true << QStringLiteral("tab enter");
+        QTest::newRow("data graph Stop and Start") << false << QStringLiteral("stop start");
     }
 
     void a_reading_ended_half_way_by_its_page_leaves_the_histories_in_step()
@@ -2284,12 +2287,23 @@ private slots:
         QVERIFY(fixture.wait([&] { return ch0->size() > samples; }, 30000));
         // The reading's first register has answered, the second not yet.
         QVERIFY(fixture.wait([&] { return identity->size() > ch0->size(); }, 30000));
-        if (action == QStringLiteral("stop")) {
+        if (action.startsWith(QStringLiteral("stop"))) {
             start->click();
         } else {
             enter(custom_reads ? graph_index : custom_index);
             if (action.endsWith(QStringLiteral("clear")))
                 launch->clear_cache(QVariant());
+        }
+        if (action.endsWith(QStringLiteral("start")) || action.endsWith(QStringLiteral("enter"))) {
+            // Started again while the reading is still with the board.
+            if (action.endsWith(QStringLiteral("start")))
+                start->click();
+            else
+                enter(custom_reads ? custom_index : graph_index);
+            QVERIFY(launch->refresh_running || custom->is_refresh_running());
+            const int again = ch0->size();
+            QVERIFY(fixture.wait([&] { return ch0->size() >= again + 2; }, 30000));
+            start->click();
         }
         QVERIFY(!launch->refresh_running && !custom->is_refresh_running());
         QVERIFY(fixture.wait([&] { return launch->comm->is_idle() && launch->lifecycle.reading == 0; }, 30000));
