@@ -2252,6 +2252,8 @@ private slots:
         QTest::newRow("custom graph Stop and Start") << true << QStringLiteral("stop start");
         QTest::newRow("custom graph tab left and entered") << true << QStringLiteral("tab enter");
         QTest::newRow("data graph Stop and Start") << false << QStringLiteral("stop start");
+        QTest::newRow("custom graph reading, Disconnect") << true << QStringLiteral("disconnect");
+        QTest::newRow("data graph reading, Disconnect") << false << QStringLiteral("disconnect");
     }
 
     void a_reading_ended_half_way_by_its_page_leaves_the_histories_in_step()
@@ -2289,6 +2291,11 @@ private slots:
         QVERIFY(fixture.wait([&] { return identity->size() > ch0->size(); }, 30000));
         if (action.startsWith(QStringLiteral("stop"))) {
             start->click();
+        } else if (action == QStringLiteral("disconnect")) {
+            launch->switch_connect->set_on(true);
+            QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
+            QVERIFY(!launch->comm->is_chip_connected());
+            QVERIFY(fixture.wait([&] { return !launch->refresh_running && !custom->is_refresh_running(); }, 30000));
         } else {
             enter(custom_reads ? graph_index : custom_index);
             if (action.endsWith(QStringLiteral("clear")))
