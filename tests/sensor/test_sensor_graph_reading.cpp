@@ -2249,6 +2249,7 @@ private slots:
         QTest::newRow("custom graph tab left, data graph Clear") << true << QStringLiteral("tab clear");
         QTest::newRow("data graph Stop") << false << QStringLiteral("stop");
         QTest::newRow("data graph tab left") << false << QStringLiteral("tab");
+        QTest::newRow("data graph tab left, custom graph Clear") << false << QStringLiteral("tab clear");
         QTest::newRow("custom graph Stop and Start") << true << QStringLiteral("stop start");
         QTest::newRow("custom graph tab left and entered") << true << QStringLiteral("tab enter");
         QTest::newRow("data graph Stop and Start") << false << QStringLiteral("stop start");
@@ -2281,6 +2282,15 @@ private slots:
         const QList<quint32> *ch0 = reg_at(launch, 0x10)->get_value_history();
         QPushButton *start = custom_reads ? custom->get_panel()->get_start_button() : page->get_start_button();
 
+        if (!custom_reads) {
+            // The custom graph page has charted its rows before.
+            enter(custom_index);
+            custom->get_panel()->get_start_button()->click();
+            QVERIFY(fixture.wait([&] { return ch0->size() >= 1; }));
+            custom->get_panel()->get_start_button()->click();
+            QVERIFY(fixture.wait([&] { return launch->comm->is_idle(); }, 30000));
+            QVERIFY(qv_drain_comm(launch->comm));
+        }
         enter(custom_reads ? custom_index : graph_index);
         start->click();
         QVERIFY(fixture.wait([&] { return ch0->size() >= 2; }));
@@ -2298,8 +2308,10 @@ private slots:
             QVERIFY(fixture.wait([&] { return !launch->refresh_running && !custom->is_refresh_running(); }, 30000));
         } else {
             enter(custom_reads ? graph_index : custom_index);
-            if (action.endsWith(QStringLiteral("clear")))
+            if (action.endsWith(QStringLiteral("clear")) && custom_reads)
                 launch->clear_cache(QVariant());
+            else if (action.endsWith(QStringLiteral("clear")))
+                custom->clear_cache(QVariant());
         }
         if (action.endsWith(QStringLiteral("start")) || action.endsWith(QStringLiteral("enter"))) {
             // Started again while the reading is still with the board.
