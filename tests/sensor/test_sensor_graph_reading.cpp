@@ -2235,11 +2235,11 @@ private slots:
     }
 
     // A page's reading is half way (its first register answered, the next
-    // on its way: slow board) when the engineer stops its loop or leaves its
-    // tab, and maybe clicks Clear on the other page, whose charts draw the
-    // same register histories. Once the reading has ended, the histories of
-    // its two registers are in step: the reading landed whole, or nothing
-    // of it stayed.
+    // on its way: slow board) when the engineer stops its loop, leaves its
+    // tab (and maybe clicks Clear on the other page, whose charts draw the
+    // same register histories), starts it again, or disconnects. Once the
+    // reading has ended, the histories of its two registers are in step:
+    // the reading landed whole, or nothing of it stayed.
     void a_reading_ended_half_way_by_its_page_leaves_the_histories_in_step_data()
     {
         QTest::addColumn<bool>("custom_reads");  // the reading half way is the custom graph's
