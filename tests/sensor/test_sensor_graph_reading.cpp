@@ -285,6 +285,54 @@ CGraphLaunch *start_with_custom_graph(CQvSensorRefFixture &fixture)
     return launch;
 }
 
+// Both graph pages over the same two registers, linked, the chip connected:
+// the data graph page shows its first two charts, the custom graph page has
+// the rows identity (0x00) and CH0_CFG (0x10); with those registers'
+// histories. False when a step failed.
+struct STwoPages
+{
+    CGraphLaunch *launch = nullptr;
+    CQvCustomGraphModule *custom = nullptr;
+    CQvDataGraphModule *page = nullptr;
+    int graph_index = -1;
+    int custom_index = -1;
+    const QList<quint32> *identity = nullptr;
+    const QList<quint32> *ch0 = nullptr;
+
+    bool set_up(CQvSensorRefFixture &fixture)
+    {
+        launch = start_with_custom_graph(fixture);
+        if (launch == nullptr)
+            return false;
+        launch->comm->set_chip_connected(true);
+        custom = launch->custom_graph_page;
+        page = launch->data_graph_page;
+        page->get_shown_charts() = {0, 1};
+        graph_index = launch->central_tabs->indexOf(page);
+        custom_index = launch->central_tabs->indexOf(custom);
+        if (graph_index < 0 || custom_index < 0)
+            return false;
+        custom->get_line_num_box()->setValue(2);
+        custom->get_address_edits().at(0)->set_value(0x00);
+        custom->get_address_edits().at(1)->set_value(0x10);
+        if (reg_at(launch, 0x00) == nullptr || reg_at(launch, 0x10) == nullptr)
+            return false;
+        identity = reg_at(launch, 0x00)->get_value_history();
+        ch0 = reg_at(launch, 0x10)->get_value_history();
+        return true;
+    }
+    // The engineer goes to the tab at index.
+    void enter(int index) const
+    {
+        launch->central_tabs->setCurrentIndex(index);
+        launch->tab_changed_handler(index);
+    }
+    QPushButton *start_button(bool custom_page) const
+    {
+        return custom_page ? custom->get_panel()->get_start_button() : page->get_start_button();
+    }
+};
+
 }  // namespace
 
 class TestSensorGraphReading : public QObject
@@ -1372,25 +1420,17 @@ private slots:
     {
         QFETCH(bool, custom_reads);
         CQvSensorRefFixture fixture;
-        auto *launch = start_with_custom_graph(fixture);
-        QVERIFY(launch != nullptr);
-        launch->comm->set_chip_connected(true);
-        CQvCustomGraphModule *custom = launch->custom_graph_page;
-        CQvDataGraphModule *page = launch->data_graph_page;
-        page->get_shown_charts() = {0, 1};
-        const int graph_index = launch->central_tabs->indexOf(page);
-        const int custom_index = launch->central_tabs->indexOf(custom);
-        QVERIFY(graph_index >= 0 && custom_index >= 0);
-        const auto enter = [&](int index) {
-            launch->central_tabs->setCurrentIndex(index);
-            launch->tab_changed_handler(index);
-        };
-        custom->get_line_num_box()->setValue(2);
-        custom->get_address_edits().at(0)->set_value(0x00);
-        custom->get_address_edits().at(1)->set_value(0x10);
+        STwoPages pages;
+        QVERIFY(pages.set_up(fixture));
+        auto *launch = pages.launch;
+        CQvCustomGraphModule *custom = pages.custom;
+        CQvDataGraphModule *page = pages.page;
+        const int graph_index = pages.graph_index;
+        const int custom_index = pages.custom_index;
+        const auto enter = [&](int index) { pages.enter(index); };
+        const QList<quint32> *identity = pages.identity;
+        const QList<quint32> *ch0 = pages.ch0;
         QPushButton *custom_start = custom->get_panel()->get_start_button();
-        const QList<quint32> *identity = reg_at(launch, 0x00)->get_value_history();
-        const QList<quint32> *ch0 = reg_at(launch, 0x10)->get_value_history();
 
         // Both pages have their charts (a run of each), and the reading
         // loop fills the histories.
@@ -1449,26 +1489,17 @@ private slots:
     {
         QFETCH(bool, custom_fails);
         CQvSensorRefFixture fixture;
-        auto *launch = start_with_custom_graph(fixture);
-        QVERIFY(launch != nullptr);
-        launch->comm->set_chip_connected(true);
-        CQvCustomGraphModule *custom = launch->custom_graph_page;
-        CQvDataGraphModule *page = launch->data_graph_page;
-        page->get_shown_charts() = {0, 1};
-        const int graph_index = launch->central_tabs->indexOf(page);
-        const int custom_index = launch->central_tabs->indexOf(custom);
-        QVERIFY(graph_index >= 0 && custom_index >= 0);
-        const auto enter = [&](int index) {
-            launch->central_tabs->setCurrentIndex(index);
-            launch->tab_changed_handler(index);
-        };
-        custom->get_line_num_box()->setValue(2);
-        custom->get_address_edits().at(0)->set_value(0x00);
-        custom->get_address_edits().at(1)->set_value(0x10);
-        const QList<quint32> *identity = reg_at(launch, 0x00)->get_value_history();
-        const QList<quint32> *ch0 = reg_at(launch, 0x10)->get_value_history();
-        QPushButton *first_start = custom_fails ? page->get_start_button() : custom->get_panel()->get_start_button();
-        QPushButton *second_start = custom_fails ? custom->get_panel()->get_start_button() : page->get_start_button();
+        STwoPages pages;
+        QVERIFY(pages.set_up(fixture));
+        auto *launch = pages.launch;
+        CQvCustomGraphModule *custom = pages.custom;
+        const int graph_index = pages.graph_index;
+        const int custom_index = pages.custom_index;
+        const auto enter = [&](int index) { pages.enter(index); };
+        const QList<quint32> *identity = pages.identity;
+        const QList<quint32> *ch0 = pages.ch0;
+        QPushButton *first_start = pages.start_button(!custom_fails);
+        QPushButton *second_start = pages.start_button(custom_fails);
         const auto second_running = [&] { return custom_fails ? custom->is_refresh_running() : launch->refresh_running; };
 
         enter(custom_fails ? graph_index : custom_index);
@@ -2047,22 +2078,15 @@ private slots:
     {
         QFETCH(bool, custom);
         CQvSensorRefFixture fixture;
-        auto *launch = start_with_custom_graph(fixture);
-        QVERIFY(launch != nullptr);
-        launch->comm->set_chip_connected(true);
+        STwoPages pages;
+        QVERIFY(pages.set_up(fixture));
+        auto *launch = pages.launch;
         fill_pages(launch);
-        CQvCustomGraphModule *custom_page = launch->custom_graph_page;
-        CQvDataGraphModule *page = launch->data_graph_page;
-        page->get_shown_charts() = {0, 1};
-        const int index = launch->central_tabs->indexOf(custom ? static_cast<QWidget *>(custom_page) : page);
-        QVERIFY(index >= 0);
-        launch->central_tabs->setCurrentIndex(index);
-        launch->tab_changed_handler(index);
-        custom_page->get_line_num_box()->setValue(2);
-        custom_page->get_address_edits().at(0)->set_value(0x00);
-        custom_page->get_address_edits().at(1)->set_value(0x10);
-        const QList<quint32> *identity = reg_at(launch, 0x00)->get_value_history();
-        const QList<quint32> *ch0 = reg_at(launch, 0x10)->get_value_history();
+        CQvCustomGraphModule *custom_page = pages.custom;
+        CQvDataGraphModule *page = pages.page;
+        pages.enter(custom ? pages.custom_index : pages.graph_index);
+        const QList<quint32> *identity = pages.identity;
+        const QList<quint32> *ch0 = pages.ch0;
         CQvChipRegField *cap1 =
             launch->auto_layout->get_flds_by_name({QStringLiteral("CAP1_CH0")}).value(QStringLiteral("CAP1_CH0"));
         QVERIFY(cap1 != nullptr);
@@ -2111,22 +2135,14 @@ private slots:
     {
         QFETCH(bool, custom);
         CQvSensorRefFixture fixture;
-        auto *launch = start_with_custom_graph(fixture);
-        QVERIFY(launch != nullptr);
-        launch->comm->set_chip_connected(true);
-        CQvCustomGraphModule *custom_page = launch->custom_graph_page;
-        CQvDataGraphModule *page = launch->data_graph_page;
-        page->get_shown_charts() = {0, 1};
-        const int index = launch->central_tabs->indexOf(custom ? static_cast<QWidget *>(custom_page) : page);
-        QVERIFY(index >= 0);
-        launch->central_tabs->setCurrentIndex(index);
-        launch->tab_changed_handler(index);
-        custom_page->get_line_num_box()->setValue(2);
-        custom_page->get_address_edits().at(0)->set_value(0x00);
-        custom_page->get_address_edits().at(1)->set_value(0x10);
-        QPushButton *start = custom ? custom_page->get_panel()->get_start_button() : page->get_start_button();
-        const QList<quint32> *identity = reg_at(launch, 0x00)->get_value_history();
-        const QList<quint32> *ch0 = reg_at(launch, 0x10)->get_value_history();
+        STwoPages pages;
+        QVERIFY(pages.set_up(fixture));
+        auto *launch = pages.launch;
+        CQvCustomGraphModule *custom_page = pages.custom;
+        pages.enter(custom ? pages.custom_index : pages.graph_index);
+        QPushButton *start = pages.start_button(custom);
+        const QList<quint32> *identity = pages.identity;
+        const QList<quint32> *ch0 = pages.ch0;
         CQvChipRegField *scan = launch->graph_groups.tail_fields.value(QStringLiteral("SCANPERIOD"));
         const int full = CQvChipRegister::k_history_capacity;
 
@@ -2262,25 +2278,16 @@ private slots:
         QFETCH(bool, custom_reads);
         QFETCH(QString, action);
         CQvSensorRefFixture fixture;
-        auto *launch = start_with_custom_graph(fixture);
-        QVERIFY(launch != nullptr);
-        launch->comm->set_chip_connected(true);
-        CQvCustomGraphModule *custom = launch->custom_graph_page;
-        CQvDataGraphModule *page = launch->data_graph_page;
-        page->get_shown_charts() = {0, 1};
-        const int graph_index = launch->central_tabs->indexOf(page);
-        const int custom_index = launch->central_tabs->indexOf(custom);
-        QVERIFY(graph_index >= 0 && custom_index >= 0);
-        const auto enter = [&](int index) {
-            launch->central_tabs->setCurrentIndex(index);
-            launch->tab_changed_handler(index);
-        };
-        custom->get_line_num_box()->setValue(2);
-        custom->get_address_edits().at(0)->set_value(0x00);
-        custom->get_address_edits().at(1)->set_value(0x10);
-        const QList<quint32> *identity = reg_at(launch, 0x00)->get_value_history();
-        const QList<quint32> *ch0 = reg_at(launch, 0x10)->get_value_history();
-        QPushButton *start = custom_reads ? custom->get_panel()->get_start_button() : page->get_start_button();
+        STwoPages pages;
+        QVERIFY(pages.set_up(fixture));
+        auto *launch = pages.launch;
+        CQvCustomGraphModule *custom = pages.custom;
+        const int graph_index = pages.graph_index;
+        const int custom_index = pages.custom_index;
+        const auto enter = [&](int index) { pages.enter(index); };
+        const QList<quint32> *identity = pages.identity;
+        const QList<quint32> *ch0 = pages.ch0;
+        QPushButton *start = pages.start_button(custom_reads);
 
         if (!custom_reads) {
             // The custom graph page has charted its rows before.
