@@ -2339,19 +2339,21 @@ private slots:
                  QStringLiteral("identity %1, CH0_CFG %1").arg(ch0->size()));
     }
 
-    // A write of CAP1_CH0 (CH0_CFG bits 0..3) while the loop reads: the
-    // charted histories hold one sample per reading, of every register,
-    // so that the curves stay in step; the write's answer is no reading.
+    // A write of CAP1_CH0 (CH0_CFG bits 0..3), or the register bar's Read,
+    // while the loop reads: the charted histories hold one sample per
+    // reading, of every register, so that the curves stay in step; the
+    // write's answer and the engineer's Read are no reading.
     void a_write_during_the_loop_keeps_the_curves_in_step_data()
     {
-        QTest::addColumn<bool>("instant");  // the control's instant write, or a field write job
-        QTest::newRow("field write") << false;
-        QTest::newRow("instant write") << true;
+        QTest::addColumn<QString>("how");
+        QTest::newRow("field write") << QStringLiteral("field");
+        QTest::newRow("instant write") << QStringLiteral("instant");
+        QTest::newRow("register Read") << QStringLiteral("read");
     }
 
     void a_write_during_the_loop_keeps_the_curves_in_step()
     {
-        QFETCH(bool, instant);
+        QFETCH(QString, how);
         CQvSensorRefFixture fixture;
         CGraphLaunch *launch = start_linked(fixture);
         QVERIFY(launch != nullptr);
@@ -2364,7 +2366,13 @@ private slots:
         fixture.board()->set_register_value(k_dev, 0x10, 0x0120);
         launch->update_graph_regs(true);
         QVERIFY(fixture.wait([&] { return launch->readings >= 2; }));
-        if (instant) {
+        if (how == QStringLiteral("read")) {
+            CQvChipRegister *reg = reg_at(launch, 0x10);
+            launch->auto_layout->get_register_bar()->get_read_button()->click();
+            // On its way, or waiting for its turn.
+            QVERIFY(!reg->may_send_now(true));
+            QVERIFY(fixture.wait([&] { return reg->may_send_now(true); }));
+        } else if (how == QStringLiteral("instant")) {
             QVERIFY(cap1->get_value_control() != nullptr);
             cap1->set_instant_write(true);
             cap1->get_value_control()->set_value(5);
@@ -2372,7 +2380,8 @@ private slots:
             cap1->set_value(5);
             QVERIFY(launch->build_field_write_job({cap1}, true, true, nullptr, nullptr));
         }
-        QVERIFY(fixture.wait([&] { return fixture.board()->register_value(k_dev, 0x10) == 0x0125u; }));
+        if (how != QStringLiteral("read"))
+            QVERIFY(fixture.wait([&] { return fixture.board()->register_value(k_dev, 0x10) == 0x0125u; }));
         const int readings = launch->readings;
         QVERIFY(fixture.wait([&] { return launch->readings >= readings + 2; }));
         launch->close_graph_module(false);
