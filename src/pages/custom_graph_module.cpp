@@ -354,8 +354,8 @@ void CQvCustomGraphModule::update_graph_regs(QVariant)
     QGroupBox *extra = m_panel->get_extra_box();
     if (extra->isEnabled()) {
         extra->setEnabled(false);
+        CQvChipRegister::clear_value_histories(unique_registers());
         for (CQvChipRegister *reg : unique_registers()) {
-            reg->clear_value_history();
             if (!m_left_registers.contains(reg)) {
                 m_left_registers << reg;
             }
@@ -628,9 +628,7 @@ void CQvCustomGraphModule::clear_cache(QVariant)
 
 void CQvCustomGraphModule::clear_histories()
 {
-    for (CQvChipRegister *reg : unique_registers()) {
-        reg->clear_value_history();
-    }
+    CQvChipRegister::clear_value_histories(unique_registers());
     // A redraw still due would bring the values back.
     m_redraw_timer->stop();
     m_panel->clear_charts();
@@ -694,13 +692,13 @@ void CQvCustomGraphModule::record_and_redraw(const SReading *reading)
 {
     const QString stamp = m_panel->get_record_time();
     // A reading of an earlier loop (Stop and Start while it was with the
-    // board) belongs to the recording it was made for; its registers keep
-    // what they read only while they keep histories (not after the tab was
-    // left).
+    // board) belongs to the recording it was made for. A line is a sample
+    // the histories took: none where the reading landed nowhere (a Clear
+    // since, or asked for when its registers kept no history).
     bool recorded = reading != nullptr && (reading->record_stamp == stamp || reading->loop == m_loop_tag);
     if (recorded) {
         for (const CQvChipRegister *reg : reading->registers) {
-            recorded = recorded && (reg == nullptr || reg->is_storable());
+            recorded = recorded && (reg == nullptr || reg->holds_sample_of(reading->job));
         }
     }
     if (stamp.isEmpty()) {

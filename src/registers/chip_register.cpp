@@ -622,7 +622,10 @@ void CQvChipRegister::notify_waiting() const
 bool CQvChipRegister::add_pending_read(quint64 job, quint32 touched, ERead kind)
 {
     const bool first = pending_reads.isEmpty() || pending_reads.last().job != job;
-    pending_reads.append({job, fit_value(touched), kind});
+    // A loop's reading keeps its sample when a loop that keeps the history
+    // holds the register now, whatever happens to the loop until it lands.
+    const bool kept = kind == ERead::background && storable && history_capacity != 0;
+    pending_reads.append({job, fit_value(touched), kind, kept});
     if (kind != ERead::background) {
         ++changing_reads;
     }
@@ -666,7 +669,7 @@ void CQvChipRegister::mark_page_change(quint32 changed)
     }
 }
 
-void CQvChipRegister::commit_answer(quint32 taken, quint32 kept, quint64 job)
+void CQvChipRegister::commit_answer(quint32 taken, quint32 kept, quint64 job, SSample sample)
 {
     const quint32 shown = fit_value((value & kept) | (taken & ~kept));
     // Elsewhere the page shows what the chip holds now: no change of the
@@ -684,7 +687,7 @@ void CQvChipRegister::commit_answer(quint32 taken, quint32 kept, quint64 job)
     }
     store_value(shown, true);
     last_value = taken;
-    show_new_value(true, job);
+    show_new_value(true, job, sample);
 }
 
 bool CQvChipRegister::refuses_built_write(const QString &what, bool page_value) const
@@ -707,7 +710,7 @@ void CQvChipRegister::take_read_value(quint32 v, quint64 job)
     if (!take_oldest_of(pending_reads, job, &read)) {
         // Nobody recorded the read: the chip's value whole.
         store_value(v, true);
-        refresh_fields(true, job);
+        commit_fields(true, job, unrecorded_sample());
         return;
     }
     const bool changing = changing_reads > 0;
@@ -718,7 +721,9 @@ void CQvChipRegister::take_read_value(quint32 v, quint64 job)
     // of the page's own that the chip has not taken.
     const bool unasked = read.kind == ERead::background || read.kind == ERead::outside;
     const quint32 kept = unasked ? read.touched | page_changes : read.touched;
-    commit_answer(fit_value(v), kept, job);
+    // Only a loop's reading brings samples.
+    const bool reading = read.kind == ERead::background;
+    commit_answer(fit_value(v), kept, job, {reading, read.kept});
     if (changing) {
         notify_waiting();
     }
@@ -731,7 +736,7 @@ void CQvChipRegister::take_written_value(quint32 v, quint64 job)
         // Nobody said what it meant to change: the chip's value whole.
         value_unknown = false;
         store_value(v, true);
-        refresh_fields(true, job);
+        commit_fields(true, job, {});
         return;
     }
     // A write of the whole register tells what the chip holds; one of some
@@ -741,7 +746,7 @@ void CQvChipRegister::take_written_value(quint32 v, quint64 job)
     }
     // The page keeps what the engineer changed since the write was built,
     // and the changes of its own it held then outside the write's bits.
-    commit_answer(fit_value(v), sent.touched | sent.pending, job);
+    commit_answer(fit_value(v), sent.touched | sent.pending, job, {});
     notify_waiting();
 }
 
@@ -795,7 +800,7 @@ quint32 CQvChipRegister::clear_segment(quint32 v, quint8 bits, quint8 start, qui
     return v & ~qv_shift_left(qv_bit_mask(len), start);
 }
 
-void CQvChipRegister::update_fields(bool update_last, quint64 job)
+void CQvChipRegister::update_fields(bool update_last, quint64 job, bool sample)
 {
     for (CQvChipRegField *field : qAsConst(fields)) {
         const int count = field->register_count();
@@ -830,11 +835,16 @@ void CQvChipRegister::update_fields(bool update_last, quint64 job)
             // been answered.
             field->set_last_value(field->take_from_registers(field->get_last_value(), true));
         }
-        field->refresh_from_register(addr, update_last, job);
+        field->refresh_from_register(addr, update_last && sample, job);
     }
 }
 
 void CQvChipRegister::refresh_fields(bool update_last, quint64 job)
+{
+    commit_fields(update_last, job, unrecorded_sample());
+}
+
+void CQvChipRegister::commit_fields(bool update_last, quint64 job, SSample sample)
 {
     if (update_last) {
         last_value = value;
@@ -850,25 +860,56 @@ void CQvChipRegister::refresh_fields(bool update_last, quint64 job)
             waiting.touched = 0;
         }
     }
-    show_new_value(update_last, job);
+    show_new_value(update_last, job, sample);
 }
 
-void CQvChipRegister::show_new_value(bool committed, quint64 job)
+void CQvChipRegister::show_new_value(bool committed, quint64 job, SSample sample)
 {
     // The history holds what the chip answered, never a value of the
-    // page's (a loaded file, an edit).
+    // page's (a loaded file, an edit), and of that only the samples of
+    // readings (SSample).
     if (committed) {
         last_value_job = job;
-        if (storable && history_capacity != 0) {
+        if (sample.register_ && history_capacity != 0) {
             value_history.append(last_value, job, history_capacity);
         }
         for (CQvChipRegField *field : qAsConst(fields)) {
-            if (field != nullptr) {
+            if (field != nullptr && sample.fields) {
                 field->record_answer(job);
             }
         }
     }
-    show_on_page(committed, job);
+    show_on_page(committed, job, sample.fields);
+}
+
+void CQvChipRegister::clear_value_histories(const QList<CQvChipRegister *> &registers)
+{
+    // The readings on their way to these registers that brought a sample
+    // to one of them already.
+    QSet<quint64> answered;
+    for (const CQvChipRegister *reg : registers) {
+        for (const CQvChipRegister *other : registers) {
+            if (reg == nullptr || other == nullptr) {
+                continue;
+            }
+            for (const SPendingRead &read : other->pending_reads) {
+                if (read.kept && reg->value_history.holds(read.job)) {
+                    answered.insert(read.job);
+                }
+            }
+        }
+    }
+    for (CQvChipRegister *reg : registers) {
+        if (reg == nullptr) {
+            continue;
+        }
+        reg->value_history.clear();
+        for (SPendingRead &read : reg->pending_reads) {
+            if (answered.contains(read.job)) {
+                read.kept = false;
+            }
+        }
+    }
 }
 
 void CQvChipRegister::take_back_answers(quint64 job)
@@ -881,7 +922,7 @@ void CQvChipRegister::take_back_answers(quint64 job)
     }
 }
 
-void CQvChipRegister::show_on_page(bool committed, quint64 job)
+void CQvChipRegister::show_on_page(bool committed, quint64 job, bool sample)
 {
     if (!refreshable) {
         return;
@@ -890,7 +931,7 @@ void CQvChipRegister::show_on_page(bool committed, quint64 job)
         update_value_display(true);
     }
     set_fields_refreshable(false);
-    update_fields(committed, job);
+    update_fields(committed, job, sample);
     set_fields_refreshable(true);
 }
 

@@ -135,7 +135,14 @@ public:
     void forget_field(CQvChipRegField *field);
     // Read-back values, oldest first.
     const QList<quint32> *get_value_history() const { return &value_history.values(); }
-    void clear_value_history() { value_history.clear(); }
+    // Empties the histories of the registers, as one Clear. A reading on
+    // its way that some of them answered already lost its sample there: it
+    // adds nothing to any of them any more, so that it lands in none of
+    // them; one that none of them answered yet lands whole.
+    static void clear_value_histories(const QList<CQvChipRegister *> &registers);
+    void clear_value_history() { clear_value_histories({this}); }
+    // Whether the history holds the sample the job's answer brought.
+    bool holds_sample_of(quint64 job) const { return value_history.holds(job); }
     // Values no job brought.
     void set_value_history(const QList<quint32> &values) { value_history.assign(values); }
     // A reading that failed takes back what its answers (the job numbered
@@ -366,7 +373,9 @@ public:
     // commit it as their last value), each field refreshing its display.
     // job: the number of the job whose answer the value is (0: none known),
     // which the histories keep with what they take.
-    void update_fields(bool update_last, quint64 job = 0);
+    // sample: the fields' histories may take the value (not a write's
+    // answer).
+    void update_fields(bool update_last, quint64 job = 0, bool sample = true);
     // After a read: commit (update_last), history, displays and fields. A
     // commit shows the chip's value: the page holds no change of its own
     // from here on, also for the writes still on their way.
@@ -447,16 +456,33 @@ private:
     // notes what it would show.
     bool value_box_unseen() const;
     void show_pending_value_box() const;
+    // What a committed answer adds to the histories. The histories hold
+    // samples of readings, one per reading in every history the reading
+    // reaches, so that the curves drawn together stay in step: a write's
+    // answer adds nothing, and whether a reading's answer is kept here is
+    // decided when the reading is asked for (a loop let go of the register
+    // while the reading was on its way still gets its sample), or by a
+    // Clear since (none).
+    struct SSample
+    {
+        bool fields = false;    // the fields' histories may take it
+        bool register_ = false; // the register's history takes it
+    };
+    // The sample of an answer no job recorded: as the flags stand now.
+    SSample unrecorded_sample() const { return {true, storable}; }
+    // refresh_fields with the sample the answer gives.
+    void commit_fields(bool update_last, quint64 job, SSample sample);
     // Displays and fields after value (and, with committed, last_value)
     // changed; the fields commit their share of last_value. Only a commit
-    // adds to the histories (the chip's answer, of the job numbered job).
-    void show_new_value(bool committed, quint64 job = 0);
+    // adds to the histories (the chip's answer, of the job numbered job),
+    // what sample says.
+    void show_new_value(bool committed, quint64 job, SSample sample);
     // Displays and fields alone.
-    void show_on_page(bool committed, quint64 job = 0);
+    void show_on_page(bool committed, quint64 job = 0, bool sample = true);
     // The chip holds taken; the page keeps the bits of kept and shows taken
     // in the others, and only kept remains a change of the engineer's; the
     // answer is the job's.
-    void commit_answer(quint32 taken, quint32 kept, quint64 job);
+    void commit_answer(quint32 taken, quint32 kept, quint64 job, SSample sample);
 
     QString name;
     QString fold_icon;
@@ -546,6 +572,7 @@ private:
         quint64 job = 0;
         quint32 touched = 0;  // bits the engineer changed since the read was asked for
         ERead kind = ERead::plain;
+        bool kept = false;  // a reading's, whose answer the history takes
     };
     QVector<SPendingRead> pending_reads;
     // Reads on their way that hold the writes built on the register: all

@@ -29,6 +29,8 @@ public:
     bool take_back(quint64 job);
     // The job ended well: what its appends pushed out is gone for good.
     void settle(quint64 job);
+    // Whether an entry the job brought is there (never for job 0).
+    bool holds(quint64 job) const { return job != 0 && m_jobs.contains(job); }
 
 private:
     QList<quint32> m_values;

@@ -256,12 +256,11 @@ QList<CQvChipRegister *> CQvSensorGraphGroups::unique_registers(const QList<CQvC
 
 void CQvSensorGraphGroups::clear_histories()
 {
-    for (const QList<CQvChipRegister *> &group : qAsConst(group_regs)) {
-        for (CQvChipRegister *reg : group) {
-            if (reg != nullptr)
-                reg->clear_value_history();
-        }
-    }
+    // One Clear of all the charted registers.
+    QList<CQvChipRegister *> charted;
+    for (const QList<CQvChipRegister *> &group : qAsConst(group_regs))
+        charted << group;
+    CQvChipRegister::clear_value_histories(unique_registers(charted));
     for (CQvChipRegField *field : qAsConst(tail_fields)) {
         if (field != nullptr)
             field->clear_value_history();

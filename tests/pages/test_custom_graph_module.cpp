@@ -963,8 +963,9 @@ private slots:
     }
 
     // The tab is left while a reading is with the board: the register keeps
-    // no history from then on, so the answer has nothing to record. Every
-    // line of the file is a reading of the register's history.
+    // no history from then on, but the reading asked for before still lands
+    // whole. Every line of the file is a reading of the register's history,
+    // and no line is one the history did not take.
     void a_reading_that_ends_after_the_tab_was_left_adds_no_line()
     {
         make_page();

@@ -285,6 +285,54 @@ CGraphLaunch *start_with_custom_graph(CQvSensorRefFixture &fixture)
     return launch;
 }
 
+// Both graph pages over the same two registers, linked, the chip connected:
+// the data graph page shows its first two charts, the custom graph page has
+// the rows identity (0x00) and CH0_CFG (0x10); with those registers'
+// histories. False when a step failed.
+struct STwoPages
+{
+    CGraphLaunch *launch = nullptr;
+    CQvCustomGraphModule *custom = nullptr;
+    CQvDataGraphModule *page = nullptr;
+    int graph_index = -1;
+    int custom_index = -1;
+    const QList<quint32> *identity = nullptr;
+    const QList<quint32> *ch0 = nullptr;
+
+    bool set_up(CQvSensorRefFixture &fixture)
+    {
+        launch = start_with_custom_graph(fixture);
+        if (launch == nullptr)
+            return false;
+        launch->comm->set_chip_connected(true);
+        custom = launch->custom_graph_page;
+        page = launch->data_graph_page;
+        page->get_shown_charts() = {0, 1};
+        graph_index = launch->central_tabs->indexOf(page);
+        custom_index = launch->central_tabs->indexOf(custom);
+        if (graph_index < 0 || custom_index < 0)
+            return false;
+        custom->get_line_num_box()->setValue(2);
+        custom->get_address_edits().at(0)->set_value(0x00);
+        custom->get_address_edits().at(1)->set_value(0x10);
+        if (reg_at(launch, 0x00) == nullptr || reg_at(launch, 0x10) == nullptr)
+            return false;
+        identity = reg_at(launch, 0x00)->get_value_history();
+        ch0 = reg_at(launch, 0x10)->get_value_history();
+        return true;
+    }
+    // The engineer goes to the tab at index.
+    void enter(int index) const
+    {
+        launch->central_tabs->setCurrentIndex(index);
+        launch->tab_changed_handler(index);
+    }
+    QPushButton *start_button(bool custom_page) const
+    {
+        return custom_page ? custom->get_panel()->get_start_button() : page->get_start_button();
+    }
+};
+
 }  // namespace
 
 class TestSensorGraphReading : public QObject
@@ -1372,25 +1420,17 @@ private slots:
     {
         QFETCH(bool, custom_reads);
         CQvSensorRefFixture fixture;
-        auto *launch = start_with_custom_graph(fixture);
-        QVERIFY(launch != nullptr);
-        launch->comm->set_chip_connected(true);
-        CQvCustomGraphModule *custom = launch->custom_graph_page;
-        CQvDataGraphModule *page = launch->data_graph_page;
-        page->get_shown_charts() = {0, 1};
-        const int graph_index = launch->central_tabs->indexOf(page);
-        const int custom_index = launch->central_tabs->indexOf(custom);
-        QVERIFY(graph_index >= 0 && custom_index >= 0);
-        const auto enter = [&](int index) {
-            launch->central_tabs->setCurrentIndex(index);
-            launch->tab_changed_handler(index);
-        };
-        custom->get_line_num_box()->setValue(2);
-        custom->get_address_edits().at(0)->set_value(0x00);
-        custom->get_address_edits().at(1)->set_value(0x10);
+        STwoPages pages;
+        QVERIFY(pages.set_up(fixture));
+        auto *launch = pages.launch;
+        CQvCustomGraphModule *custom = pages.custom;
+        CQvDataGraphModule *page = pages.page;
+        const int graph_index = pages.graph_index;
+        const int custom_index = pages.custom_index;
+        const auto enter = [&](int index) { pages.enter(index); };
+        const QList<quint32> *identity = pages.identity;
+        const QList<quint32> *ch0 = pages.ch0;
         QPushButton *custom_start = custom->get_panel()->get_start_button();
-        const QList<quint32> *identity = reg_at(launch, 0x00)->get_value_history();
-        const QList<quint32> *ch0 = reg_at(launch, 0x10)->get_value_history();
 
         // Both pages have their charts (a run of each), and the reading
         // loop fills the histories.
@@ -1449,26 +1489,17 @@ private slots:
     {
         QFETCH(bool, custom_fails);
         CQvSensorRefFixture fixture;
-        auto *launch = start_with_custom_graph(fixture);
-        QVERIFY(launch != nullptr);
-        launch->comm->set_chip_connected(true);
-        CQvCustomGraphModule *custom = launch->custom_graph_page;
-        CQvDataGraphModule *page = launch->data_graph_page;
-        page->get_shown_charts() = {0, 1};
-        const int graph_index = launch->central_tabs->indexOf(page);
-        const int custom_index = launch->central_tabs->indexOf(custom);
-        QVERIFY(graph_index >= 0 && custom_index >= 0);
-        const auto enter = [&](int index) {
-            launch->central_tabs->setCurrentIndex(index);
-            launch->tab_changed_handler(index);
-        };
-        custom->get_line_num_box()->setValue(2);
-        custom->get_address_edits().at(0)->set_value(0x00);
-        custom->get_address_edits().at(1)->set_value(0x10);
-        const QList<quint32> *identity = reg_at(launch, 0x00)->get_value_history();
-        const QList<quint32> *ch0 = reg_at(launch, 0x10)->get_value_history();
-        QPushButton *first_start = custom_fails ? page->get_start_button() : custom->get_panel()->get_start_button();
-        QPushButton *second_start = custom_fails ? custom->get_panel()->get_start_button() : page->get_start_button();
+        STwoPages pages;
+        QVERIFY(pages.set_up(fixture));
+        auto *launch = pages.launch;
+        CQvCustomGraphModule *custom = pages.custom;
+        const int graph_index = pages.graph_index;
+        const int custom_index = pages.custom_index;
+        const auto enter = [&](int index) { pages.enter(index); };
+        const QList<quint32> *identity = pages.identity;
+        const QList<quint32> *ch0 = pages.ch0;
+        QPushButton *first_start = pages.start_button(!custom_fails);
+        QPushButton *second_start = pages.start_button(custom_fails);
         const auto second_running = [&] { return custom_fails ? custom->is_refresh_running() : launch->refresh_running; };
 
         enter(custom_fails ? graph_index : custom_index);
@@ -2047,22 +2078,15 @@ private slots:
     {
         QFETCH(bool, custom);
         CQvSensorRefFixture fixture;
-        auto *launch = start_with_custom_graph(fixture);
-        QVERIFY(launch != nullptr);
-        launch->comm->set_chip_connected(true);
+        STwoPages pages;
+        QVERIFY(pages.set_up(fixture));
+        auto *launch = pages.launch;
         fill_pages(launch);
-        CQvCustomGraphModule *custom_page = launch->custom_graph_page;
-        CQvDataGraphModule *page = launch->data_graph_page;
-        page->get_shown_charts() = {0, 1};
-        const int index = launch->central_tabs->indexOf(custom ? static_cast<QWidget *>(custom_page) : page);
-        QVERIFY(index >= 0);
-        launch->central_tabs->setCurrentIndex(index);
-        launch->tab_changed_handler(index);
-        custom_page->get_line_num_box()->setValue(2);
-        custom_page->get_address_edits().at(0)->set_value(0x00);
-        custom_page->get_address_edits().at(1)->set_value(0x10);
-        const QList<quint32> *identity = reg_at(launch, 0x00)->get_value_history();
-        const QList<quint32> *ch0 = reg_at(launch, 0x10)->get_value_history();
+        CQvCustomGraphModule *custom_page = pages.custom;
+        CQvDataGraphModule *page = pages.page;
+        pages.enter(custom ? pages.custom_index : pages.graph_index);
+        const QList<quint32> *identity = pages.identity;
+        const QList<quint32> *ch0 = pages.ch0;
         CQvChipRegField *cap1 =
             launch->auto_layout->get_flds_by_name({QStringLiteral("CAP1_CH0")}).value(QStringLiteral("CAP1_CH0"));
         QVERIFY(cap1 != nullptr);
@@ -2111,22 +2135,14 @@ private slots:
     {
         QFETCH(bool, custom);
         CQvSensorRefFixture fixture;
-        auto *launch = start_with_custom_graph(fixture);
-        QVERIFY(launch != nullptr);
-        launch->comm->set_chip_connected(true);
-        CQvCustomGraphModule *custom_page = launch->custom_graph_page;
-        CQvDataGraphModule *page = launch->data_graph_page;
-        page->get_shown_charts() = {0, 1};
-        const int index = launch->central_tabs->indexOf(custom ? static_cast<QWidget *>(custom_page) : page);
-        QVERIFY(index >= 0);
-        launch->central_tabs->setCurrentIndex(index);
-        launch->tab_changed_handler(index);
-        custom_page->get_line_num_box()->setValue(2);
-        custom_page->get_address_edits().at(0)->set_value(0x00);
-        custom_page->get_address_edits().at(1)->set_value(0x10);
-        QPushButton *start = custom ? custom_page->get_panel()->get_start_button() : page->get_start_button();
-        const QList<quint32> *identity = reg_at(launch, 0x00)->get_value_history();
-        const QList<quint32> *ch0 = reg_at(launch, 0x10)->get_value_history();
+        STwoPages pages;
+        QVERIFY(pages.set_up(fixture));
+        auto *launch = pages.launch;
+        CQvCustomGraphModule *custom_page = pages.custom;
+        pages.enter(custom ? pages.custom_index : pages.graph_index);
+        QPushButton *start = pages.start_button(custom);
+        const QList<quint32> *identity = pages.identity;
+        const QList<quint32> *ch0 = pages.ch0;
         CQvChipRegField *scan = launch->graph_groups.tail_fields.value(QStringLiteral("SCANPERIOD"));
         const int full = CQvChipRegister::k_history_capacity;
 
@@ -2232,6 +2248,152 @@ private slots:
         }
         QCOMPARE(QStringLiteral("chart %1, record %2").arg(samples.join(' '), cells.join(' ')),
                  QStringLiteral("chart %1, record %2").arg(expected.join(' '), expected_cells.join(' ')));
+    }
+
+    // A page's reading is half way (its first register answered, the next
+    // on its way: slow board) when the engineer stops its loop, leaves its
+    // tab (and maybe clicks Clear on the other page, whose charts draw the
+    // same register histories), starts it again, or disconnects. Once the
+    // reading has ended, the histories of its two registers are in step:
+    // the reading landed whole, or nothing of it stayed.
+    void a_reading_ended_half_way_by_its_page_leaves_the_histories_in_step_data()
+    {
+        QTest::addColumn<bool>("custom_reads");  // the reading half way is the custom graph's
+        QTest::addColumn<QString>("action");
+        QTest::newRow("custom graph Stop") << true << QStringLiteral("stop");
+        QTest::newRow("custom graph tab left") << true << QStringLiteral("tab");
+        QTest::newRow("custom graph tab left, data graph Clear") << true << QStringLiteral("tab clear");
+        QTest::newRow("data graph Stop") << false << QStringLiteral("stop");
+        QTest::newRow("data graph tab left") << false << QStringLiteral("tab");
+        QTest::newRow("data graph tab left, custom graph Clear") << false << QStringLiteral("tab clear");
+        QTest::newRow("custom graph Stop and Start") << true << QStringLiteral("stop start");
+        QTest::newRow("custom graph tab left and entered") << true << QStringLiteral("tab enter");
+        QTest::newRow("data graph Stop and Start") << false << QStringLiteral("stop start");
+        QTest::newRow("custom graph reading, Disconnect") << true << QStringLiteral("disconnect");
+        QTest::newRow("data graph reading, Disconnect") << false << QStringLiteral("disconnect");
+    }
+
+    void a_reading_ended_half_way_by_its_page_leaves_the_histories_in_step()
+    {
+        QFETCH(bool, custom_reads);
+        QFETCH(QString, action);
+        CQvSensorRefFixture fixture;
+        STwoPages pages;
+        QVERIFY(pages.set_up(fixture));
+        auto *launch = pages.launch;
+        CQvCustomGraphModule *custom = pages.custom;
+        const int graph_index = pages.graph_index;
+        const int custom_index = pages.custom_index;
+        const auto enter = [&](int index) { pages.enter(index); };
+        const QList<quint32> *identity = pages.identity;
+        const QList<quint32> *ch0 = pages.ch0;
+        QPushButton *start = pages.start_button(custom_reads);
+
+        if (!custom_reads) {
+            // The custom graph page has charted its rows before.
+            enter(custom_index);
+            custom->get_panel()->get_start_button()->click();
+            QVERIFY(fixture.wait([&] { return ch0->size() >= 1; }));
+            custom->get_panel()->get_start_button()->click();
+            QVERIFY(fixture.wait([&] { return launch->comm->is_idle(); }, 30000));
+            QVERIFY(qv_drain_comm(launch->comm));
+        }
+        enter(custom_reads ? custom_index : graph_index);
+        start->click();
+        QVERIFY(fixture.wait([&] { return ch0->size() >= 2; }));
+        fixture.board()->set_latency(300);
+        const int samples = ch0->size();
+        QVERIFY(fixture.wait([&] { return ch0->size() > samples; }, 30000));
+        // The reading's first register has answered, the second not yet.
+        QVERIFY(fixture.wait([&] { return identity->size() > ch0->size(); }, 30000));
+        if (action.startsWith(QStringLiteral("stop"))) {
+            start->click();
+        } else if (action == QStringLiteral("disconnect")) {
+            launch->switch_connect->set_on(true);
+            QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
+            QVERIFY(!launch->comm->is_chip_connected());
+            QVERIFY(fixture.wait([&] { return !launch->refresh_running && !custom->is_refresh_running(); }, 30000));
+        } else {
+            enter(custom_reads ? graph_index : custom_index);
+            if (action.endsWith(QStringLiteral("clear")) && custom_reads)
+                launch->clear_cache(QVariant());
+            else if (action.endsWith(QStringLiteral("clear")))
+                custom->clear_cache(QVariant());
+        }
+        if (action.endsWith(QStringLiteral("start")) || action.endsWith(QStringLiteral("enter"))) {
+            // Started again while the reading is still with the board.
+            if (action.endsWith(QStringLiteral("start")))
+                start->click();
+            else
+                enter(custom_reads ? custom_index : graph_index);
+            QVERIFY(launch->refresh_running || custom->is_refresh_running());
+            const int again = ch0->size();
+            QVERIFY(fixture.wait([&] { return ch0->size() >= again + 2; }, 30000));
+            start->click();
+        }
+        QVERIFY(!launch->refresh_running && !custom->is_refresh_running());
+        QVERIFY(fixture.wait([&] { return launch->comm->is_idle() && launch->lifecycle.reading == 0; }, 30000));
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QCOMPARE(QStringLiteral("identity %1, CH0_CFG %2").arg(identity->size()).arg(ch0->size()),
+                 QStringLiteral("identity %1, CH0_CFG %1").arg(ch0->size()));
+    }
+
+    // A write of CAP1_CH0 (CH0_CFG bits 0..3), or the register bar's Read,
+    // while the loop reads: the charted histories hold one sample per
+    // reading, of every register, so that the curves stay in step; the
+    // write's answer and the engineer's Read are no reading.
+    void a_write_during_the_loop_keeps_the_curves_in_step_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("field write") << QStringLiteral("field");
+        QTest::newRow("instant write") << QStringLiteral("instant");
+        QTest::newRow("register Read") << QStringLiteral("read");
+    }
+
+    void a_write_during_the_loop_keeps_the_curves_in_step()
+    {
+        QFETCH(QString, how);
+        CQvSensorRefFixture fixture;
+        CGraphLaunch *launch = start_linked(fixture);
+        QVERIFY(launch != nullptr);
+        fill_pages(launch);
+        const QList<quint32> *identity = reg_at(launch, 0x00)->get_value_history();
+        const QList<quint32> *ch0 = reg_at(launch, 0x10)->get_value_history();
+        CQvChipRegField *cap1 =
+            launch->auto_layout->get_flds_by_name({QStringLiteral("CAP1_CH0")}).value(QStringLiteral("CAP1_CH0"));
+        QVERIFY(cap1 != nullptr);
+        fixture.board()->set_register_value(k_dev, 0x10, 0x0120);
+        launch->update_graph_regs(true);
+        QVERIFY(fixture.wait([&] { return launch->readings >= 2; }));
+        if (how == QStringLiteral("read")) {
+            CQvChipRegister *reg = reg_at(launch, 0x10);
+            launch->auto_layout->get_register_bar()->get_read_button()->click();
+            // On its way, or waiting for its turn.
+            QVERIFY(!reg->may_send_now(true));
+            QVERIFY(fixture.wait([&] { return reg->may_send_now(true); }));
+        } else if (how == QStringLiteral("instant")) {
+            QVERIFY(cap1->get_value_control() != nullptr);
+            cap1->set_instant_write(true);
+            cap1->get_value_control()->set_value(5);
+        } else {
+            cap1->set_value(5);
+            QVERIFY(launch->build_field_write_job({cap1}, true, true, nullptr, nullptr));
+        }
+        if (how != QStringLiteral("read"))
+            QVERIFY(fixture.wait([&] { return fixture.board()->register_value(k_dev, 0x10) == 0x0125u; }));
+        const int readings = launch->readings;
+        QVERIFY(fixture.wait([&] { return launch->readings >= readings + 2; }));
+        launch->close_graph_module(false);
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QStringList samples;
+        for (quint32 v : *ch0)
+            samples << QString::number(v, 16);
+        QCOMPARE(QStringLiteral("%1 readings, identity %2 samples, CH0_CFG %3 samples: %4")
+                     .arg(launch->readings).arg(identity->size()).arg(ch0->size()).arg(samples.join(' ')),
+                 QStringLiteral("%1 readings, identity %1 samples, CH0_CFG %1 samples: %2")
+                     .arg(launch->readings).arg(samples.join(' ')));
     }
 };
 
