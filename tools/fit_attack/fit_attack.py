@@ -610,7 +610,7 @@ def main():
                                  "fitted" if other_fitted else "refused", args.compare)))
                 continue
             alike[fitted] += 1
-            if fitted and any(o.get(key) != other.get(key) for key in ("values", "formula", "route")):
+            if fitted and any(o.get(key) != other.get(key) for key in ("values", "formula", "route", "basis", "centre", "scale")):
                 findings.append(("compare", s, "fitted otherwise by %s: route %s, there %s" % (
                     args.compare, o.get("route"), other.get("route"))))
 
@@ -622,7 +622,7 @@ def main():
         routes[o.get("route", "refused")] = routes.get(o.get("route", "refused"), 0) + 1
     print("solved by: %s" % ", ".join("%s %d" % item for item in sorted(routes.items())))
     if args.compare:
-        print("by %s too: %d fitted, %d refused (fits compared by their values, formula and route)"
+        print("by %s too: %d fitted, %d refused (fits compared by their values, formula, route and centred form to the bit)"
               % (args.compare, alike[True], alike[False]))
     print("%d sets, %d refused, %d text warnings, %d code comments, %d functions that return NaN at an infinite "
           "float argument; findings: %s"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <new>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -13,6 +14,10 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -1396,6 +1401,36 @@ Pair scaled_values(const SQvFittedPolynomial &a, const SQvFittedPolynomial &b, c
 // with them kept (memory traffic) and needed hundreds of MiB more.
 constexpr double k_kept_rotations = 0x1p25;
 
+// Room for the kept rotations' c and s (up to 32 MiB), written once by the
+// first pass and read by each later one. Where it takes more than a large
+// page (2 MiB), it is taken in large pages where the system gives them: in
+// pages of 4 KiB, the first writes to the fresh memory of a set of 100,000
+// points fault some 4,700 times, a sixth of the time of refusing it where
+// the memory was not used before (the first large fit of a run).
+struct SFreeTurns
+{
+    void operator()(double *turns) const { std::free(turns); }
+};
+std::unique_ptr<double[], SFreeTurns> allocate_turns(std::size_t count)
+{
+    const std::size_t bytes = count * sizeof(double);
+    void *room = nullptr;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::size_t k_large_page = std::size_t(1) << 21;
+    if (bytes >= k_large_page) {
+        const std::size_t pages = (bytes + k_large_page - 1) / k_large_page;
+        if (posix_memalign(&room, k_large_page, pages * k_large_page) != 0)
+            throw std::bad_alloc();
+        madvise(room, pages * k_large_page, MADV_HUGEPAGE);  // a hint: where refused, small pages serve
+    }
+#endif
+    if (room == nullptr)
+        room = std::malloc(bytes);
+    if (room == nullptr)
+        throw std::bad_alloc();
+    return std::unique_ptr<double[], SFreeTurns>(static_cast<double *>(room));
+}
+
 class CNewtonResiduals
 {
 public:
@@ -1524,7 +1559,7 @@ private:
         // memory), the passes go one by one as for larger sets.
         try {
             m_steps.assign(steps, EStep::none);
-            m_turns.reset(new double[4 * steps]);  // written where a step rotates
+            m_turns = allocate_turns(4 * steps);  // written where a step rotates
         } catch (const std::bad_alloc &) {
             m_steps.clear();
             m_steps.shrink_to_fit();
@@ -1608,7 +1643,7 @@ private:
     double m_first = 1.0;
     double m_second = 1.0;
     std::vector<EStep> m_steps;         // of each point's rotation, m_n a point
-    std::unique_ptr<double[]> m_turns;  // their c and s, 4 m_n a point
+    std::unique_ptr<double[], SFreeTurns> m_turns;  // their c and s, 4 m_n a point
     bool m_kept = false;
     DD m_columns[k_max][k_max];  // the factor of the basis's columns, where kept
     bool m_values_known = false;
