@@ -59,11 +59,14 @@ function(qv_add_tests folder)
   file(RELATIVE_PATH _data ${PROJECT_SOURCE_DIR} ${ARG_DATA})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
   # ctest's time limit guards against a hang: the sanitizers make a test
-  # several times slower, and a loaded machine more again.
+  # several times slower, and a loaded machine more again. Qt Test's own
+  # guard on one test function follows the same limit, so a slow function
+  # is not taken for a hung one before ctest would take the program so.
   set(_timeout 300)
   if(QV_SANITIZE)
     set(_timeout 900)
   endif()
+  math(EXPR _function_timeout_ms "${_timeout} * 1000")
   foreach(_t ${_tests})
     get_filename_component(_name ${_t} NAME_WE)
     set(_exe ${folder}_${_name})
@@ -75,7 +78,7 @@ function(qv_add_tests folder)
     set_target_properties(${_exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     add_test(NAME ${_exe} COMMAND ${_exe})
     set_tests_properties(${_exe} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${QV_RUNTIME_DIR};ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=${_function_timeout_ms};XDG_RUNTIME_DIR=${QV_RUNTIME_DIR};ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1"
       TIMEOUT ${_timeout}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   endforeach()
