@@ -93,6 +93,8 @@ private slots:
     void a_new_file_where_the_file_system_has_no_second_names();
     void a_save_keeps_the_file_s_flags_data();
     void a_save_keeps_the_file_s_flags();
+    void a_write_in_place_that_fails_keeps_the_old_file_data();
+    void a_write_in_place_that_fails_keeps_the_old_file();
 };
 
 namespace {
@@ -1370,6 +1372,19 @@ bool without_giving_flags()
     });
 }
 
+// Makes this process's writes at a place of a file fail (error), as a disk
+// that fails or runs out of room under the write does. For a child process
+// only.
+bool with_failing_writes(int error)
+{
+    return with_filter({
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pwrite64, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | quint32(error)),
+        k_allow,
+    });
+}
+
 }  // namespace
 
 // A file that has no name yet is saved on a file system that takes no
@@ -1423,6 +1438,36 @@ void CTestWholeFile::a_save_keeps_the_file_s_flags()
     QCOMPARE(flags_of(path) & flag, flag);
     if (refused)
         QCOMPARE(status_of(path).st_ino, before.st_ino);
+}
+
+void CTestWholeFile::a_write_in_place_that_fails_keeps_the_old_file_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::newRow("an input or output error") << int(EIO);
+    QTest::newRow("no room after all") << int(ENOSPC);
+}
+
+// A file with two names is written in place, and its first write fails
+// before any byte is taken: the save fails, and the file keeps its old
+// bytes and its old length (no bytes that nobody wrote at its end).
+void CTestWholeFile::a_write_in_place_that_fails_keeps_the_old_file()
+{
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.bin"));
+    const QString link = dir.filePath(QStringLiteral("link.bin"));
+    const QByteArray earlier("an earlier file");
+    QVERIFY(put(path, earlier));
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
+    const int result = qv_in_child_process([&] {
+        if (!with_failing_writes(error))
+            return 99;
+        return int(qv_write_whole_file(path, bytes_of(100)));
+    });
+    if (result == 99)
+        QSKIP("no seccomp filter here");
+    QCOMPARE(result, int(EQvWholeFileResult::CannotWrite));
+    QCOMPARE(read(path), earlier);
 }
 
 QTEST_APPLESS_MAIN(CTestWholeFile)
