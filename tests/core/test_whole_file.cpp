@@ -90,6 +90,7 @@ private slots:
     void a_link_another_program_makes_during_the_save();
     void a_change_of_the_file_while_its_copy_is_written_data();
     void a_change_of_the_file_while_its_copy_is_written();
+    void a_new_file_where_the_file_system_has_no_second_names_data();
     void a_new_file_where_the_file_system_has_no_second_names();
     void a_save_keeps_the_file_s_flags_data();
     void a_save_keeps_the_file_s_flags();
@@ -1339,9 +1340,11 @@ bool with_filter(std::vector<sock_filter> program)
 }
 
 // Makes this process's file system answer as one that takes no rename
-// with flags (EINVAL) and no second name of a file (EPERM), as some
-// network and user-space file systems do. For a child process only.
-bool without_second_names()
+// with flags (EINVAL) and no second name of a file (link_error: EPERM as
+// the system says it, or what a user-space file system without them
+// answers), as some network and user-space file systems do. For a child
+// process only.
+bool without_second_names(int link_error)
 {
     return with_filter({
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
@@ -1352,7 +1355,7 @@ bool without_second_names()
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_link, 1, 0),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_linkat, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | quint32(link_error)),
         k_allow,
     });
 }
@@ -1387,15 +1390,25 @@ bool with_failing_writes(int error)
 
 }  // namespace
 
+void CTestWholeFile::a_new_file_where_the_file_system_has_no_second_names_data()
+{
+    QTest::addColumn<int>("link_error");  // the file system's answer to a second name
+    QTest::newRow("not permitted") << int(EPERM);
+    QTest::newRow("not supported") << int(EOPNOTSUPP);
+    // A user-space file system that leaves the call out.
+    QTest::newRow("not implemented") << int(ENOSYS);
+}
+
 // A file that has no name yet is saved on a file system that takes no
 // rename with flags and no second names (hard links): the file is made,
 // as any program makes one there.
 void CTestWholeFile::a_new_file_where_the_file_system_has_no_second_names()
 {
+    QFETCH(int, link_error);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.bin"));
     const int result = qv_in_child_process([&] {
-        if (!without_second_names())
+        if (!without_second_names(link_error))
             return 99;
         int error = 0;
         return int(qv_write_whole_file(path, bytes_of(100), &error)) * 10 + qMin(error, 9);
