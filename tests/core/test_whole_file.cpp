@@ -96,6 +96,7 @@ private slots:
     void a_save_keeps_the_file_s_flags();
     void a_write_in_place_that_fails_keeps_the_old_file_data();
     void a_write_in_place_that_fails_keeps_the_old_file();
+    void a_save_in_a_folder_that_hands_down_its_group();
 };
 
 namespace {
@@ -1481,6 +1482,39 @@ void CTestWholeFile::a_write_in_place_that_fails_keeps_the_old_file()
         QSKIP("no seccomp filter here");
     QCOMPARE(result, int(EQvWholeFileResult::CannotWrite));
     QCOMPARE(read(path), earlier);
+}
+
+// A file of the user's own group in a folder that gives new files its own
+// group (set-group-ID): a save keeps the file's group, as it keeps its
+// owner.
+void CTestWholeFile::a_save_in_a_folder_that_hands_down_its_group()
+{
+    gid_t folder_group = ::geteuid() == 0 ? gid_t(k_other) : ::getegid();
+    if (::geteuid() != 0) {
+        std::vector<gid_t> groups(size_t(qMax(::getgroups(0, nullptr), 0)));
+        if (!groups.empty() && ::getgroups(int(groups.size()), groups.data()) > 0) {
+            for (const gid_t group : groups) {
+                if (group != ::getegid())
+                    folder_group = group;
+            }
+        }
+    }
+    if (folder_group == ::getegid())
+        QSKIP("no second group of this user");
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("shared"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("shared")));
+    const QByteArray folder_name = QFile::encodeName(folder);
+    QCOMPARE(::chown(folder_name.constData(), uid_t(-1), folder_group), 0);
+    QCOMPARE(::chmod(folder_name.constData(), 02775), 0);
+    const QString path = folder + QStringLiteral("/settings.xml");
+    QVERIFY(put(path, "an earlier file"));
+    QCOMPARE(::chown(QFile::encodeName(path).constData(), uid_t(-1), ::getegid()), 0);
+    QCOMPARE(status_of(path).st_gid, ::getegid());
+
+    QCOMPARE(qv_write_whole_file(path, bytes_of(100)), EQvWholeFileResult::Saved);
+    QCOMPARE(read(path), bytes_of(100));
+    QCOMPARE(status_of(path).st_gid, ::getegid());
 }
 
 QTEST_APPLESS_MAIN(CTestWholeFile)
