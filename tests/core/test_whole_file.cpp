@@ -97,6 +97,8 @@ private slots:
     void a_write_in_place_that_fails_keeps_the_old_file_data();
     void a_write_in_place_that_fails_keeps_the_old_file();
     void a_save_in_a_folder_that_hands_down_its_group();
+    void a_save_keeps_the_set_id_bits_data();
+    void a_save_keeps_the_set_id_bits();
 };
 
 namespace {
@@ -1515,6 +1517,39 @@ void CTestWholeFile::a_save_in_a_folder_that_hands_down_its_group()
     QCOMPARE(qv_write_whole_file(path, bytes_of(100)), EQvWholeFileResult::Saved);
     QCOMPARE(read(path), bytes_of(100));
     QCOMPARE(status_of(path).st_gid, ::getegid());
+}
+
+void CTestWholeFile::a_save_keeps_the_set_id_bits_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("set-user-ID") << 04755;
+    QTest::newRow("set-group-ID") << 02775;
+}
+
+// A user who is not root saves their own file (one name, their folder)
+// whose mode has a set-ID bit: a save changes the bytes only, the mode
+// stays whole.
+void CTestWholeFile::a_save_keeps_the_set_id_bits()
+{
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("theirs"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("theirs")));
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    QVERIFY(give_to_player(folder));
+    const QString path = folder + QStringLiteral("/run.sh");
+    QVERIFY(put(path, "an earlier file"));
+    QVERIFY(give_to_player(path));
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+    const struct stat before = status_of(path);
+    QCOMPARE(before.st_mode & 07777, mode_t(mode));
+
+    const int got = as_player(folder, [&] { return int(qv_write_whole_file(path, bytes_of(100))); });
+    if (got == 125)
+        QSKIP("no user to play");
+    QCOMPARE(got, int(EQvWholeFileResult::Saved));
+    QCOMPARE(read(path), bytes_of(100));
+    QCOMPARE(status_of(path).st_mode & 07777, mode_t(mode));
 }
 
 QTEST_APPLESS_MAIN(CTestWholeFile)
