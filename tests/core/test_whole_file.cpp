@@ -99,6 +99,8 @@ private slots:
     void a_save_in_a_folder_that_hands_down_its_group();
     void a_save_keeps_the_set_id_bits_data();
     void a_save_keeps_the_set_id_bits();
+    void a_save_keeps_the_file_s_capabilities_data();
+    void a_save_keeps_the_file_s_capabilities();
 };
 
 namespace {
@@ -1522,16 +1524,21 @@ void CTestWholeFile::a_save_in_a_folder_that_hands_down_its_group()
 void CTestWholeFile::a_save_keeps_the_set_id_bits_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::newRow("set-user-ID") << 04755;
-    QTest::newRow("set-group-ID") << 02775;
+    QTest::addColumn<bool>("linked");  // a second name: written in place
+    QTest::newRow("set-user-ID") << 04755 << false;
+    QTest::newRow("set-group-ID") << 02775 << false;
+    QTest::newRow("set-user-ID, in place") << 04755 << true;
+    QTest::newRow("set-group-ID, in place") << 02775 << true;
 }
 
-// A user who is not root saves their own file (one name, their folder)
-// whose mode has a set-ID bit: a save changes the bytes only, the mode
-// stays whole.
+// A user who is not root saves their own file (their folder) whose mode
+// has a set-ID bit, which the system takes away from a file such a user
+// writes: a save changes the bytes only, the mode stays whole, whether a
+// copy replaces the file or it is written in place.
 void CTestWholeFile::a_save_keeps_the_set_id_bits()
 {
     QFETCH(int, mode);
+    QFETCH(bool, linked);
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("theirs"));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("theirs")));
@@ -1543,6 +1550,10 @@ void CTestWholeFile::a_save_keeps_the_set_id_bits()
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
     const struct stat before = status_of(path);
     QCOMPARE(before.st_mode & 07777, mode_t(mode));
+    if (linked) {
+        const QByteArray second = QFile::encodeName(folder + QStringLiteral("/second.sh"));
+        QCOMPARE(::link(QFile::encodeName(path).constData(), second.constData()), 0);
+    }
 
     const int got = as_player(folder, [&] { return int(qv_write_whole_file(path, bytes_of(100))); });
     if (got == 125)
@@ -1550,6 +1561,41 @@ void CTestWholeFile::a_save_keeps_the_set_id_bits()
     QCOMPARE(got, int(EQvWholeFileResult::Saved));
     QCOMPARE(read(path), bytes_of(100));
     QCOMPARE(status_of(path).st_mode & 07777, mode_t(mode));
+    QCOMPARE(status_of(path).st_ino == before.st_ino, linked);
+}
+
+void CTestWholeFile::a_save_keeps_the_file_s_capabilities_data()
+{
+    QTest::addColumn<bool>("linked");  // a second name: written in place
+    QTest::newRow("replaced") << false;
+    QTest::newRow("in place") << true;
+}
+
+// A file with capabilities (an attribute the system takes away from a file
+// that is written, by root too) keeps them through a save.
+void CTestWholeFile::a_save_keeps_the_file_s_capabilities()
+{
+    QFETCH(bool, linked);
+    if (::geteuid() != 0)
+        QSKIP("only root gives a file capabilities");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tool"));
+    QVERIFY(put(path, "an earlier file"));
+    const QByteArray name = QFile::encodeName(path);
+    QCOMPARE(::chmod(name.constData(), 0755), 0);
+    // Revision 2: the permitted set holds the capability to bind low ports.
+    const std::array<quint32, 5> capabilities{{0x02000000u, 1u << 10, 0, 0, 0}};
+    const QByteArray value(reinterpret_cast<const char *>(capabilities.data()), int(sizeof capabilities));
+    if (::setxattr(name.constData(), "security.capability", value.constData(), size_t(value.size()), 0) != 0)
+        QSKIP("no capabilities on this file system");
+    if (linked)
+        QCOMPARE(::link(name.constData(), QFile::encodeName(dir.filePath(QStringLiteral("second"))).constData()), 0);
+    const ino_t before = status_of(path).st_ino;
+
+    QCOMPARE(qv_write_whole_file(path, bytes_of(100)), EQvWholeFileResult::Saved);
+    QCOMPARE(read(path), bytes_of(100));
+    QCOMPARE(attributes_of(path).value("security.capability"), value);
+    QCOMPARE(status_of(path).st_ino == before, linked);
 }
 
 QTEST_APPLESS_MAIN(CTestWholeFile)
