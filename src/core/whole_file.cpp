@@ -324,14 +324,47 @@ bool kept_of(int fd, SKept *kept, int *error)
     return attributes_of(fd, &kept->attributes, error) && flags_of(fd, &kept->flags, error);
 }
 
+// Gives the copy (to), its bytes written, what a write takes from a file
+// whose writer may not keep it (the set-ID bits of its mode, a capability
+// attribute): the old file's (from, old) attributes once more (*kept: what
+// they were), then its mode (last: it settles the access list's mask).
+// Then checks them back with the copy's owner and group and flags: a bit
+// the system drops without a word (set-group-ID of a group the user is not
+// in) or anything else the copy did not keep makes it false (EPERM).
+bool settle_copy(int from, int to, const struct stat &old, SKept *kept, int *error)
+{
+    if (!copy_attributes(from, to, &kept->attributes, error))
+        return false;
+    if (::fchmod(to, old.st_mode & 07777) != 0) {
+        *error = errno;
+        return false;
+    }
+    struct stat now
+    {
+    };
+    SKept given;
+    if (::fstat(to, &now) != 0) {
+        *error = errno;
+        return false;
+    }
+    if (!kept_of(to, &given, error))
+        return false;
+    if (now.st_uid != old.st_uid || now.st_gid != old.st_gid || (now.st_mode & 07777) != (old.st_mode & 07777)
+        || !(given == *kept)) {
+        *error = EPERM;
+        return false;
+    }
+    return true;
+}
+
 // Writes a new file beside name, whole on the disk (*copy: its name), for
 // put_copy to put in name's place. old: the file there now (null when
 // there is none), open as old_fd; its owner, group, extended attributes
 // (its access list among them), flags and mode go to the new file (*kept:
-// the attributes and flags it took). *replaceable is false when the file
-// cannot be replaced this way (the folder may not be changed, the owner,
-// an attribute or a flag not kept, no room for a second copy): nothing has
-// changed then.
+// the attributes and flags it took; see settle_copy). *replaceable is
+// false when the file cannot be replaced this way (the folder may not be
+// changed, the owner, group, mode, an attribute or a flag not kept, no
+// room for a second copy): nothing has changed then.
 SOutcome write_copy(const QByteArray &name, const struct stat *old, int old_fd, const QByteArray &bytes,
                     QByteArray *copy, SKept *kept, bool *replaceable)
 {
@@ -357,20 +390,27 @@ SOutcome write_copy(const QByteArray &name, const struct stat *old, int old_fd, 
         return failed(result, error);
     };
     if (old != nullptr) {
-        // The owner first (a change of owner drops some attributes), the
-        // flags before the first byte (some are given to empty files only),
-        // the mode last (it settles the access list's mask).
-        const bool same_owner = old->st_uid == ::geteuid() && old->st_gid == ::getegid();
+        // The owner and group first where the copy did not take them (a
+        // folder that hands down its group gives it its own; a change of
+        // owner drops some attributes), the attributes (a default access
+        // list of the folder goes before the bytes come) and the flags
+        // (some are given to empty files only) before the first byte.
+        struct stat made
+        {
+        };
         int error = 0;
-        bool taken = same_owner || ::fchown(fd, old->st_uid, old->st_gid) == 0;
+        bool taken = ::fstat(fd, &made) == 0;
         if (!taken)
             error = errno;
-        taken = taken && copy_attributes(old_fd, fd, &kept->attributes, &error)
-                && flags_of(old_fd, &kept->flags, &error) && copy_flags(fd, kept->flags, &error);
-        if (taken && ::fchmod(fd, old->st_mode & 07777) != 0) {
+        if (taken && (made.st_uid != old->st_uid || made.st_gid != old->st_gid)
+            && ::fchown(fd, made.st_uid != old->st_uid ? old->st_uid : uid_t(-1),
+                        made.st_gid != old->st_gid ? old->st_gid : gid_t(-1))
+                   != 0) {
             taken = false;
             error = errno;
         }
+        taken = taken && copy_attributes(old_fd, fd, &kept->attributes, &error)
+                && flags_of(old_fd, &kept->flags, &error) && copy_flags(fd, kept->flags, &error);
         if (!taken) {
             *replaceable = false;
             return drop(Result::CannotReplace, error);
@@ -383,6 +423,10 @@ SOutcome write_copy(const QByteArray &name, const struct stat *old, int old_fd, 
         if (old != nullptr && (error == ENOSPC || error == EDQUOT || error == EFBIG))
             *replaceable = false;
         return drop(Result::CannotWrite, error);
+    }
+    if (old != nullptr && !settle_copy(old_fd, fd, *old, kept, &error)) {
+        *replaceable = false;
+        return drop(Result::CannotReplace, error);
     }
     SOutcome written;
     written.file = SQvFileIdentity::of_descriptor(fd);
@@ -414,7 +458,7 @@ SOutcome put_copy(const QByteArray &copy, const QByteArray &name, const SOutcome
 // Where the file system takes no such rename, a second name of the copy,
 // which never replaces one either, takes the name, and the copy's own goes.
 // Where it keeps no second names either (some network and user-space file
-// systems), the name is looked at once more and, still free, taken by a
+// systems: refused, not supported or not implemented), the name is looked at once more and, still free, taken by a
 // plain rename: as any program makes a file there, a file made in the
 // instant between the look and the rename is replaced.
 SOutcome put_new(const QByteArray &copy, const QByteArray &name, const SOutcome &written, bool *taken)
@@ -425,7 +469,7 @@ SOutcome put_new(const QByteArray &copy, const QByteArray &name, const SOutcome 
         result = ::link(copy.constData(), name.constData());
         if (result == 0) {
             ::unlink(copy.constData());
-        } else if (errno == EPERM || errno == EOPNOTSUPP) {
+        } else if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS) {
             struct stat there
             {
             };
@@ -458,8 +502,8 @@ SOutcome write_new(const QByteArray &name, const QByteArray &bytes, bool *taken)
 // Room for size bytes in the open file whose size is now `had`, taken
 // before the first byte is overwritten: the blocks of the whole length (a
 // longer file, or holes of a sparse one), and a file size the process may
-// write (a limit on it cuts a write short wherever it falls). The file keeps
-// its size when there is no room.
+// write (a limit on it cuts a write short wherever it falls). A failed
+// reservation may have grown the file (cut_back).
 bool make_room(int fd, off_t had, qint64 size, int *error)
 {
     rlimit limit{};
@@ -490,18 +534,101 @@ bool make_room(int fd, off_t had, qint64 size, int *error)
         *error = ENOSPC;
         return false;
     }
-    // A reservation that failed half way may have grown the file.
+    *error = failure;
+    return false;
+}
+
+// Cuts the open file back to the length it had where it has grown (a
+// reservation of make_room, a write that failed half way).
+void cut_back(int fd, off_t had)
+{
     struct stat now
     {
     };
-    if (::fstat(fd, &now) == 0 && now.st_size != had) {
-        int cut = -1;
-        do {
-            cut = ::ftruncate(fd, had);
-        } while (cut != 0 && errno == EINTR);
+    if (::fstat(fd, &now) != 0 || now.st_size == had)
+        return;
+    int cut = -1;
+    do {
+        cut = ::ftruncate(fd, had);
+    } while (cut != 0 && errno == EINTR);
+}
+
+// The attributes the system takes away from a file that is written by a
+// user who may not keep them.
+const char *const k_taken_by_writing[] = {"security.capability"};
+
+// What a write (or a change of length) takes away from a file whose writer
+// may not keep it: the set-ID bits of its mode, and the attributes
+// k_taken_by_writing.
+struct SWriteTaken
+{
+    mode_t mode = 0;
+    SAttributes attributes;
+
+    bool operator==(const SWriteTaken &other) const
+    {
+        return mode == other.mode && attributes == other.attributes;
     }
-    *error = failure;
-    return false;
+};
+
+// The open file's mode and attributes k_taken_by_writing as they are now;
+// false with *error where they cannot be read.
+bool write_taken_of(int fd, SWriteTaken *state, int *error)
+{
+    struct stat now
+    {
+    };
+    if (::fstat(fd, &now) != 0) {
+        *error = errno;
+        return false;
+    }
+    state->mode = now.st_mode & 07777;
+    state->attributes.clear();
+    for (const char *name : k_taken_by_writing) {
+        QByteArray value;
+        int failure = 0;
+        if (attribute_value(fd, name, &value, &failure))
+            state->attributes.append(qMakePair(QByteArray(name), value));
+        else if (failure != ENODATA && failure != ENOTSUP) {
+            *error = failure;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Gives the open file back what a write took of it (wanted: as it was
+// before), and checks it back; nothing is asked of the system where the
+// write took nothing. False with *error where the file does not take it
+// back (a user who may not change the file's mode or that attribute; EPERM
+// for a bit the system drops without a word).
+bool give_back(int fd, const SWriteTaken &wanted, int *error)
+{
+    SWriteTaken now;
+    if (!write_taken_of(fd, &now, error))
+        return false;
+    if (now == wanted)
+        return true;
+    for (const QPair<QByteArray, QByteArray> &attribute : wanted.attributes) {
+        if (!now.attributes.contains(attribute)
+            && ::fsetxattr(fd, attribute.first.constData(), attribute.second.constData(),
+                           size_t(attribute.second.size()), 0)
+                   != 0) {
+            *error = errno;
+            return false;
+        }
+    }
+    if (now.mode != wanted.mode && ::fchmod(fd, wanted.mode) != 0) {
+        *error = errno;
+        return false;
+    }
+    if (!write_taken_of(fd, &now, error))
+        return false;
+    if (!(now == wanted)) {
+        *error = EPERM;
+        return false;
+    }
+    return true;
 }
 
 // A failure in place: one that left the old bytes alone and says nothing
@@ -635,18 +762,34 @@ SOutcome write_in_place(const QByteArray &name, int fd, const QByteArray &bytes)
         return failed(Result::CannotReplace, ENOENT);
     if (SQvFileIdentity::of(named) != SQvFileIdentity::of(now))
         return failed(Result::CannotReplace, EEXIST);
+    // What the write may take from the file's mode and attributes is given
+    // back after it, whether it fails or not.
+    SWriteTaken before;
+    if (!write_taken_of(fd, &before, &error))
+        return failed(Result::CannotReplace, error);
+    // A write that fails leaves the file its old length (make_room may have
+    // grown it already). Bytes it overwrote before it failed stay (the old
+    // ones are kept nowhere), as do blocks it gave holes of a sparse file.
+    const auto undo = [&](int failure, bool touched) {
+        cut_back(fd, now.st_size);
+        int ignored = 0;
+        give_back(fd, before, &ignored);
+        return failed_in_place(failure, touched);
+    };
     if (!make_room(fd, now.st_size, bytes.size(), &error))
-        return failed_in_place(error, false);
+        return undo(error, false);
     qint64 written = 0;
     if (!write_all(fd, bytes, &error, &written))
-        return failed_in_place(error, written > 0);
+        return undo(error, written > 0);
     int cut = -1;
     do {
         cut = ::ftruncate(fd, off_t(bytes.size()));
     } while (cut != 0 && errno == EINTR);
     if (cut != 0)
-        return failed(Result::CannotWrite, errno);
-    if (!sync_file(fd, &error))
+        error = errno;
+    // Written whole: a mode bit or attribute that cannot be given back fails
+    // the save, with the new bytes in the file.
+    if (cut != 0 || !give_back(fd, before, &error) || !sync_file(fd, &error))
         return failed(Result::CannotWrite, error);
     SOutcome saved;
     saved.file = SQvFileIdentity::of_descriptor(fd);

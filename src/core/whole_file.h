@@ -12,7 +12,10 @@
 // mode, extended attributes (its POSIX access list among them) and flags
 // (chattr: no dump, no access times and the like) stay,
 // every hard-linked name sees the new bytes, and a symbolic link stays a
-// link whose target gets the bytes.
+// link whose target gets the bytes. What the system takes away from a file
+// that is written (set-ID bits, capabilities) is given back after the
+// bytes; a save in place that cannot give it back fails (CannotWrite,
+// EPERM) with the new bytes written.
 //
 // A file that does not exist yet, or that has one name and whose owner,
 // group, mode, extended attributes and flags a new file can take, is written to a
@@ -53,7 +56,8 @@ enum class EQvWholeFileResult {
     CannotReplace,
     // The file was reached, but its bytes could not all be written (no
     // room, the file-size limit, an input or output error, another
-    // program's lock). It keeps its old bytes.
+    // program's lock). It keeps its old bytes and length, except the bytes
+    // a write in place overwrote before it failed.
     CannotWrite,
 };
 

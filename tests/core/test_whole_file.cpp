@@ -90,9 +90,17 @@ private slots:
     void a_link_another_program_makes_during_the_save();
     void a_change_of_the_file_while_its_copy_is_written_data();
     void a_change_of_the_file_while_its_copy_is_written();
+    void a_new_file_where_the_file_system_has_no_second_names_data();
     void a_new_file_where_the_file_system_has_no_second_names();
     void a_save_keeps_the_file_s_flags_data();
     void a_save_keeps_the_file_s_flags();
+    void a_write_in_place_that_fails_keeps_the_old_file_data();
+    void a_write_in_place_that_fails_keeps_the_old_file();
+    void a_save_in_a_folder_that_hands_down_its_group();
+    void a_save_keeps_the_set_id_bits_data();
+    void a_save_keeps_the_set_id_bits();
+    void a_save_keeps_the_file_s_capabilities_data();
+    void a_save_keeps_the_file_s_capabilities();
 };
 
 namespace {
@@ -1337,9 +1345,11 @@ bool with_filter(std::vector<sock_filter> program)
 }
 
 // Makes this process's file system answer as one that takes no rename
-// with flags (EINVAL) and no second name of a file (EPERM), as some
-// network and user-space file systems do. For a child process only.
-bool without_second_names()
+// with flags (EINVAL) and no second name of a file (link_error: EPERM as
+// the system says it, or what a user-space file system without them
+// answers), as some network and user-space file systems do. For a child
+// process only.
+bool without_second_names(int link_error)
 {
     return with_filter({
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
@@ -1350,7 +1360,7 @@ bool without_second_names()
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_link, 1, 0),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_linkat, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | quint32(link_error)),
         k_allow,
     });
 }
@@ -1370,17 +1380,40 @@ bool without_giving_flags()
     });
 }
 
+// Makes this process's writes at a place of a file fail (error), as a disk
+// that fails or runs out of room under the write does. For a child process
+// only.
+bool with_failing_writes(int error)
+{
+    return with_filter({
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pwrite64, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | quint32(error)),
+        k_allow,
+    });
+}
+
 }  // namespace
+
+void CTestWholeFile::a_new_file_where_the_file_system_has_no_second_names_data()
+{
+    QTest::addColumn<int>("link_error");  // the file system's answer to a second name
+    QTest::newRow("not permitted") << int(EPERM);
+    QTest::newRow("not supported") << int(EOPNOTSUPP);
+    // A user-space file system that leaves the call out.
+    QTest::newRow("not implemented") << int(ENOSYS);
+}
 
 // A file that has no name yet is saved on a file system that takes no
 // rename with flags and no second names (hard links): the file is made,
 // as any program makes one there.
 void CTestWholeFile::a_new_file_where_the_file_system_has_no_second_names()
 {
+    QFETCH(int, link_error);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.bin"));
     const int result = qv_in_child_process([&] {
-        if (!without_second_names())
+        if (!without_second_names(link_error))
             return 99;
         int error = 0;
         return int(qv_write_whole_file(path, bytes_of(100), &error)) * 10 + qMin(error, 9);
@@ -1423,6 +1456,146 @@ void CTestWholeFile::a_save_keeps_the_file_s_flags()
     QCOMPARE(flags_of(path) & flag, flag);
     if (refused)
         QCOMPARE(status_of(path).st_ino, before.st_ino);
+}
+
+void CTestWholeFile::a_write_in_place_that_fails_keeps_the_old_file_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::newRow("an input or output error") << int(EIO);
+    QTest::newRow("no room after all") << int(ENOSPC);
+}
+
+// A file with two names is written in place, and its first write fails
+// before any byte is taken: the save fails, and the file keeps its old
+// bytes and its old length (no bytes that nobody wrote at its end).
+void CTestWholeFile::a_write_in_place_that_fails_keeps_the_old_file()
+{
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.bin"));
+    const QString link = dir.filePath(QStringLiteral("link.bin"));
+    const QByteArray earlier("an earlier file");
+    QVERIFY(put(path, earlier));
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
+    const int result = qv_in_child_process([&] {
+        if (!with_failing_writes(error))
+            return 99;
+        return int(qv_write_whole_file(path, bytes_of(100)));
+    });
+    if (result == 99)
+        QSKIP("no seccomp filter here");
+    QCOMPARE(result, int(EQvWholeFileResult::CannotWrite));
+    QCOMPARE(read(path), earlier);
+}
+
+// A file of the user's own group in a folder that gives new files its own
+// group (set-group-ID): a save keeps the file's group, as it keeps its
+// owner.
+void CTestWholeFile::a_save_in_a_folder_that_hands_down_its_group()
+{
+    gid_t folder_group = ::geteuid() == 0 ? gid_t(k_other) : ::getegid();
+    if (::geteuid() != 0) {
+        std::vector<gid_t> groups(size_t(qMax(::getgroups(0, nullptr), 0)));
+        if (!groups.empty() && ::getgroups(int(groups.size()), groups.data()) > 0) {
+            for (const gid_t group : groups) {
+                if (group != ::getegid())
+                    folder_group = group;
+            }
+        }
+    }
+    if (folder_group == ::getegid())
+        QSKIP("no second group of this user");
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("shared"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("shared")));
+    const QByteArray folder_name = QFile::encodeName(folder);
+    QCOMPARE(::chown(folder_name.constData(), uid_t(-1), folder_group), 0);
+    QCOMPARE(::chmod(folder_name.constData(), 02775), 0);
+    const QString path = folder + QStringLiteral("/settings.xml");
+    QVERIFY(put(path, "an earlier file"));
+    QCOMPARE(::chown(QFile::encodeName(path).constData(), uid_t(-1), ::getegid()), 0);
+    QCOMPARE(status_of(path).st_gid, ::getegid());
+
+    QCOMPARE(qv_write_whole_file(path, bytes_of(100)), EQvWholeFileResult::Saved);
+    QCOMPARE(read(path), bytes_of(100));
+    QCOMPARE(status_of(path).st_gid, ::getegid());
+}
+
+void CTestWholeFile::a_save_keeps_the_set_id_bits_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("linked");  // a second name: written in place
+    QTest::newRow("set-user-ID") << 04755 << false;
+    QTest::newRow("set-group-ID") << 02775 << false;
+    QTest::newRow("set-user-ID, in place") << 04755 << true;
+    QTest::newRow("set-group-ID, in place") << 02775 << true;
+}
+
+// A user who is not root saves their own file (their folder) whose mode
+// has a set-ID bit, which the system takes away from a file such a user
+// writes: a save changes the bytes only, the mode stays whole, whether a
+// copy replaces the file or it is written in place.
+void CTestWholeFile::a_save_keeps_the_set_id_bits()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, linked);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("theirs"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("theirs")));
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    QVERIFY(give_to_player(folder));
+    const QString path = folder + QStringLiteral("/run.sh");
+    QVERIFY(put(path, "an earlier file"));
+    QVERIFY(give_to_player(path));
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+    const struct stat before = status_of(path);
+    QCOMPARE(before.st_mode & 07777, mode_t(mode));
+    if (linked) {
+        const QByteArray second = QFile::encodeName(folder + QStringLiteral("/second.sh"));
+        QCOMPARE(::link(QFile::encodeName(path).constData(), second.constData()), 0);
+    }
+
+    const int got = as_player(folder, [&] { return int(qv_write_whole_file(path, bytes_of(100))); });
+    if (got == 125)
+        QSKIP("no user to play");
+    QCOMPARE(got, int(EQvWholeFileResult::Saved));
+    QCOMPARE(read(path), bytes_of(100));
+    QCOMPARE(status_of(path).st_mode & 07777, mode_t(mode));
+    QCOMPARE(status_of(path).st_ino == before.st_ino, linked);
+}
+
+void CTestWholeFile::a_save_keeps_the_file_s_capabilities_data()
+{
+    QTest::addColumn<bool>("linked");  // a second name: written in place
+    QTest::newRow("replaced") << false;
+    QTest::newRow("in place") << true;
+}
+
+// A file with capabilities (an attribute the system takes away from a file
+// that is written, by root too) keeps them through a save.
+void CTestWholeFile::a_save_keeps_the_file_s_capabilities()
+{
+    QFETCH(bool, linked);
+    if (::geteuid() != 0)
+        QSKIP("only root gives a file capabilities");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tool"));
+    QVERIFY(put(path, "an earlier file"));
+    const QByteArray name = QFile::encodeName(path);
+    QCOMPARE(::chmod(name.constData(), 0755), 0);
+    // Revision 2: the permitted set holds the capability to bind low ports.
+    const std::array<quint32, 5> capabilities{{0x02000000u, 1u << 10, 0, 0, 0}};
+    const QByteArray value(reinterpret_cast<const char *>(capabilities.data()), int(sizeof capabilities));
+    if (::setxattr(name.constData(), "security.capability", value.constData(), size_t(value.size()), 0) != 0)
+        QSKIP("no capabilities on this file system");
+    if (linked)
+        QCOMPARE(::link(name.constData(), QFile::encodeName(dir.filePath(QStringLiteral("second"))).constData()), 0);
+    const ino_t before = status_of(path).st_ino;
+
+    QCOMPARE(qv_write_whole_file(path, bytes_of(100)), EQvWholeFileResult::Saved);
+    QCOMPARE(read(path), bytes_of(100));
+    QCOMPARE(attributes_of(path).value("security.capability"), value);
+    QCOMPARE(status_of(path).st_ino == before, linked);
 }
 
 QTEST_APPLESS_MAIN(CTestWholeFile)
