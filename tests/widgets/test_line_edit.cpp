@@ -68,6 +68,8 @@ private slots:
     void a_signed_whole_number_field_takes_a_negative_number_data();
     void a_signed_whole_number_field_takes_a_negative_number();
     void an_undone_entry_leaves_a_value_beyond_the_range_data();
+    void a_whole_number_field_reads_a_number_grouped_as_its_locale_writes_it_data();
+    void a_whole_number_field_reads_a_number_grouped_as_its_locale_writes_it();
     void an_undone_entry_leaves_a_value_beyond_the_range();
 };
 
@@ -716,6 +718,38 @@ void TestLineEdit::an_undone_entry_leaves_a_value_beyond_the_range()
     QCOMPARE(reports.seen, CQvControlRecorder::Seen());
     QCOMPARE(edit->value(), held);
     QCOMPARE(edit->text(), shown);
+}
+
+void TestLineEdit::a_whole_number_field_reads_a_number_grouped_as_its_locale_writes_it_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("is_signed");
+    QTest::addColumn<qint64>("number");
+    QTest::newRow("de_DE normal 1.234.567") << "de_DE" << int(kNormal) << false << qint64(1234567);
+    QTest::newRow("hi_IN normal 1,00,000") << "hi_IN" << int(kNormal) << false << qint64(100000);
+    QTest::newRow("hi_IN spin form 12,34,567") << "hi_IN" << int(kSpinNormal) << false << qint64(1234567);
+    QTest::newRow("hi_IN signed normal -12,34,567") << "hi_IN" << int(kNormal) << true << qint64(-1234567);
+}
+
+// A 32-bit field holding 7: a number typed as the locale itself writes it
+// (India groups by two above the thousands: 1,00,000) reaches the field.
+void TestLineEdit::a_whole_number_field_reads_a_number_grouped_as_its_locale_writes_it()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, type);
+    QFETCH(bool, is_signed);
+    QFETCH(qint64, number);
+    QScopedPointer<CQvLineEdit> edit(make_edit(type, 32, is_signed, true, 7));
+    edit->setLocale(QLocale(locale));
+    edit->set_whole_numbers(true);
+    CQvControlRecorder reports(edit.data());
+    const QString typed = QLocale(locale).toString(number);
+    type_text(edit.data(), typed);
+    QCOMPARE(edit->text(), typed);
+    QTest::keyClick(edit.data(), Qt::Key_Return);
+    QCOMPARE(edit->value(), quint32(quint64(number) & 0xFFFFFFFFu));
+    QCOMPARE(reports.seen.size(), 1);
 }
 
 QTEST_MAIN(TestLineEdit)
