@@ -70,6 +70,8 @@ private slots:
     void an_undone_entry_leaves_a_value_beyond_the_range_data();
     void a_whole_number_field_reads_a_number_grouped_as_its_locale_writes_it_data();
     void a_whole_number_field_reads_a_number_grouped_as_its_locale_writes_it();
+    void a_value_read_after_an_entry_is_taken_back_shows_and_is_not_overwritten_data();
+    void a_value_read_after_an_entry_is_taken_back_shows_and_is_not_overwritten();
     void an_undone_entry_leaves_a_value_beyond_the_range();
 };
 
@@ -750,6 +752,47 @@ void TestLineEdit::a_whole_number_field_reads_a_number_grouped_as_its_locale_wri
     QTest::keyClick(edit.data(), Qt::Key_Return);
     QCOMPARE(edit->value(), quint32(quint64(number) & 0xFFFFFFFFu));
     QCOMPARE(reports.seen.size(), 1);
+}
+
+void TestLineEdit::a_value_read_after_an_entry_is_taken_back_shows_and_is_not_overwritten_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("whole_numbers");
+    QTest::addColumn<bool>("undo");
+    QTest::newRow("decimal, undone") << int(kDecimal) << false << true;
+    QTest::newRow("decimal, typed again") << int(kDecimal) << false << false;
+    QTest::newRow("hex, undone") << int(kHex) << false << true;
+    QTest::newRow("whole number, undone") << int(kNormal) << true << true;
+    QTest::newRow("whole number, typed again") << int(kNormal) << true << false;
+}
+
+// An 8-bit field holding 0x32. The engineer changes the text and takes the
+// change back (Ctrl+Z, or types the held text again): no entry is left.
+// A reading then brings 0x46 from the chip: the edit shows it, and leaving
+// the edit writes nothing (the old 0x32 must not go back to the chip).
+void TestLineEdit::a_value_read_after_an_entry_is_taken_back_shows_and_is_not_overwritten()
+{
+    QFETCH(int, type);
+    QFETCH(bool, whole_numbers);
+    QFETCH(bool, undo);
+    QScopedPointer<CQvLineEdit> edit(make_edit(type, 8, false, true, 0x32));
+    edit->set_whole_numbers(whole_numbers);
+    const QString held = edit->text();
+    CQvControlRecorder reports(edit.data());
+    if (undo) {
+        edit->end(false);
+        QTest::keyClick(edit.data(), Qt::Key_Backspace);
+        QTest::keyClick(edit.data(), Qt::Key_Z, Qt::ControlModifier);
+    } else {
+        type_text(edit.data(), held);
+    }
+    QCOMPARE(edit->text(), held);
+    edit->hold_value(0x46);
+    reports.clear();
+    lose_focus(edit.data());
+    QCOMPARE(reports.seen, CQvControlRecorder::Seen());
+    QCOMPARE(edit->value(), 0x46u);
+    QCOMPARE(edit->text(), edit->value_text());
 }
 
 QTEST_MAIN(TestLineEdit)
