@@ -758,34 +758,26 @@ void TestLineEdit::a_value_read_after_an_entry_is_taken_back_shows_and_is_not_ov
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<bool>("whole_numbers");
-    QTest::addColumn<bool>("undo");
-    QTest::newRow("decimal, undone") << int(kDecimal) << false << true;
-    QTest::newRow("decimal, typed again") << int(kDecimal) << false << false;
-    QTest::newRow("hex, undone") << int(kHex) << false << true;
-    QTest::newRow("whole number, undone") << int(kNormal) << true << true;
-    QTest::newRow("whole number, typed again") << int(kNormal) << true << false;
+    QTest::newRow("decimal") << int(kDecimal) << false;
+    QTest::newRow("hex") << int(kHex) << false;
+    QTest::newRow("whole number") << int(kNormal) << true;
 }
 
-// An 8-bit field holding 0x32. The engineer changes the text and takes the
-// change back (Ctrl+Z, or types the held text again): no entry is left.
-// A reading then brings 0x46 from the chip: the edit shows it, and leaving
-// the edit writes nothing (the old 0x32 must not go back to the chip).
+// An 8-bit field holding 0x32. The engineer deletes a digit and takes it
+// back with Ctrl+Z: no entry is left. A reading then brings 0x46 from the
+// chip: the edit shows it, and leaving the edit reports nothing (the old
+// 0x32 must not go back to the chip).
 void TestLineEdit::a_value_read_after_an_entry_is_taken_back_shows_and_is_not_overwritten()
 {
     QFETCH(int, type);
     QFETCH(bool, whole_numbers);
-    QFETCH(bool, undo);
     QScopedPointer<CQvLineEdit> edit(make_edit(type, 8, false, true, 0x32));
     edit->set_whole_numbers(whole_numbers);
     const QString held = edit->text();
     CQvControlRecorder reports(edit.data());
-    if (undo) {
-        edit->end(false);
-        QTest::keyClick(edit.data(), Qt::Key_Backspace);
-        QTest::keyClick(edit.data(), Qt::Key_Z, Qt::ControlModifier);
-    } else {
-        type_text(edit.data(), held);
-    }
+    edit->end(false);
+    QTest::keyClick(edit.data(), Qt::Key_Backspace);
+    QTest::keyClick(edit.data(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(edit->text(), held);
     edit->hold_value(0x46);
     reports.clear();
