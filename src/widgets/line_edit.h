@@ -58,9 +58,9 @@ public:
     quint32 value() const override;
     // Text typed and not committed yet is committed as Return commits it.
     void commit_typed() override;
-    // While the user types, the value becomes the one held (what a commit
-    // compares the typed text with) and the typed text stays; otherwise as
-    // set_value.
+    // While the edit holds an entry (see has_entry), the value becomes the
+    // one held (what a commit compares the typed text with) and the typed
+    // text stays; otherwise as set_value.
     bool hold_value(quint32 value) override;
 
     // On: the record holds a whole number of bits bits whatever the value
@@ -142,6 +142,11 @@ private:
     bool is_whole_number_form() const;
     int whole_number_bits() const;
     bool has_range() const;
+    // Whether the text is an entry to commit: text typed since the value
+    // held was shown, other than that value's text or the held text typed
+    // again. The held text brought back by an undo (Ctrl+Z, the context
+    // menu) is none: the edit's history is back where it was set.
+    bool has_entry() const;
 
     QString m_name;
     QString m_unit;

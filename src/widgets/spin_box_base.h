@@ -8,6 +8,8 @@
 #include "widgets/spin_box_rules.h"
 #include "widgets/value_control.h"
 
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QFont>
 #include <QList>
 #include <QPair>
@@ -18,7 +20,6 @@
 #include <algorithm>
 #include <type_traits>
 
-class QFocusEvent;
 class QKeyEvent;
 class QWheelEvent;
 
@@ -672,8 +673,16 @@ protected:
         });
     }
 
+    // A focus loss that ends no entry (a popup) goes to the text field
+    // alone, which commits nothing either: Qt's own handling would take the
+    // text typed so far.
     void focusOutEvent(QFocusEvent *event) override
     {
+        if (!focus_loss_ends_entry(event)) {
+            QCoreApplication::sendEvent(m_line_edit, event);
+            QWidget::focusOutEvent(event);
+            return;
+        }
         commit([this, event] {
             commit_typed_text();
             QtBox::focusOutEvent(event);
