@@ -25,7 +25,8 @@ extern const QMap<qint32, QString> g_value_type_prefixes;
 // as the 64-bit range has (with its prefix, 0x or 0b, in the form the edit
 // shows it): one beyond the range is kept at its nearer end, never cut to
 // the digits the range has room for. An entry is committed on Enter, when
-// editing finishes and on every focus loss: the text becomes a raw value,
+// editing finishes and on every focus loss but to a popup (a menu, which
+// ends no entry): the text becomes a raw value,
 // is rewritten in its normal form (prefix, case, width) and, when it
 // differs from the committed text, is reported through m_value_changed and
 // m_edit_finished while the signal flag is on. The range binds what is

@@ -31,8 +31,8 @@ class QWheelEvent;
 // record: a raw value the box shows (set, stepped, snapped) is reported as
 // it is, whatever the shown number rounds to, and a typed number stands for
 // the grid value it is the shown form of (see raw_of_number). Typed text is
-// committed on Return and on loss of focus (a number beyond the range as
-// the nearer end of it; text that is no number restores the raw value held
+// committed on Return and on loss of focus but to a popup (a number beyond
+// the range as the nearer end of it; text that is no number restores the raw value held
 // before the typing), a finished edit snaps to the nearer grid value, and the mouse wheel works only in the edit mode that a
 // double click on the text switches on (a second double click or Return
 // switches it off). Stepping moves the raw value, never beyond its ends.

@@ -603,6 +603,9 @@ void TestLineEdit::a_whole_number_s_group_marks_count_only_in_their_places_data(
     QTest::newRow("de_DE spin form 1.2.34 out of place") << "de_DE" << int(kSpinNormal) << "1.2.34" << 7u;
     QTest::newRow("de_DE spin form 1.234,5 no whole number") << "de_DE" << int(kSpinNormal) << "1.234,5" << 7u;
     QTest::newRow("de_DE float 1.234, a point") << "de_DE" << int(kFloat) << "1.234" << 7u;
+    // India writes 123456 as 1,23,456.
+    QTest::newRow("hi_IN normal 123,456 out of place") << "hi_IN" << int(kNormal) << "123,456" << 7u;
+    QTest::newRow("en_US normal +-5, two signs") << "en_US" << int(kNormal) << "+-5" << 7u;
 }
 
 // A 16-bit field (signed) holding 7: a whole number typed with the
