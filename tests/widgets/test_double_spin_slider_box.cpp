@@ -527,6 +527,9 @@ void TestDoubleSpinSliderBox::a_context_menu_opened_mid_entry_commits_nothing()
     QCOMPARE(reports.count(), 0);
     QCOMPARE(box.value(), 4u);
     QCOMPARE(box.slider()->value(), 4);
+    QFocusEvent from_menu(QEvent::FocusIn, Qt::PopupFocusReason);
+    QApplication::sendEvent(box.spin_box(), &from_menu);
+    QCOMPARE(text_field(box.spin_box())->text(), QStringLiteral("3"));
     text_field(box.spin_box())->end(false);
     type_like_a_user(box.spin_box(), QStringLiteral(".5"));
     QTest::keyClick(box.spin_box(), Qt::Key_Return);
