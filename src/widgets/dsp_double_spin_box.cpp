@@ -5,6 +5,7 @@
 #include "widgets/return_key.h"
 #include "widgets/spin_box_rules.h"
 
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QHideEvent>
 #include <QKeyEvent>
@@ -319,6 +320,13 @@ void CQvDspDoubleSpinBox::keyPressEvent(QKeyEvent *event)
 
 void CQvDspDoubleSpinBox::focusOutEvent(QFocusEvent *event)
 {
+    // A popup taking the focus ends no entry: the text field alone hears of
+    // it (Qt's own handling would take the text typed so far).
+    if (!focus_loss_ends_entry(event)) {
+        QCoreApplication::sendEvent(m_line_edit, event);
+        QWidget::focusOutEvent(event);
+        return;
+    }
     commit([this, event] {
         snap_typed_text();
         QDoubleSpinBox::focusOutEvent(event);

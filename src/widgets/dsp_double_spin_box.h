@@ -20,7 +20,7 @@ class QWheelEvent;
 // field turns yellow); a second double click or Return switches it off. A
 // step goes from the grid value the box shows to the next one. Every value
 // change is reported as m_value_changed(double) while the signal flag is
-// on; a commit (Return, focus loss, a hide, a step) that leaves another
+// on; a commit (Return, focus loss but to a popup, a hide, a step) that leaves another
 // value than the one last reported reports it, also where Qt takes the two
 // numbers for equal (within 1e-12 of each other). A typed text that is no
 // number in the box's locale commits nothing.

@@ -214,7 +214,7 @@ void CQvLineEdit::apply_range()
     case kDecimal:
         if (m_signed) {
             m_maximum = all_ones(int(m_bits) - 1);
-            m_minimum = -(m_maximum + 1);
+            m_minimum = -m_maximum - 1;
         } else {
             m_minimum = 0;
             m_maximum = all_ones(m_bits);
@@ -314,6 +314,10 @@ bool CQvLineEdit::read_whole_number(const QString &text, quint32 *number) const
     } else if (digits.startsWith(shown.positiveSign()) || digits.startsWith(QLatin1Char('+'))) {
         digits.remove(0, 1);
     }
+    // One sign only ("+-5" is no number).
+    if (digits.startsWith(QLatin1Char('-')) || digits.startsWith(QLatin1Char('+'))) {
+        return false;
+    }
     // FLOAT text is in the C form, whose "." is a point, never a group mark.
     const QString group = shown.groupSeparator();
     if (m_value_type != kFloat && digits.contains(group) && groups_in_place(digits, shown)) {
@@ -375,9 +379,14 @@ bool CQvLineEdit::set_value(quint32 value)
     return true;
 }
 
+bool CQvLineEdit::has_entry() const
+{
+    return m_typed && (isModified() || text() != m_record.text);
+}
+
 bool CQvLineEdit::hold_value(quint32 value)
 {
-    if (!m_typed) {
+    if (!has_entry()) {
         return set_value(value);
     }
     m_record.value = value;
@@ -453,7 +462,7 @@ qint32 CQvLineEdit::maximum() const
 void CQvLineEdit::set_whole_numbers(bool on)
 {
     m_whole_numbers = on;
-    if (!m_typed) {
+    if (!has_entry()) {
         // The value held, in the form whole numbers show.
         m_record.text = format_text(raw_to_text(m_record.value));
         show_unchecked(m_record.text);
@@ -491,6 +500,8 @@ void CQvLineEdit::on_changed(const QString &text)
     const QString limited = limit_text(text, true, false);
     if (limited != text) {
         setText(limited);
+        // Still the user's typing, not the text the edit was set to.
+        setModified(true);
     }
 }
 
@@ -506,13 +517,14 @@ void CQvLineEdit::on_finished()
     // again. A spin box's text field (its number and unit) is the box's to
     // commit. Without an entry since the value was shown there is nothing
     // to commit: the value held stays, beyond the bounds too.
-    if (!m_typed || m_popup_focus_out) {
+    if (m_popup_focus_out) {
         return;
     }
+    const bool entry = has_entry();
     m_typed = false;
     QString typed = text();
-    if (typed == m_record.text) {
-        // The text held, typed again or brought back by an undo.
+    if (!entry || typed == m_record.text) {
+        // No entry, or the text held typed again: nothing changes.
         return;
     }
     int position = cursorPosition();
@@ -563,7 +575,7 @@ void CQvLineEdit::focusOutEvent(QFocusEvent *event)
     // A popup (the edit's context menu, any menu) taking the focus ends no
     // entry: the typing goes on when it closes. QLineEdit reports editing
     // finished for it too; that report commits nothing either.
-    m_popup_focus_out = event->reason() == Qt::PopupFocusReason;
+    m_popup_focus_out = !focus_loss_ends_entry(event);
     on_finished();
     QLineEdit::focusOutEvent(event);
     m_popup_focus_out = false;

@@ -25,7 +25,8 @@ extern const QMap<qint32, QString> g_value_type_prefixes;
 // as the 64-bit range has (with its prefix, 0x or 0b, in the form the edit
 // shows it): one beyond the range is kept at its nearer end, never cut to
 // the digits the range has room for. An entry is committed on Enter, when
-// editing finishes and on every focus loss: the text becomes a raw value,
+// editing finishes and on every focus loss but to a popup (a menu, which
+// ends no entry): the text becomes a raw value,
 // is rewritten in its normal form (prefix, case, width) and, when it
 // differs from the committed text, is reported through m_value_changed and
 // m_edit_finished while the signal flag is on. The range binds what is
@@ -58,9 +59,9 @@ public:
     quint32 value() const override;
     // Text typed and not committed yet is committed as Return commits it.
     void commit_typed() override;
-    // While the user types, the value becomes the one held (what a commit
-    // compares the typed text with) and the typed text stays; otherwise as
-    // set_value.
+    // While the edit holds an entry (see has_entry), the value becomes the
+    // one held (what a commit compares the typed text with) and the typed
+    // text stays; otherwise as set_value.
     bool hold_value(quint32 value) override;
 
     // On: the record holds a whole number of bits bits whatever the value
@@ -142,6 +143,11 @@ private:
     bool is_whole_number_form() const;
     int whole_number_bits() const;
     bool has_range() const;
+    // Whether the text is an entry to commit: text typed since the value
+    // held was shown, other than that value's text or the held text typed
+    // again. The held text brought back by an undo (Ctrl+Z, the context
+    // menu) is none: the edit's history is back where it was set.
+    bool has_entry() const;
 
     QString m_name;
     QString m_unit;

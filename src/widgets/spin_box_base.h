@@ -8,6 +8,8 @@
 #include "widgets/spin_box_rules.h"
 #include "widgets/value_control.h"
 
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QFont>
 #include <QList>
 #include <QPair>
@@ -18,7 +20,6 @@
 #include <algorithm>
 #include <type_traits>
 
-class QFocusEvent;
 class QKeyEvent;
 class QWheelEvent;
 
@@ -30,8 +31,8 @@ class QWheelEvent;
 // record: a raw value the box shows (set, stepped, snapped) is reported as
 // it is, whatever the shown number rounds to, and a typed number stands for
 // the grid value it is the shown form of (see raw_of_number). Typed text is
-// committed on Return and on loss of focus (a number beyond the range as
-// the nearer end of it; text that is no number restores the raw value held
+// committed on Return and on loss of focus but to a popup (a number beyond
+// the range as the nearer end of it; text that is no number restores the raw value held
 // before the typing), a finished edit snaps to the nearer grid value, and the mouse wheel works only in the edit mode that a
 // double click on the text switches on (a second double click or Return
 // switches it off). Stepping moves the raw value, never beyond its ends.
@@ -672,8 +673,16 @@ protected:
         });
     }
 
+    // A focus loss that ends no entry (a popup) goes to the text field
+    // alone, which commits nothing either: Qt's own handling would take the
+    // text typed so far.
     void focusOutEvent(QFocusEvent *event) override
     {
+        if (!focus_loss_ends_entry(event)) {
+            QCoreApplication::sendEvent(m_line_edit, event);
+            QWidget::focusOutEvent(event);
+            return;
+        }
         commit([this, event] {
             commit_typed_text();
             QtBox::focusOutEvent(event);

@@ -2,6 +2,7 @@
 
 #include "core/global_consts.h"
 
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QStringList>
@@ -44,10 +45,22 @@ bool groups_in_place(const QString &text, const QLocale &locale)
     if (whole.startsWith(locale.negativeSign()) || whole.startsWith(locale.positiveSign())) {
         whole = whole.mid(1);
     }
+    // The sizes of the locale's groups, as it writes a long number: the
+    // group next to the point, and those further left (three and three
+    // mostly; three and two in India, 12,34,567).
+    QLocale writer = locale;
+    writer.setNumberOptions(QLocale::DefaultNumberOptions);
+    const QStringList sample = writer.toString(Q_INT64_C(1234567890123456789)).split(group);
+    if (sample.size() < 3) {
+        return false;
+    }
+    const int last_size = sample.last().size();
+    const int other_size = sample.at(sample.size() - 2).size();
     const QStringList groups = whole.split(group);
     for (int i = 0; i < groups.size(); ++i) {
         const int size = groups.at(i).size();
-        if (i == 0 ? (size < 1 || size > 3) : size != 3) {
+        const int wanted = i + 1 == groups.size() ? last_size : other_size;
+        if (i == 0 ? (size < 1 || size > wanted) : size != wanted) {
             return false;
         }
     }
@@ -111,6 +124,11 @@ QString committed_number_text(const QString &field_text, const QString &unit)
         return text_before_unit(field_text, unit);
     }
     return field_text;
+}
+
+bool focus_loss_ends_entry(const QFocusEvent *event)
+{
+    return event->reason() != Qt::PopupFocusReason;
 }
 
 qint32 spin_interval(qint32 interval)

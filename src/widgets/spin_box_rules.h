@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 
+class QFocusEvent;
 class QLineEdit;
 class QLocale;
 
@@ -38,6 +39,11 @@ QString text_before_unit(const QString &text, const QString &unit);
 // from its first occurrence).
 QString committed_number_text(const QString &field_text, const QString &unit);
 
+// Whether a focus loss ends what is being typed into an edit or a box (it
+// commits it): a popup (a context menu, any menu) taking the focus ends
+// nothing, the typing goes on when it closes; every other loss does.
+bool focus_loss_ends_entry(const QFocusEvent *event);
+
 // A given interval of 0 is stored as the box's default step: 1 for the
 // integer box, 0.5 for the double box.
 qint32 spin_interval(qint32 interval);
@@ -67,8 +73,10 @@ template <>
 double read_shown_number<double>(const QString &text, const QLocale &locale, bool *ok);
 
 // Whether the locale's group separators in text stand only in their
-// places: between groups of three digits left of the decimal point (the
-// first group one to three digits long), none right of it.
+// places: left of the decimal point where the locale itself writes them
+// (between groups of three digits mostly, 1,234,567; the groups left of
+// the thousands two digits long in India, 12,34,567; the first group one
+// digit long up to a whole group), none right of it.
 bool groups_in_place(const QString &text, const QLocale &locale);
 
 // Decimals that show a step: the digits after the point of its six-digit

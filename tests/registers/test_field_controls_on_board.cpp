@@ -674,6 +674,43 @@ private slots:
         const QString fault = type_during_a_read_then_write(reg, text_field, target, typed, written);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
+
+    void a_reading_after_an_undone_entry_is_not_written_back_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("reg_name");
+        QTest::newRow("decimal edit") << "AS_DECIMAL" << "ED";
+        QTest::newRow("normal edit") << "AS_NORMAL" << "EN";
+        QTest::newRow("hexadecimal edit") << "AS_HEX" << "EH";
+    }
+
+    // The register holds 0x14. The engineer deletes a digit of a field's
+    // edit and takes it back with Ctrl+Z, then a read brings the chip's
+    // 0x33. Leaving the edit and a Single Write keep 0x33 on the chip: the
+    // 0x14 the engineer took the change of back is not written over it.
+    void a_reading_after_an_undone_entry_is_not_written_back()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, reg_name);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/controls_edits.xml")}));
+        rig->build_pages();
+        read(reg_name, 0x14);
+        QWidget *control = rig->field(field)->get_control();
+        QVERIFY(control != nullptr);
+        QLineEdit *text_field = text_field_of(control);
+        QVERIFY(text_field != nullptr);
+        QWidget *target = keys_of(control, text_field);
+        target->setFocus();
+        const QString held = text_field->text();
+        text_field->end(false);
+        QTest::keyClick(target, Qt::Key_Backspace);
+        QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(text_field->text(), held);
+        read(reg_name, 0x33);
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(target, &leave);
+        QCOMPARE(write(reg_name), 0x33u);
+    }
 };
 
 QTEST_MAIN(CQvFieldControlsOnBoardTest)

@@ -38,6 +38,7 @@ private slots:
     void decimals_from_step();
     void the_slider_covers_a_grid_of_more_than_2_31_raw_values_data();
     void the_slider_covers_a_grid_of_more_than_2_31_raw_values();
+    void a_context_menu_opened_mid_entry_commits_nothing();
 };
 
 void TestDoubleSpinSliderBox::tool_bar_box_ranges_data()
@@ -510,6 +511,30 @@ void TestDoubleSpinSliderBox::the_slider_covers_a_grid_of_more_than_2_31_raw_val
     } else {
         QVERIFY(recorder.seen.isEmpty());
     }
+}
+
+// At raw 4 (2.0), the engineer has typed the first digit of 3.5 and
+// right-clicks the spin box: the menu taking the focus ends no entry (the
+// slider stays, a half-typed 3 is not reported); Return commits 3.5 whole.
+void TestDoubleSpinSliderBox::a_context_menu_opened_mid_entry_commits_nothing()
+{
+    CQvDoubleSpinSliderBox box(0.5, 0, 10, 0, 4, QString(), true, QString(), nullptr);
+    QSignalSpy reports(&box, &CQvDoubleSpinSliderBox::m_value_changed);
+    text_field(box.spin_box())->selectAll();
+    type_like_a_user(box.spin_box(), QStringLiteral("3"));
+    QFocusEvent to_menu(QEvent::FocusOut, Qt::PopupFocusReason);
+    QApplication::sendEvent(box.spin_box(), &to_menu);
+    QCOMPARE(reports.count(), 0);
+    QCOMPARE(box.value(), 4u);
+    QCOMPARE(box.slider()->value(), 4);
+    QFocusEvent from_menu(QEvent::FocusIn, Qt::PopupFocusReason);
+    QApplication::sendEvent(box.spin_box(), &from_menu);
+    QCOMPARE(text_field(box.spin_box())->text(), QStringLiteral("3"));
+    text_field(box.spin_box())->end(false);
+    type_like_a_user(box.spin_box(), QStringLiteral(".5"));
+    QTest::keyClick(box.spin_box(), Qt::Key_Return);
+    QCOMPARE(box.value(), 7u);
+    QCOMPARE(box.slider()->value(), 7);
 }
 
 QTEST_MAIN(TestDoubleSpinSliderBox)

@@ -63,6 +63,7 @@ private slots:
     void a_box_hidden_while_typed_into_commits_as_focus_loss_does();
     void every_character_typed_counts_in_the_commit_data();
     void every_character_typed_counts_in_the_commit();
+    void a_context_menu_opened_mid_entry_commits_nothing();
 };
 
 void TestDspDoubleSpinBox::decimals_from_step_data()
@@ -621,6 +622,25 @@ void TestDspDoubleSpinBox::every_character_typed_counts_in_the_commit()
     QVERIFY2(box.value() == value, qPrintable(QStringLiteral("typed \"%1\", the field held \"%2\", committed %3")
                                                   .arg(typed, field, box.text())));
     QCOMPARE(reports.count(), value == 4.0 ? 0 : 1);
+}
+
+// The engineer has typed the first digit of 7.5 and right-clicks the box:
+// the menu taking the focus ends no entry (a half-typed 7 must not reach
+// the chip); the entry is committed whole on Return.
+void TestDspDoubleSpinBox::a_context_menu_opened_mid_entry_commits_nothing()
+{
+    auto box = make_box();
+    QSignalSpy reports(box.get(), &CQvDspDoubleSpinBox::m_value_changed);
+    text_field(box.get())->selectAll();
+    type_like_a_user(box.get(), QStringLiteral("7"));
+    QFocusEvent to_menu(QEvent::FocusOut, Qt::PopupFocusReason);
+    QApplication::sendEvent(box.get(), &to_menu);
+    QCOMPARE(reports.count(), 0);
+    QCOMPARE(box->value(), 2.0);
+    text_field(box.get())->end(false);
+    type_like_a_user(box.get(), QStringLiteral(".5"));
+    QTest::keyClick(box.get(), Qt::Key_Return);
+    QCOMPARE(box->value(), 7.5);
 }
 
 QTEST_MAIN(TestDspDoubleSpinBox)

@@ -64,6 +64,7 @@ private slots:
     void a_commit_without_an_edit_keeps_a_raw_value_outside();
     void numbers_show_without_group_separators_data();
     void numbers_show_without_group_separators();
+    void a_context_menu_opened_mid_entry_commits_nothing();
 };
 
 void TestIntSpinBox::set_value_maps_raw_to_shown_data()
@@ -638,6 +639,25 @@ void TestIntSpinBox::numbers_show_without_group_separators()
     check_typed_number(box.get(), lowest, lowest, 0u);
     QVERIFY(box->set_value(5));
     check_typed_number(box.get(), QLocale().toString(std::numeric_limits<qint32>::min()), lowest, 0u);
+}
+
+// The engineer has typed the first digit of 150 and right-clicks the box to
+// paste the rest: the menu taking the focus ends no entry (a half-typed 1
+// must not reach the chip); the entry is committed whole on Return.
+void TestIntSpinBox::a_context_menu_opened_mid_entry_commits_nothing()
+{
+    auto box = make_box({0, 1, 0, 255}, 50);
+    CQvControlRecorder reports(box.get());
+    text_field(box.get())->selectAll();
+    type_like_a_user(box.get(), QStringLiteral("1"));
+    QFocusEvent to_menu(QEvent::FocusOut, Qt::PopupFocusReason);
+    QApplication::sendEvent(box.get(), &to_menu);
+    QCOMPARE(reports.seen, CQvControlRecorder::Seen());
+    QCOMPARE(box->value(), 50u);
+    text_field(box.get())->end(false);
+    type_like_a_user(box.get(), QStringLiteral("50"));
+    QTest::keyClick(box.get(), Qt::Key_Return);
+    QCOMPARE(box->value(), 150u);
 }
 
 QTEST_MAIN(TestIntSpinBox)

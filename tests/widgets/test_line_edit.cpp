@@ -68,6 +68,10 @@ private slots:
     void a_signed_whole_number_field_takes_a_negative_number_data();
     void a_signed_whole_number_field_takes_a_negative_number();
     void an_undone_entry_leaves_a_value_beyond_the_range_data();
+    void a_whole_number_field_reads_a_number_grouped_as_its_locale_writes_it_data();
+    void a_whole_number_field_reads_a_number_grouped_as_its_locale_writes_it();
+    void a_value_read_after_an_entry_is_taken_back_shows_and_is_not_overwritten_data();
+    void a_value_read_after_an_entry_is_taken_back_shows_and_is_not_overwritten();
     void an_undone_entry_leaves_a_value_beyond_the_range();
 };
 
@@ -599,6 +603,9 @@ void TestLineEdit::a_whole_number_s_group_marks_count_only_in_their_places_data(
     QTest::newRow("de_DE spin form 1.2.34 out of place") << "de_DE" << int(kSpinNormal) << "1.2.34" << 7u;
     QTest::newRow("de_DE spin form 1.234,5 no whole number") << "de_DE" << int(kSpinNormal) << "1.234,5" << 7u;
     QTest::newRow("de_DE float 1.234, a point") << "de_DE" << int(kFloat) << "1.234" << 7u;
+    // India writes 123456 as 1,23,456.
+    QTest::newRow("hi_IN normal 123,456 out of place") << "hi_IN" << int(kNormal) << "123,456" << 7u;
+    QTest::newRow("en_US normal +-5, two signs") << "en_US" << int(kNormal) << "+-5" << 7u;
 }
 
 // A 16-bit field (signed) holding 7: a whole number typed with the
@@ -716,6 +723,71 @@ void TestLineEdit::an_undone_entry_leaves_a_value_beyond_the_range()
     QCOMPARE(reports.seen, CQvControlRecorder::Seen());
     QCOMPARE(edit->value(), held);
     QCOMPARE(edit->text(), shown);
+}
+
+void TestLineEdit::a_whole_number_field_reads_a_number_grouped_as_its_locale_writes_it_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("is_signed");
+    QTest::addColumn<qint64>("number");
+    QTest::newRow("de_DE normal 1.234.567") << "de_DE" << int(kNormal) << false << qint64(1234567);
+    QTest::newRow("hi_IN normal 1,00,000") << "hi_IN" << int(kNormal) << false << qint64(100000);
+    QTest::newRow("hi_IN spin form 12,34,567") << "hi_IN" << int(kSpinNormal) << false << qint64(1234567);
+    QTest::newRow("hi_IN signed normal -12,34,567") << "hi_IN" << int(kNormal) << true << qint64(-1234567);
+}
+
+// A 32-bit field holding 7: a number typed as the locale itself writes it
+// (India groups by two above the thousands: 1,00,000) reaches the field.
+void TestLineEdit::a_whole_number_field_reads_a_number_grouped_as_its_locale_writes_it()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, type);
+    QFETCH(bool, is_signed);
+    QFETCH(qint64, number);
+    QScopedPointer<CQvLineEdit> edit(make_edit(type, 32, is_signed, true, 7));
+    edit->setLocale(QLocale(locale));
+    edit->set_whole_numbers(true);
+    CQvControlRecorder reports(edit.data());
+    const QString typed = QLocale(locale).toString(number);
+    type_text(edit.data(), typed);
+    QCOMPARE(edit->text(), typed);
+    QTest::keyClick(edit.data(), Qt::Key_Return);
+    QCOMPARE(edit->value(), quint32(quint64(number) & 0xFFFFFFFFu));
+    QCOMPARE(reports.seen.size(), 1);
+}
+
+void TestLineEdit::a_value_read_after_an_entry_is_taken_back_shows_and_is_not_overwritten_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("whole_numbers");
+    QTest::newRow("decimal") << int(kDecimal) << false;
+    QTest::newRow("hex") << int(kHex) << false;
+    QTest::newRow("whole number") << int(kNormal) << true;
+}
+
+// An 8-bit field holding 0x32. The engineer deletes a digit and takes it
+// back with Ctrl+Z: no entry is left. A reading then brings 0x46 from the
+// chip: the edit shows it, and leaving the edit reports nothing (the old
+// 0x32 must not go back to the chip).
+void TestLineEdit::a_value_read_after_an_entry_is_taken_back_shows_and_is_not_overwritten()
+{
+    QFETCH(int, type);
+    QFETCH(bool, whole_numbers);
+    QScopedPointer<CQvLineEdit> edit(make_edit(type, 8, false, true, 0x32));
+    edit->set_whole_numbers(whole_numbers);
+    const QString held = edit->text();
+    CQvControlRecorder reports(edit.data());
+    edit->end(false);
+    QTest::keyClick(edit.data(), Qt::Key_Backspace);
+    QTest::keyClick(edit.data(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(edit->text(), held);
+    edit->hold_value(0x46);
+    reports.clear();
+    lose_focus(edit.data());
+    QCOMPARE(reports.seen, CQvControlRecorder::Seen());
+    QCOMPARE(edit->value(), 0x46u);
+    QCOMPARE(edit->text(), edit->value_text());
 }
 
 QTEST_MAIN(TestLineEdit)
