@@ -1014,6 +1014,116 @@ private slots:
         QCOMPARE(said.isEmpty(), answered);
     }
 
+    // B (0x21, GAIN in bits 6..7) holds 0x00 and was read; the board
+    // answers slowly. A reduced-script write frame of 0x3F to B is on its
+    // way (the board takes it as the chip would) when the engineer reads B,
+    // by Single Read or by a read statement from outside the pages: the
+    // read goes out after the frame and answers 0x3F, so the page knows B
+    // again. GAIN = 1 written after that builds on it (0x7F) and is not
+    // refused, whether the frame's own answer came or was lost.
+    void a_read_after_a_pass_through_frame_makes_its_register_known_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<bool>("answered");
+        for (const bool answered : {true, false}) {
+            const char *answer = answered ? "frame answered" : "frame answer lost";
+            QTest::addRow("Single Read, %s", answer) << QStringLiteral("single") << answered;
+            QTest::addRow("read from outside, %s", answer) << QStringLiteral("outside") << answered;
+        }
+    }
+
+    void a_read_after_a_pass_through_frame_makes_its_register_known()
+    {
+        QFETCH(QString, read);
+        QFETCH(bool, answered);
+        load_maps();
+        rig->build_pages();
+        CQvChipRegister *b = rig->reg(QStringLiteral("B"));
+        CQvChipRegField *gain = rig->field(QStringLiteral("GAIN"));
+        QVERIFY(b != nullptr && gain != nullptr);
+        rig->board()->set_register_value(k_dev, 0x21, 0x00);
+        QVERIFY(rig->single_read(b));
+        QCOMPARE(b->get_last_value(), 0x00u);
+        rig->board()->clear_history();
+        if (answered)
+            rig->board()->set_reply(0x71, 0x60, 0x60, QByteArray(39, '\0'));
+        rig->board()->set_latency(300);
+
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        QVERIFY(post_pass_through_frame(&owner, guard, answered ? 5000 : 200));
+        QVERIFY(QTest::qWaitFor([this] { return !rig->board()->requests().isEmpty(); }, k_wait_ms));
+        rig->board()->set_register_value(k_dev, 0x21, 0x3F);
+
+        if (read == QLatin1String("single"))
+            b->read_on_clicked(false);
+        else
+            post_from_outside(&owner, guard, QV_STEP_READ_REGS, 0x21, {}, 1,
+                              rig->adapter_params.value(QStringLiteral("data_endian"), 0));
+        QVERIFY(qv_drain_comm(rig->comm()));
+        QVERIFY(QTest::qWaitFor([this] { return requests_at(*rig->board(), 0x21).contains(QStringLiteral("R")); },
+                                k_wait_ms));
+        QVERIFY(qv_drain_comm(rig->comm()));
+        QTRY_COMPARE_WITH_TIMEOUT(b->get_last_value(), 0x3Fu, k_wait_ms);
+
+        gain->get_value_control()->set_value(1);
+        rig->layout()->write_fields({gain}, true);
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        const QStringList requests = requests_at(*rig->board(), 0x21);
+        const QStringList refused = rig->log()->records().filter(QStringLiteral("Failed to write"));
+        const QString seen = requests.join(QLatin1Char(' ')) + QStringLiteral(" chip 0x")
+                             + QString::number(rig->board()->register_value(k_dev, 0x21), 16) + QLatin1Char('\n')
+                             + refused.join(QLatin1Char('\n'));
+        QVERIFY2(refused.isEmpty(), qPrintable(seen));
+        QVERIFY2(requests.contains(QStringLiteral("W7F")), qPrintable(seen));
+    }
+
+    // B (0x21) holds 0x00 and was read. The engineer types B's value whole
+    // (0x9A) and does not write it yet; a reduced-script write frame of 0x3F
+    // to B then goes out and is answered (or its answer is lost). The
+    // page's value of B is the engineer's in every bit and built on nothing
+    // the chip held: Single Write sends it whole (the chip ends 0x9A), and
+    // the typed value is not refused with advice to read B (a read would
+    // put the chip's value over it).
+    void a_value_typed_whole_before_a_pass_through_frame_is_still_written_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("frame answered") << true;
+        QTest::newRow("frame answer lost") << false;
+    }
+
+    void a_value_typed_whole_before_a_pass_through_frame_is_still_written()
+    {
+        QFETCH(bool, answered);
+        load_maps();
+        rig->build_pages();
+        CQvChipRegister *b = rig->reg(QStringLiteral("B"));
+        QVERIFY(b != nullptr);
+        rig->board()->set_register_value(k_dev, 0x21, 0x00);
+        QVERIFY(rig->single_read(b));
+        rig->board()->clear_history();
+        if (answered)
+            rig->board()->set_reply(0x71, 0x60, 0x60, QByteArray(39, '\0'));
+        b->set_value(0x9A, true);
+
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        QVERIFY(post_pass_through_frame(&owner, guard, answered ? 5000 : 200));
+        QVERIFY(qv_drain_comm(rig->comm()));
+        rig->board()->set_register_value(k_dev, 0x21, 0x3F);
+
+        b->write_on_clicked(false);
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        const QStringList refused = rig->log()->records().filter(QStringLiteral("Failed to write"));
+        const QString seen = requests_at(*rig->board(), 0x21).join(QLatin1Char(' ')) + QStringLiteral(" chip 0x")
+                             + QString::number(rig->board()->register_value(k_dev, 0x21), 16) + QLatin1Char('\n')
+                             + refused.join(QLatin1Char('\n'));
+        QVERIFY2(refused.isEmpty(), qPrintable(seen));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x21), 0x9Au);
+    }
+
     // C (8 bits, field LOW in bits 0..3) at 0x105 holds 0x80 and was read.
     // A write of 0x77 in words of one byte from outside the pages (the
     // quick-setting page, whose data byte order is a box of its own) with
