@@ -186,7 +186,9 @@ private:
     // B (0x21): a pass-through frame (a global command that names the one
     // register it reaches), as post_outside_job posts it; timeout: how long
     // it waits for its answer.
-    bool post_pass_through_frame(QObject *owner, const std::shared_ptr<CQvJobOwner> &guard, quint16 timeout)
+    // (address: the register it names instead of B)
+    bool post_pass_through_frame(QObject *owner, const std::shared_ptr<CQvJobOwner> &guard, quint16 timeout,
+                                 quint32 address = 0x21)
     {
         SQvCommStep frame;
         frame.kind = QV_STEP_CONTROL_GLOBAL;
@@ -194,12 +196,12 @@ private:
         frame.addr_bytes = 1;
         frame.data_bytes = 1;
         frame.count = 1;
-        frame.address = 0x21;
+        frame.address = address;
         for (int i = 0; i < 48; ++i)
             frame.data << 0;
         frame.data[0] = 0x60;
         frame.data[7] = 1;
-        frame.data[10] = 0x21;
+        frame.data[10] = address & 0xFFu;
         frame.data[14] = 0x3F;
         frame.global_param.ui_protocol = 3;
         frame.global_param.module = 0x71;
@@ -1122,6 +1124,78 @@ private slots:
                              + refused.join(QLatin1Char('\n'));
         QVERIFY2(refused.isEmpty(), qPrintable(seen));
         QCOMPARE(rig->board()->register_value(k_dev, 0x21), 0x9Au);
+    }
+
+    // C and M name one chip register, 0x105, which holds 0x80 and was read
+    // through both. A reduced-script write frame of 0x3F to 0x105 is on its
+    // way (the board takes it as the chip would) when the engineer acts on
+    // one of the two objects and writes through the other (or the same):
+    // a value typed whole goes out (0x9A); a field set on C (LOW = 2) is
+    // not built on 0x80 (0x82 would clear the frame's bits).
+    void a_pass_through_frame_holds_both_objects_at_its_address_data()
+    {
+        QTest::addColumn<QStringList>("maps");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("answered");
+        const QList<std::pair<const char *, QStringList>> maps{
+            {"two modules", {QStringLiteral("pair_dsp.xml"), QStringLiteral("mix_shared.xml")}},
+            {"one module", {QStringLiteral("twice_shared.xml")}}};
+        for (const auto &[name, files] : maps) {
+            for (const bool answered : {true, false}) {
+                const char *answer = answered ? "answered" : "answer lost";
+                QTest::addRow("%s, C typed whole, Single Write of M, %s", name, answer)
+                    << files << QStringLiteral("typed C write M") << answered;
+                QTest::addRow("%s, M typed whole, Single Write of C, %s", name, answer)
+                    << files << QStringLiteral("typed M write C") << answered;
+                QTest::addRow("%s, LOW set, field write, %s", name, answer)
+                    << files << QStringLiteral("field") << answered;
+                QTest::addRow("%s, LOW set, Single Write of M, %s", name, answer)
+                    << files << QStringLiteral("field write M") << answered;
+            }
+        }
+    }
+
+    void a_pass_through_frame_holds_both_objects_at_its_address()
+    {
+        QFETCH(QStringList, maps);
+        QFETCH(QString, action);
+        QFETCH(bool, answered);
+        SSharedAddress shared;
+        QVERIFY(load_shared_address(maps, &shared));
+        if (answered)
+            rig->board()->set_reply(0x71, 0x60, 0x60, QByteArray(39, '\0'));
+        rig->board()->set_latency(300);
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        QVERIFY(post_pass_through_frame(&owner, guard, answered ? 5000 : 200, 0x105));
+        QVERIFY(QTest::qWaitFor([this] { return !rig->board()->requests().isEmpty(); }, k_wait_ms));
+        rig->board()->set_register_value(k_dev, 0x105, 0x3F);
+
+        const bool typed = action.startsWith(QLatin1String("typed"));
+        if (action == QLatin1String("typed C write M")) {
+            shared.c->set_value(0x9A, true);
+            shared.m->write_on_clicked(false);
+        } else if (action == QLatin1String("typed M write C")) {
+            shared.m->set_value(0x9A, true);
+            shared.c->write_on_clicked(false);
+        } else {
+            shared.low->get_value_control()->set_value(2);
+            if (action == QLatin1String("field"))
+                rig->layout()->write_fields({shared.low}, true);
+            else
+                shared.m->write_on_clicked(false);
+        }
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        const QStringList requests = requests_at(*rig->board(), 0x105);
+        const QString seen = requests.join(QLatin1Char(' ')) + QStringLiteral(" chip 0x")
+                             + QString::number(rig->board()->register_value(k_dev, 0x105), 16);
+        QVERIFY2(!requests.contains(QStringLiteral("W82")), qPrintable(seen));
+        QVERIFY2(requests.contains(QStringLiteral("W9A")) == typed, qPrintable(seen));
+        if (typed) {
+            QCOMPARE(shared.c->get_last_value(), 0x9Au);
+            QCOMPARE(shared.m->get_last_value(), 0x9Au);
+        }
     }
 
     // C (8 bits, field LOW in bits 0..3) at 0x105 holds 0x80 and was read.
