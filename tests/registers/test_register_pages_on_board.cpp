@@ -1198,6 +1198,76 @@ private slots:
         }
     }
 
+    // C (0x105; LOW bits 0..3, HIGH bits 4..6, GAIN bit 7) holds 0x80 and
+    // was read. A reduced-script write frame of 0x3F to C was answered (or
+    // its answer lost): the page cannot tell what C holds. The engineer then
+    // sets fields of C and writes them. Set in every bit (LOW = 2, HIGH = 5,
+    // GAIN = 0) the page's value is the engineer's whole and its Single
+    // Write goes out (0x52); with HIGH left as it was a Single Write or a
+    // Block Write of the fields would carry bits of 0x80 the chip may no
+    // longer hold and is refused.
+    void fields_set_in_every_bit_after_a_pass_through_frame_are_written_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("every_bit");
+        QTest::addColumn<bool>("answered");
+        for (const bool answered : {true, false}) {
+            const char *answer = answered ? "frame answered" : "frame answer lost";
+            QTest::addRow("Single Write, every bit set, %s", answer) << QStringLiteral("single") << true << answered;
+            QTest::addRow("Single Write, HIGH not set, %s", answer) << QStringLiteral("single") << false << answered;
+            QTest::addRow("Block Write, HIGH not set, %s", answer) << QStringLiteral("block") << false << answered;
+        }
+    }
+
+    void fields_set_in_every_bit_after_a_pass_through_frame_are_written()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, every_bit);
+        QFETCH(bool, answered);
+        // Module DSP alone: GAIN is C's.
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/pair_dsp.xml")}));
+        rig->build_pages();
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        CQvChipRegField *high = rig->field(QStringLiteral("HIGH"));
+        CQvChipRegField *gain = rig->field(QStringLiteral("GAIN"));
+        QVERIFY(c != nullptr && low != nullptr && high != nullptr && gain != nullptr);
+        rig->board()->set_register_value(k_dev, 0x105, 0x80);
+        QVERIFY(rig->single_read(c));
+        rig->board()->clear_history();
+        if (answered)
+            rig->board()->set_reply(0x71, 0x60, 0x60, QByteArray(39, '\0'));
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        QVERIFY(post_pass_through_frame(&owner, guard, answered ? 5000 : 200, 0x105));
+        QVERIFY(qv_drain_comm(rig->comm()));
+        rig->board()->set_register_value(k_dev, 0x105, 0x3F);
+
+        low->get_value_control()->set_value(2);
+        if (every_bit)
+            high->get_value_control()->set_value(5);
+        gain->get_value_control()->set_value(0);
+        if (path == QLatin1String("block"))
+            rig->layout()->write_fields({low, high, gain}, true);
+        else
+            c->write_on_clicked(false);
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        const QStringList requests = requests_at(*rig->board(), 0x105);
+        const QStringList refused = rig->log()->records().filter(QStringLiteral("Failed to write"));
+        const QString seen = requests.join(QLatin1Char(' ')) + QStringLiteral(" chip 0x")
+                             + QString::number(rig->board()->register_value(k_dev, 0x105), 16) + QLatin1Char('\n')
+                             + refused.join(QLatin1Char('\n'));
+        QVERIFY2(!requests.contains(QStringLiteral("W2")), qPrintable(seen));
+        if (every_bit) {
+            QVERIFY2(refused.isEmpty(), qPrintable(seen));
+            QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x52u);
+        } else {
+            QVERIFY2(requests.isEmpty(), qPrintable(seen));
+            QVERIFY2(!refused.isEmpty(), qPrintable(seen));
+        }
+    }
+
     // C (8 bits, field LOW in bits 0..3) at 0x105 holds 0x80 and was read.
     // A write of 0x77 in words of one byte from outside the pages (the
     // quick-setting page, whose data byte order is a box of its own) with
