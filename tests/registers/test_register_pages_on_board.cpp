@@ -114,15 +114,16 @@ private:
     // CQvJobOrder), with these adapter parameters, owned by owner. True
     // once it went out (it did not wait for its turn); it does not wait for
     // its end.
+    // (more: steps after it in the same job)
     bool post_outside_job(QObject *owner, const std::shared_ptr<CQvJobOwner> &guard, EQvParentType parent,
-                          const SQvCommStep &step, const QvAdapterParams &params)
+                          const SQvCommStep &step, const QvAdapterParams &params, const QList<SQvCommStep> &more = {})
     {
         auto *job = new SQvCommQueueParam;
         job->parent = parent;
         job->by_signal = 1;
         job->owner_guard = guard;
         job->adapter_params = params;
-        job->steps << step;
+        job->steps << step << more;
         // A job that waits for its turn goes out after this returned.
         const auto sent = std::make_shared<bool>(false);
         rig->layout()->send_in_order(job, owner, [this, sent](SQvCommQueueParam *ready) {
@@ -190,6 +191,13 @@ private:
     bool post_pass_through_frame(QObject *owner, const std::shared_ptr<CQvJobOwner> &guard, quint16 timeout,
                                  quint32 address = 0x21)
     {
+        return post_pass_through_frame_with(owner, guard, timeout, address, {}, {});
+    }
+    // The frame with steps of the same job before and after it.
+    bool post_pass_through_frame_with(QObject *owner, const std::shared_ptr<CQvJobOwner> &guard, quint16 timeout,
+                                      quint32 address, const QList<SQvCommStep> &before,
+                                      const QList<SQvCommStep> &after)
+    {
         SQvCommStep frame;
         frame.kind = QV_STEP_CONTROL_GLOBAL;
         frame.word_mode = true;
@@ -207,7 +215,10 @@ private:
         frame.global_param.module = 0x71;
         frame.global_param.event = 0x60;
         frame.global_param.timeout = timeout;
-        return post_outside_job(owner, guard, QV_PARENT_PD_SCRIPT, frame, rig->adapter_params);
+        if (before.isEmpty())
+            return post_outside_job(owner, guard, QV_PARENT_PD_SCRIPT, frame, rig->adapter_params, after);
+        return post_outside_job(owner, guard, QV_PARENT_PD_SCRIPT, before.first(), rig->adapter_params,
+                                before.mid(1) + QList<SQvCommStep>{frame} + after);
     }
 
     // C (8 bits, module DSP, field LOW in bits 0..3) and W (16 bits, module
@@ -1266,6 +1277,59 @@ private slots:
             QVERIFY2(requests.isEmpty(), qPrintable(seen));
             QVERIFY2(!refused.isEmpty(), qPrintable(seen));
         }
+    }
+
+    // B (0x21, GAIN in bits 6..7) holds 0x00 and was read. One job from
+    // outside the pages sends a reduced-script write frame of 0x3F to B and
+    // a write of 0x15 to B, in either order (the board takes the frame as
+    // the chip would). Frame first: the write tells what B holds (0x15), and
+    // GAIN = 1 written after the job builds on it (0x55). Write first: the
+    // page cannot tell what B holds, and GAIN = 1 is built neither on 0x00
+    // (0x40) nor on 0x15 (0x55).
+    void a_write_in_the_job_of_a_pass_through_frame_settles_in_its_order_data()
+    {
+        QTest::addColumn<bool>("frame_first");
+        QTest::newRow("frame, then write") << true;
+        QTest::newRow("write, then frame") << false;
+    }
+
+    void a_write_in_the_job_of_a_pass_through_frame_settles_in_its_order()
+    {
+        QFETCH(bool, frame_first);
+        load_maps();
+        rig->build_pages();
+        CQvChipRegister *b = rig->reg(QStringLiteral("B"));
+        CQvChipRegField *gain = rig->field(QStringLiteral("GAIN"));
+        QVERIFY(b != nullptr && gain != nullptr);
+        rig->board()->set_register_value(k_dev, 0x21, 0x00);
+        QVERIFY(rig->single_read(b));
+        rig->board()->clear_history();
+        rig->board()->set_reply(0x71, 0x60, 0x60, QByteArray(39, '\0'));
+        rig->board()->set_latency(100);
+
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        const SQvCommStep write = one_step(QV_STEP_WRITE_REGS, 0x21, {0x15}, 1);
+        if (frame_first)
+            post_pass_through_frame_with(&owner, guard, 5000, 0x21, {}, {write});
+        else
+            post_pass_through_frame_with(&owner, guard, 5000, 0x21, {write}, {});
+        QVERIFY(QTest::qWaitFor([this] { return !rig->board()->requests().isEmpty(); }, k_wait_ms));
+        QVERIFY(qv_drain_comm(rig->comm()));
+        QTRY_VERIFY_WITH_TIMEOUT(requests_at(*rig->board(), 0x21).contains(QStringLiteral("W15")), k_wait_ms);
+        // What the chip holds after the job.
+        rig->board()->set_register_value(k_dev, 0x21, frame_first ? 0x15 : 0x3F);
+        rig->board()->set_latency(0);
+
+        gain->get_value_control()->set_value(1);
+        rig->layout()->write_fields({gain}, true);
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        const QStringList requests = requests_at(*rig->board(), 0x21);
+        const QString seen = requests.join(QLatin1Char(' ')) + QStringLiteral(" chip 0x")
+                             + QString::number(rig->board()->register_value(k_dev, 0x21), 16);
+        QVERIFY2(!requests.contains(QStringLiteral("W40")), qPrintable(seen));
+        QVERIFY2(requests.contains(QStringLiteral("W55")) == frame_first, qPrintable(seen));
     }
 
     // C (8 bits, field LOW in bits 0..3) at 0x105 holds 0x80 and was read.
