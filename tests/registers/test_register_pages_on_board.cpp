@@ -1137,6 +1137,88 @@ private slots:
         QCOMPARE(rig->board()->register_value(k_dev, 0x21), 0x9Au);
     }
 
+    // C (0x105, 8 bits: LOW in bits 0..3, HIGH in 4..6, GAIN in 7; the
+    // 16-bit W names the same address) holds 0x34 and was read. Between the
+    // engineer's edits of C, writes whose result the page cannot tell reach
+    // 0x105: reduced-script frames of 0x3F, answered or with their answer
+    // lost, or a write in words of two bytes from outside the pages. Then
+    // Single Write of C. What the engineer set on the page and did not
+    // write is the engineer's, whether set before such a write or after it:
+    // where it covers every bit of C (a value typed whole, or LOW = 2,
+    // HIGH = 5 and GAIN = 1), the page's value goes out (0x9A, 0xD2). Where
+    // a bit was not set (GAIN), or where the edit was written (answered
+    // before the frame, or while the frame was on its way), the page's
+    // value is in part the chip's from before, and the write is refused.
+    void bits_the_engineer_set_and_did_not_write_outlast_writes_the_page_cannot_tell_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("sent");
+        const auto steps = [](const char *list) { return QString::fromLatin1(list).split(QLatin1Char(' ')); };
+        QTest::newRow("typed, two frames") << steps("typed frame frame") << QStringLiteral("W9A");
+        QTest::newRow("typed, frame, frame answer lost") << steps("typed frame lost") << QStringLiteral("W9A");
+        QTest::newRow("frame, typed, frame answer lost") << steps("frame typed lost") << QStringLiteral("W9A");
+        QTest::newRow("LOW, frame, HIGH and GAIN, frame answer lost")
+            << steps("low frame high gain lost") << QStringLiteral("WD2");
+        QTest::newRow("LOW, frame, HIGH, frame answer lost: GAIN not set")
+            << steps("low frame high lost") << QString();
+        QTest::newRow("typed, a write in words of two bytes") << steps("typed wide") << QStringLiteral("W9A");
+        QTest::newRow("typed and written, frame") << steps("typed write frame") << QString();
+        QTest::newRow("typed, frame while its write is on its way") << steps("typed write+frame") << QString();
+    }
+
+    void bits_the_engineer_set_and_did_not_write_outlast_writes_the_page_cannot_tell()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, sent);
+        SWidePair pair;
+        QVERIFY(load_wide_pair(&pair));
+        CQvChipRegister *c = pair.c;
+        QVERIFY(rig->single_read(c));
+        QCOMPARE(c->get_last_value(), 0x34u);
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        // A frame, with its answer or without.
+        const auto frame = [&](bool answered) {
+            if (answered)
+                rig->board()->reply_once(0x71, 0x60, 0x60, QByteArray(39, '\0'));
+            return post_pass_through_frame(&owner, guard, answered ? 5000 : 200, 0x105);
+        };
+        const QMap<QString, quint32> fields{{QStringLiteral("low"), 2}, {QStringLiteral("high"), 5},
+                                            {QStringLiteral("gain"), 1}};
+        for (const QString &step : qAsConst(steps)) {
+            bool chip_changed = false;
+            if (step == QLatin1String("typed")) {
+                c->set_value(0x9A, true);
+            } else if (fields.contains(step)) {
+                rig->field(step.toUpper())->get_value_control()->set_value(fields.value(step));
+            } else if (step == QLatin1String("write") || step == QLatin1String("write+frame")) {
+                c->write_on_clicked(false);
+                chip_changed = step != QLatin1String("write");
+                QVERIFY(!chip_changed || frame(true));
+            } else if (step == QLatin1String("wide")) {
+                post_from_outside(&owner, guard, QV_STEP_WRITE_REGS, 0x105, {0x5678}, 2,
+                                  rig->adapter_params.value(QStringLiteral("data_endian"), 0));
+            } else {
+                QVERIFY(frame(step == QLatin1String("frame")));
+                chip_changed = true;
+            }
+            QVERIFY(qv_drain_comm(rig->comm()));
+            if (chip_changed)
+                rig->board()->set_register_value(k_dev, 0x105, 0x3F);
+        }
+        rig->board()->clear_history();
+        const int logged = rig->log()->records().size();
+
+        c->write_on_clicked(false);
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        const QStringList requests = requests_at(*rig->board(), 0x105);
+        const QStringList refused = rig->log()->records().mid(logged).filter(QStringLiteral("Failed to write"));
+        const QString seen = requests.join(QLatin1Char(' ')) + QLatin1Char('\n') + refused.join(QLatin1Char('\n'));
+        QVERIFY2(requests == (sent.isEmpty() ? QStringList() : QStringList{sent}), qPrintable(seen));
+        QVERIFY2(refused.isEmpty() != sent.isEmpty(), qPrintable(seen));
+    }
+
     // C and M name one chip register, 0x105, which holds 0x80 and was read
     // through both. A reduced-script write frame of 0x3F to 0x105 is on its
     // way (the board takes it as the chip would) when the engineer acts on
