@@ -503,16 +503,10 @@ void CQvChipRegister::take_blind_write(quint64 job)
     if (!settle_sent_values(job, true, &sent)) {
         // Nobody recorded the frame here: it wrote the register all the
         // same.
-        lose_value(0);
+        set_value_unknown();
         return;
     }
     notify_waiting();
-}
-
-void CQvChipRegister::lose_value(quint32 touched)
-{
-    unknown_touched = value_unknown ? unknown_touched & touched : fit_value(touched);
-    value_unknown = true;
 }
 
 bool CQvChipRegister::settle_sent_values(quint64 job, bool blind, SSentValue *taken)
@@ -526,7 +520,7 @@ bool CQvChipRegister::settle_sent_values(quint64 job, bool blind, SSentValue *ta
     }
     for (int i = 0; i <= at; ++i) {
         if (sent_values.at(i).blind) {
-            lose_value(sent_values.at(i).touched);
+            set_value_unknown();
         }
     }
     *taken = sent_values.at(at);
@@ -657,7 +651,6 @@ void CQvChipRegister::note_page_change(quint32 bits)
 void CQvChipRegister::mark_page_change(quint32 changed)
 {
     page_changes |= changed;
-    unknown_touched |= changed;
     for (SSentValue &sent : sent_values) {
         sent.touched |= changed;
     }
@@ -692,7 +685,10 @@ void CQvChipRegister::commit_answer(quint32 taken, quint32 kept, quint64 job, SS
 
 bool CQvChipRegister::refuses_built_write(const QString &what, bool page_value) const
 {
-    if (!value_unknown || (page_value && unknown_touched == fit_value(0xFFFFFFFFu))) {
+    // The engineer's own bits, set before or after the write the page
+    // cannot tell and not yet taken by the chip, are built on nothing the
+    // chip held.
+    if (!value_unknown || (page_value && page_changes == fit_value(0xFFFFFFFFu))) {
         return false;
     }
     log(QStringLiteral("Failed to write %1: a write the page cannot tell the result of reached register "
@@ -758,7 +754,7 @@ void CQvChipRegister::forget_sent_values(quint64 job)
     const auto blind = std::find_if(sent_values.cbegin(), sent_values.cend(),
                                     [job](const SSentValue &sent) { return sent.job == job && sent.blind; });
     if (blind != sent_values.cend()) {
-        lose_value(blind->touched);
+        set_value_unknown();
         log(QStringLiteral("A pass-through frame to register \"%1\" (%2) has no answer the page hears of: it cannot "
                            "tell what the chip holds now; read it.")
                 .arg(name, addr_text()),

@@ -276,8 +276,7 @@ public:
     // the register as any write on its way does (is_changing); its answer
     // (take_blind_write), or its loss (forget_sent_values, or a later
     // answer that settles it), leaves the page not knowing what the chip
-    // holds (set_value_unknown), but for the bits the engineer changed
-    // since it was recorded. True for the job's first value here.
+    // holds (set_value_unknown). True for the job's first value here.
     bool add_blind_write(quint64 job);
     // The chip answered a pass-through frame of the job numbered job that
     // names the register: its write recorded here and every value sent
@@ -324,19 +323,18 @@ public:
     // page does not know what the register holds, and a write built on its
     // value (a field's, or the page's value of the whole register) fails,
     // until the answer of a read or of a whole-register write of this
-    // register commits a value again.
-    void set_value_unknown()
-    {
-        value_unknown = true;
-        unknown_touched = 0;
-    }
+    // register commits a value again. What the engineer set on the page and
+    // the chip has not taken (get_page_changes), before that write or
+    // since, stays the engineer's.
+    void set_value_unknown() { value_unknown = true; }
     bool is_value_unknown() const { return value_unknown; }
     // True, with an error line naming what, when a write built on the
     // register's value may not be built now (is_value_unknown). page_value:
-    // the write sends the page's value of the whole register, which is the
-    // engineer's own only where every bit of it was changed on the page
-    // since the page stopped knowing the chip's value; else it is built on
-    // a value from before.
+    // the write sends the page's value of the whole register, which is
+    // built on nothing the chip held where the engineer set every bit of it
+    // and the chip has taken none of them yet (get_page_changes, whether
+    // set before the write the page cannot tell or since); else it is built
+    // on a value from before.
     bool refuses_built_write(const QString &what, bool page_value = false) const;
 
     // Something on its way may change the register: a write not answered,
@@ -554,13 +552,6 @@ private:
     QVector<SSentValue> sent_values;
     // See set_value_unknown.
     bool value_unknown = false;
-    // The bits the engineer changed on the page since value_unknown was set.
-    quint32 unknown_touched = 0;
-    // A write the page cannot tell the result of was settled or lost: the
-    // page does not know the chip's value, but for the bits the engineer
-    // changed since that write was recorded (touched) and since it stopped
-    // knowing it before.
-    void lose_value(quint32 touched);
     // Settles the job's oldest value here that is a blind write or not, as
     // blind says (taken), and every value sent before it; the blind writes
     // among them lose the value. False where the job sent no such value

@@ -114,15 +114,16 @@ private:
     // CQvJobOrder), with these adapter parameters, owned by owner. True
     // once it went out (it did not wait for its turn); it does not wait for
     // its end.
+    // (more: steps after it in the same job)
     bool post_outside_job(QObject *owner, const std::shared_ptr<CQvJobOwner> &guard, EQvParentType parent,
-                          const SQvCommStep &step, const QvAdapterParams &params)
+                          const SQvCommStep &step, const QvAdapterParams &params, const QList<SQvCommStep> &more = {})
     {
         auto *job = new SQvCommQueueParam;
         job->parent = parent;
         job->by_signal = 1;
         job->owner_guard = guard;
         job->adapter_params = params;
-        job->steps << step;
+        job->steps << step << more;
         // A job that waits for its turn goes out after this returned.
         const auto sent = std::make_shared<bool>(false);
         rig->layout()->send_in_order(job, owner, [this, sent](SQvCommQueueParam *ready) {
@@ -186,7 +187,16 @@ private:
     // B (0x21): a pass-through frame (a global command that names the one
     // register it reaches), as post_outside_job posts it; timeout: how long
     // it waits for its answer.
-    bool post_pass_through_frame(QObject *owner, const std::shared_ptr<CQvJobOwner> &guard, quint16 timeout)
+    // (address: the register it names instead of B)
+    bool post_pass_through_frame(QObject *owner, const std::shared_ptr<CQvJobOwner> &guard, quint16 timeout,
+                                 quint32 address = 0x21)
+    {
+        return post_pass_through_frame_with(owner, guard, timeout, address, {}, {});
+    }
+    // The frame with steps of the same job before and after it.
+    bool post_pass_through_frame_with(QObject *owner, const std::shared_ptr<CQvJobOwner> &guard, quint16 timeout,
+                                      quint32 address, const QList<SQvCommStep> &before,
+                                      const QList<SQvCommStep> &after)
     {
         SQvCommStep frame;
         frame.kind = QV_STEP_CONTROL_GLOBAL;
@@ -194,18 +204,21 @@ private:
         frame.addr_bytes = 1;
         frame.data_bytes = 1;
         frame.count = 1;
-        frame.address = 0x21;
+        frame.address = address;
         for (int i = 0; i < 48; ++i)
             frame.data << 0;
         frame.data[0] = 0x60;
         frame.data[7] = 1;
-        frame.data[10] = 0x21;
+        frame.data[10] = address & 0xFFu;
         frame.data[14] = 0x3F;
         frame.global_param.ui_protocol = 3;
         frame.global_param.module = 0x71;
         frame.global_param.event = 0x60;
         frame.global_param.timeout = timeout;
-        return post_outside_job(owner, guard, QV_PARENT_PD_SCRIPT, frame, rig->adapter_params);
+        if (before.isEmpty())
+            return post_outside_job(owner, guard, QV_PARENT_PD_SCRIPT, frame, rig->adapter_params, after);
+        return post_outside_job(owner, guard, QV_PARENT_PD_SCRIPT, before.first(), rig->adapter_params,
+                                before.mid(1) + QList<SQvCommStep>{frame} + after);
     }
 
     // C (8 bits, module DSP, field LOW in bits 0..3) and W (16 bits, module
@@ -1012,6 +1025,393 @@ private slots:
         // it cannot tell what B holds.
         const QStringList said = rig->log()->records().filter(QStringLiteral("has no answer the page hears of"));
         QCOMPARE(said.isEmpty(), answered);
+    }
+
+    // B (0x21, GAIN in bits 6..7) holds 0x00 and was read; the board
+    // answers slowly. A reduced-script write frame of 0x3F to B is on its
+    // way (the board takes it as the chip would) when the engineer reads B,
+    // by Single Read or by a read statement from outside the pages: the
+    // read goes out after the frame and answers 0x3F, so the page knows B
+    // again. GAIN = 1 written after that builds on it (0x7F) and is not
+    // refused, whether the frame's own answer came or was lost.
+    void a_read_after_a_pass_through_frame_makes_its_register_known_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<bool>("answered");
+        for (const bool answered : {true, false}) {
+            const char *answer = answered ? "frame answered" : "frame answer lost";
+            QTest::addRow("Single Read, %s", answer) << QStringLiteral("single") << answered;
+            QTest::addRow("read from outside, %s", answer) << QStringLiteral("outside") << answered;
+        }
+    }
+
+    void a_read_after_a_pass_through_frame_makes_its_register_known()
+    {
+        QFETCH(QString, read);
+        QFETCH(bool, answered);
+        load_maps();
+        rig->build_pages();
+        CQvChipRegister *b = rig->reg(QStringLiteral("B"));
+        CQvChipRegField *gain = rig->field(QStringLiteral("GAIN"));
+        QVERIFY(b != nullptr && gain != nullptr);
+        rig->board()->set_register_value(k_dev, 0x21, 0x00);
+        QVERIFY(rig->single_read(b));
+        QCOMPARE(b->get_last_value(), 0x00u);
+        rig->board()->clear_history();
+        if (answered)
+            rig->board()->set_reply(0x71, 0x60, 0x60, QByteArray(39, '\0'));
+        rig->board()->set_latency(300);
+
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        QVERIFY(post_pass_through_frame(&owner, guard, answered ? 5000 : 200));
+        QVERIFY(QTest::qWaitFor([this] { return !rig->board()->requests().isEmpty(); }, k_wait_ms));
+        rig->board()->set_register_value(k_dev, 0x21, 0x3F);
+
+        if (read == QLatin1String("single"))
+            b->read_on_clicked(false);
+        else
+            post_from_outside(&owner, guard, QV_STEP_READ_REGS, 0x21, {}, 1,
+                              rig->adapter_params.value(QStringLiteral("data_endian"), 0));
+        QVERIFY(qv_drain_comm(rig->comm()));
+        QVERIFY(QTest::qWaitFor([this] { return requests_at(*rig->board(), 0x21).contains(QStringLiteral("R")); },
+                                k_wait_ms));
+        QVERIFY(qv_drain_comm(rig->comm()));
+        QTRY_COMPARE_WITH_TIMEOUT(b->get_last_value(), 0x3Fu, k_wait_ms);
+
+        gain->get_value_control()->set_value(1);
+        rig->layout()->write_fields({gain}, true);
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        const QStringList requests = requests_at(*rig->board(), 0x21);
+        const QStringList refused = rig->log()->records().filter(QStringLiteral("Failed to write"));
+        const QString seen = requests.join(QLatin1Char(' ')) + QStringLiteral(" chip 0x")
+                             + QString::number(rig->board()->register_value(k_dev, 0x21), 16) + QLatin1Char('\n')
+                             + refused.join(QLatin1Char('\n'));
+        QVERIFY2(refused.isEmpty(), qPrintable(seen));
+        QVERIFY2(requests.contains(QStringLiteral("W7F")), qPrintable(seen));
+    }
+
+    // B (0x21) holds 0x00 and was read. The engineer types B's value whole
+    // (0x9A) and does not write it yet; a reduced-script write frame of 0x3F
+    // to B then goes out and is answered (or its answer is lost). The
+    // page's value of B is the engineer's in every bit and built on nothing
+    // the chip held: Single Write sends it whole (the chip ends 0x9A), and
+    // the typed value is not refused with advice to read B (a read would
+    // put the chip's value over it).
+    void a_value_typed_whole_before_a_pass_through_frame_is_still_written_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("frame answered") << true;
+        QTest::newRow("frame answer lost") << false;
+    }
+
+    void a_value_typed_whole_before_a_pass_through_frame_is_still_written()
+    {
+        QFETCH(bool, answered);
+        load_maps();
+        rig->build_pages();
+        CQvChipRegister *b = rig->reg(QStringLiteral("B"));
+        QVERIFY(b != nullptr);
+        rig->board()->set_register_value(k_dev, 0x21, 0x00);
+        QVERIFY(rig->single_read(b));
+        rig->board()->clear_history();
+        if (answered)
+            rig->board()->set_reply(0x71, 0x60, 0x60, QByteArray(39, '\0'));
+        b->set_value(0x9A, true);
+
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        QVERIFY(post_pass_through_frame(&owner, guard, answered ? 5000 : 200));
+        QVERIFY(qv_drain_comm(rig->comm()));
+        rig->board()->set_register_value(k_dev, 0x21, 0x3F);
+
+        b->write_on_clicked(false);
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        const QStringList refused = rig->log()->records().filter(QStringLiteral("Failed to write"));
+        const QString seen = requests_at(*rig->board(), 0x21).join(QLatin1Char(' ')) + QStringLiteral(" chip 0x")
+                             + QString::number(rig->board()->register_value(k_dev, 0x21), 16) + QLatin1Char('\n')
+                             + refused.join(QLatin1Char('\n'));
+        QVERIFY2(refused.isEmpty(), qPrintable(seen));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x21), 0x9Au);
+    }
+
+    // C (0x105, 8 bits: LOW in bits 0..3, HIGH in 4..6, GAIN in 7; the
+    // 16-bit W names the same address) holds 0x34 and was read. Between the
+    // engineer's edits of C, writes whose result the page cannot tell reach
+    // 0x105: reduced-script frames of 0x3F, answered or with their answer
+    // lost, or a write in words of two bytes from outside the pages. Then
+    // Single Write of C. What the engineer set on the page and did not
+    // write is the engineer's, whether set before such a write or after it:
+    // where it covers every bit of C (a value typed whole, or LOW = 2,
+    // HIGH = 5 and GAIN = 1), the page's value goes out (0x9A, 0xD2). Where
+    // a bit was not set (GAIN), or where the edit was written (answered
+    // before the frame, or while the frame was on its way), the page's
+    // value is in part the chip's from before, and the write is refused.
+    void bits_the_engineer_set_and_did_not_write_outlast_writes_the_page_cannot_tell_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("sent");
+        const auto steps = [](const char *list) { return QString::fromLatin1(list).split(QLatin1Char(' ')); };
+        QTest::newRow("typed, two frames") << steps("typed frame frame") << QStringLiteral("W9A");
+        QTest::newRow("typed, frame, frame answer lost") << steps("typed frame lost") << QStringLiteral("W9A");
+        QTest::newRow("frame, typed, frame answer lost") << steps("frame typed lost") << QStringLiteral("W9A");
+        QTest::newRow("LOW, frame, HIGH and GAIN, frame answer lost")
+            << steps("low frame high gain lost") << QStringLiteral("WD2");
+        QTest::newRow("LOW, frame, HIGH, frame answer lost: GAIN not set")
+            << steps("low frame high lost") << QString();
+        QTest::newRow("typed, a write in words of two bytes") << steps("typed wide") << QStringLiteral("W9A");
+        QTest::newRow("typed and written, frame") << steps("typed write frame") << QString();
+        QTest::newRow("typed, frame while its write is on its way") << steps("typed write+frame") << QString();
+    }
+
+    void bits_the_engineer_set_and_did_not_write_outlast_writes_the_page_cannot_tell()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, sent);
+        SWidePair pair;
+        QVERIFY(load_wide_pair(&pair));
+        CQvChipRegister *c = pair.c;
+        QVERIFY(rig->single_read(c));
+        QCOMPARE(c->get_last_value(), 0x34u);
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        // A frame, with its answer or without.
+        const auto frame = [&](bool answered) {
+            if (answered)
+                rig->board()->reply_once(0x71, 0x60, 0x60, QByteArray(39, '\0'));
+            return post_pass_through_frame(&owner, guard, answered ? 5000 : 200, 0x105);
+        };
+        const QMap<QString, quint32> fields{{QStringLiteral("low"), 2}, {QStringLiteral("high"), 5},
+                                            {QStringLiteral("gain"), 1}};
+        for (const QString &step : qAsConst(steps)) {
+            bool chip_changed = false;
+            if (step == QLatin1String("typed")) {
+                c->set_value(0x9A, true);
+            } else if (fields.contains(step)) {
+                rig->field(step.toUpper())->get_value_control()->set_value(fields.value(step));
+            } else if (step == QLatin1String("write") || step == QLatin1String("write+frame")) {
+                c->write_on_clicked(false);
+                chip_changed = step != QLatin1String("write");
+                QVERIFY(!chip_changed || frame(true));
+            } else if (step == QLatin1String("wide")) {
+                post_from_outside(&owner, guard, QV_STEP_WRITE_REGS, 0x105, {0x5678}, 2,
+                                  rig->adapter_params.value(QStringLiteral("data_endian"), 0));
+            } else {
+                QVERIFY(frame(step == QLatin1String("frame")));
+                chip_changed = true;
+            }
+            QVERIFY(qv_drain_comm(rig->comm()));
+            if (chip_changed)
+                rig->board()->set_register_value(k_dev, 0x105, 0x3F);
+        }
+        rig->board()->clear_history();
+        const int logged = rig->log()->records().size();
+
+        c->write_on_clicked(false);
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        const QStringList requests = requests_at(*rig->board(), 0x105);
+        const QStringList refused = rig->log()->records().mid(logged).filter(QStringLiteral("Failed to write"));
+        const QString seen = requests.join(QLatin1Char(' ')) + QLatin1Char('\n') + refused.join(QLatin1Char('\n'));
+        QVERIFY2(requests == (sent.isEmpty() ? QStringList() : QStringList{sent}), qPrintable(seen));
+        QVERIFY2(refused.isEmpty() != sent.isEmpty(), qPrintable(seen));
+    }
+
+    // C and M name one chip register, 0x105, which holds 0x80 and was read
+    // through both. A reduced-script write frame of 0x3F to 0x105 is on its
+    // way (the board takes it as the chip would) when the engineer acts on
+    // one of the two objects and writes through the other (or the same):
+    // a value typed whole goes out (0x9A); a field set on C (LOW = 2) is
+    // not built on 0x80 (0x82 would clear the frame's bits).
+    void a_pass_through_frame_holds_both_objects_at_its_address_data()
+    {
+        QTest::addColumn<QStringList>("maps");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("answered");
+        const QList<std::pair<const char *, QStringList>> maps{
+            {"two modules", {QStringLiteral("pair_dsp.xml"), QStringLiteral("mix_shared.xml")}},
+            {"one module", {QStringLiteral("twice_shared.xml")}}};
+        for (const auto &[name, files] : maps) {
+            for (const bool answered : {true, false}) {
+                const char *answer = answered ? "answered" : "answer lost";
+                QTest::addRow("%s, C typed whole, Single Write of M, %s", name, answer)
+                    << files << QStringLiteral("typed C write M") << answered;
+                QTest::addRow("%s, M typed whole, Single Write of C, %s", name, answer)
+                    << files << QStringLiteral("typed M write C") << answered;
+                QTest::addRow("%s, LOW set, field write, %s", name, answer)
+                    << files << QStringLiteral("field") << answered;
+                QTest::addRow("%s, LOW set, Single Write of M, %s", name, answer)
+                    << files << QStringLiteral("field write M") << answered;
+            }
+        }
+    }
+
+    void a_pass_through_frame_holds_both_objects_at_its_address()
+    {
+        QFETCH(QStringList, maps);
+        QFETCH(QString, action);
+        QFETCH(bool, answered);
+        SSharedAddress shared;
+        QVERIFY(load_shared_address(maps, &shared));
+        if (answered)
+            rig->board()->set_reply(0x71, 0x60, 0x60, QByteArray(39, '\0'));
+        rig->board()->set_latency(300);
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        QVERIFY(post_pass_through_frame(&owner, guard, answered ? 5000 : 200, 0x105));
+        QVERIFY(QTest::qWaitFor([this] { return !rig->board()->requests().isEmpty(); }, k_wait_ms));
+        rig->board()->set_register_value(k_dev, 0x105, 0x3F);
+
+        const bool typed = action.startsWith(QLatin1String("typed"));
+        if (action == QLatin1String("typed C write M")) {
+            shared.c->set_value(0x9A, true);
+            shared.m->write_on_clicked(false);
+        } else if (action == QLatin1String("typed M write C")) {
+            shared.m->set_value(0x9A, true);
+            shared.c->write_on_clicked(false);
+        } else {
+            shared.low->get_value_control()->set_value(2);
+            if (action == QLatin1String("field"))
+                rig->layout()->write_fields({shared.low}, true);
+            else
+                shared.m->write_on_clicked(false);
+        }
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        const QStringList requests = requests_at(*rig->board(), 0x105);
+        const QString seen = requests.join(QLatin1Char(' ')) + QStringLiteral(" chip 0x")
+                             + QString::number(rig->board()->register_value(k_dev, 0x105), 16);
+        QVERIFY2(!requests.contains(QStringLiteral("W82")), qPrintable(seen));
+        QVERIFY2(requests.contains(QStringLiteral("W9A")) == typed, qPrintable(seen));
+        if (typed) {
+            QCOMPARE(shared.c->get_last_value(), 0x9Au);
+            QCOMPARE(shared.m->get_last_value(), 0x9Au);
+        }
+    }
+
+    // C (0x105; LOW bits 0..3, HIGH bits 4..6, GAIN bit 7) holds 0x80 and
+    // was read. A reduced-script write frame of 0x3F to C was answered (or
+    // its answer lost): the page cannot tell what C holds. The engineer then
+    // sets fields of C and writes them. Set in every bit (LOW = 2, HIGH = 5,
+    // GAIN = 0) the page's value is the engineer's whole and its Single
+    // Write goes out (0x52); with HIGH left as it was a Single Write or a
+    // Block Write of the fields would carry bits of 0x80 the chip may no
+    // longer hold and is refused.
+    void fields_set_in_every_bit_after_a_pass_through_frame_are_written_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("every_bit");
+        QTest::addColumn<bool>("answered");
+        for (const bool answered : {true, false}) {
+            const char *answer = answered ? "frame answered" : "frame answer lost";
+            QTest::addRow("Single Write, every bit set, %s", answer) << QStringLiteral("single") << true << answered;
+            QTest::addRow("Single Write, HIGH not set, %s", answer) << QStringLiteral("single") << false << answered;
+            QTest::addRow("Block Write, HIGH not set, %s", answer) << QStringLiteral("block") << false << answered;
+        }
+    }
+
+    void fields_set_in_every_bit_after_a_pass_through_frame_are_written()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, every_bit);
+        QFETCH(bool, answered);
+        // Module DSP alone: GAIN is C's.
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/pair_dsp.xml")}));
+        rig->build_pages();
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        CQvChipRegField *high = rig->field(QStringLiteral("HIGH"));
+        CQvChipRegField *gain = rig->field(QStringLiteral("GAIN"));
+        QVERIFY(c != nullptr && low != nullptr && high != nullptr && gain != nullptr);
+        rig->board()->set_register_value(k_dev, 0x105, 0x80);
+        QVERIFY(rig->single_read(c));
+        rig->board()->clear_history();
+        if (answered)
+            rig->board()->set_reply(0x71, 0x60, 0x60, QByteArray(39, '\0'));
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        QVERIFY(post_pass_through_frame(&owner, guard, answered ? 5000 : 200, 0x105));
+        QVERIFY(qv_drain_comm(rig->comm()));
+        rig->board()->set_register_value(k_dev, 0x105, 0x3F);
+
+        low->get_value_control()->set_value(2);
+        if (every_bit)
+            high->get_value_control()->set_value(5);
+        gain->get_value_control()->set_value(0);
+        if (path == QLatin1String("block"))
+            rig->layout()->write_fields({low, high, gain}, true);
+        else
+            c->write_on_clicked(false);
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        const QStringList requests = requests_at(*rig->board(), 0x105);
+        const QStringList refused = rig->log()->records().filter(QStringLiteral("Failed to write"));
+        const QString seen = requests.join(QLatin1Char(' ')) + QStringLiteral(" chip 0x")
+                             + QString::number(rig->board()->register_value(k_dev, 0x105), 16) + QLatin1Char('\n')
+                             + refused.join(QLatin1Char('\n'));
+        QVERIFY2(!requests.contains(QStringLiteral("W2")), qPrintable(seen));
+        if (every_bit) {
+            QVERIFY2(refused.isEmpty(), qPrintable(seen));
+            QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x52u);
+        } else {
+            QVERIFY2(requests.isEmpty(), qPrintable(seen));
+            QVERIFY2(!refused.isEmpty(), qPrintable(seen));
+        }
+    }
+
+    // B (0x21, GAIN in bits 6..7) holds 0x00 and was read. One job from
+    // outside the pages sends a reduced-script write frame of 0x3F to B and
+    // a write of 0x15 to B, in either order (the board takes the frame as
+    // the chip would). Frame first: the write tells what B holds (0x15), and
+    // GAIN = 1 written after the job builds on it (0x55). Write first: the
+    // page cannot tell what B holds, and GAIN = 1 is built neither on 0x00
+    // (0x40) nor on 0x15 (0x55).
+    void a_write_in_the_job_of_a_pass_through_frame_settles_in_its_order_data()
+    {
+        QTest::addColumn<bool>("frame_first");
+        QTest::newRow("frame, then write") << true;
+        QTest::newRow("write, then frame") << false;
+    }
+
+    void a_write_in_the_job_of_a_pass_through_frame_settles_in_its_order()
+    {
+        QFETCH(bool, frame_first);
+        load_maps();
+        rig->build_pages();
+        CQvChipRegister *b = rig->reg(QStringLiteral("B"));
+        CQvChipRegField *gain = rig->field(QStringLiteral("GAIN"));
+        QVERIFY(b != nullptr && gain != nullptr);
+        rig->board()->set_register_value(k_dev, 0x21, 0x00);
+        QVERIFY(rig->single_read(b));
+        rig->board()->clear_history();
+        rig->board()->set_reply(0x71, 0x60, 0x60, QByteArray(39, '\0'));
+        rig->board()->set_latency(100);
+
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        const SQvCommStep write = one_step(QV_STEP_WRITE_REGS, 0x21, {0x15}, 1);
+        if (frame_first)
+            post_pass_through_frame_with(&owner, guard, 5000, 0x21, {}, {write});
+        else
+            post_pass_through_frame_with(&owner, guard, 5000, 0x21, {write}, {});
+        QVERIFY(QTest::qWaitFor([this] { return !rig->board()->requests().isEmpty(); }, k_wait_ms));
+        QVERIFY(qv_drain_comm(rig->comm()));
+        QTRY_VERIFY_WITH_TIMEOUT(requests_at(*rig->board(), 0x21).contains(QStringLiteral("W15")), k_wait_ms);
+        // What the chip holds after the job.
+        rig->board()->set_register_value(k_dev, 0x21, frame_first ? 0x15 : 0x3F);
+        rig->board()->set_latency(0);
+
+        gain->get_value_control()->set_value(1);
+        rig->layout()->write_fields({gain}, true);
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        const QStringList requests = requests_at(*rig->board(), 0x21);
+        const QString seen = requests.join(QLatin1Char(' ')) + QStringLiteral(" chip 0x")
+                             + QString::number(rig->board()->register_value(k_dev, 0x21), 16);
+        QVERIFY2(!requests.contains(QStringLiteral("W40")), qPrintable(seen));
+        QVERIFY2(requests.contains(QStringLiteral("W55")) == frame_first, qPrintable(seen));
     }
 
     // C (8 bits, field LOW in bits 0..3) at 0x105 holds 0x80 and was read.
