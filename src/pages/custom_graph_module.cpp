@@ -388,6 +388,11 @@ void CQvCustomGraphModule::update_graph_regs(QVariant)
             m_chart_entry.histories << (row_register != nullptr ? row_register->get_value_history() : nullptr);
         }
         m_panel->get_chart_entries() = QList<SQvGraphChartEntry>{m_chart_entry};
+        // The rows started with, as one Clear: a reading of the loop before
+        // lands in all of them or in none, and the new curves stay in step.
+        // (The rows left were emptied above, as one Clear of their own: a
+        // reading of theirs still lands in them, and in their file.)
+        CQvChipRegister::clear_value_histories(unique_registers());
         release_left_registers();
     }
     if (m_panel->get_shown_charts().isEmpty()) {

@@ -581,7 +581,7 @@ void CQvChipRegister::take_page_of(const CQvChipRegister *earliest)
 
 void CQvChipRegister::add_waiting_job(const QObject *job, bool built_on_value, std::function<void()> wake)
 {
-    waiting_jobs.append({job, built_on_value, std::move(wake), 0});
+    waiting_jobs.append({job, built_on_value, std::move(wake), {}});
 }
 
 bool CQvChipRegister::may_go(const QObject *job) const
@@ -592,18 +592,18 @@ bool CQvChipRegister::may_go(const QObject *job) const
     return !waiting_jobs.first().built_on_value || !is_changing();
 }
 
-quint32 CQvChipRegister::take_waiting_job(const QObject *job)
+CQvChipRegister::SWaited CQvChipRegister::take_waiting_job(const QObject *job)
 {
-    quint32 touched = 0;
+    SWaited waited;
     for (int i = 0; i < waiting_jobs.size(); ++i) {
         if (waiting_jobs.at(i).job == job) {
-            touched = waiting_jobs.at(i).touched;
+            waited = waiting_jobs.at(i).waited;
             waiting_jobs.remove(i);
             break;
         }
     }
     notify_waiting();
-    return touched;
+    return waited;
 }
 
 void CQvChipRegister::notify_waiting() const
@@ -613,12 +613,13 @@ void CQvChipRegister::notify_waiting() const
     }
 }
 
-bool CQvChipRegister::add_pending_read(quint64 job, quint32 touched, ERead kind)
+bool CQvChipRegister::add_pending_read(quint64 job, quint32 touched, ERead kind, bool history_cleared)
 {
     const bool first = pending_reads.isEmpty() || pending_reads.last().job != job;
     // A loop's reading keeps its sample when a loop that keeps the history
-    // holds the register now, whatever happens to the loop until it lands.
-    const bool kept = kind == ERead::background && storable && history_capacity != 0;
+    // holds the register now, whatever happens to the loop until it lands,
+    // unless a Clear came since it was asked for.
+    const bool kept = kind == ERead::background && storable && history_capacity != 0 && !history_cleared;
     pending_reads.append({job, fit_value(touched), kind, kept});
     if (kind != ERead::background) {
         ++changing_reads;
@@ -658,7 +659,7 @@ void CQvChipRegister::mark_page_change(quint32 changed)
         read.touched |= changed;
     }
     for (SWaitingJob &waiting : waiting_jobs) {
-        waiting.touched |= changed;
+        waiting.waited.touched |= changed;
     }
 }
 
@@ -676,7 +677,7 @@ void CQvChipRegister::commit_answer(quint32 taken, quint32 kept, quint64 job, SS
         later.touched &= kept;
     }
     for (SWaitingJob &waiting : waiting_jobs) {
-        waiting.touched &= kept;
+        waiting.waited.touched &= kept;
     }
     store_value(shown, true);
     last_value = taken;
@@ -853,7 +854,7 @@ void CQvChipRegister::commit_fields(bool update_last, quint64 job, SSample sampl
             read.touched = 0;
         }
         for (SWaitingJob &waiting : waiting_jobs) {
-            waiting.touched = 0;
+            waiting.waited.touched = 0;
         }
     }
     show_new_value(update_last, job, sample);
@@ -880,29 +881,53 @@ void CQvChipRegister::show_new_value(bool committed, quint64 job, SSample sample
 
 void CQvChipRegister::clear_value_histories(const QList<CQvChipRegister *> &registers)
 {
-    // The readings on their way to these registers that brought a sample
-    // to one of them already.
-    QSet<quint64> answered;
-    for (const CQvChipRegister *reg : registers) {
-        for (const CQvChipRegister *other : registers) {
-            if (reg == nullptr || other == nullptr) {
-                continue;
-            }
-            for (const SPendingRead &read : other->pending_reads) {
-                if (read.kept && reg->value_history.holds(read.job)) {
-                    answered.insert(read.job);
-                }
-            }
+    QList<CQvChipRegister *> cleared;
+    for (CQvChipRegister *reg : registers) {
+        if (reg != nullptr && !cleared.contains(reg)) {
+            cleared << reg;
         }
     }
-    for (CQvChipRegister *reg : registers) {
-        if (reg == nullptr) {
-            continue;
+    // The readings on their way that will answer every one of them, keep
+    // their samples there and answered none yet, and the jobs waiting for
+    // their turn on every one of them that no Clear met on only some of
+    // theirs: they land in all of them.
+    QSet<quint64> whole;
+    QSet<const QObject *> whole_waiting;
+    if (!cleared.isEmpty()) {
+        for (const SPendingRead &read : qAsConst(cleared.first()->pending_reads)) {
+            whole.insert(read.job);
         }
+        for (const SWaitingJob &waiting : qAsConst(cleared.first()->waiting_jobs)) {
+            whole_waiting.insert(waiting.job);
+        }
+    }
+    for (const CQvChipRegister *reg : qAsConst(cleared)) {
+        QSet<quint64> reads;
+        for (const SPendingRead &read : reg->pending_reads) {
+            if (read.kept && !reg->value_history.holds(read.job)) {
+                reads.insert(read.job);
+            }
+        }
+        whole.intersect(reads);
+        QSet<const QObject *> waits;
+        for (const SWaitingJob &waiting : reg->waiting_jobs) {
+            if (!waiting.waited.history_cleared) {
+                waits.insert(waiting.job);
+            }
+        }
+        whole_waiting.intersect(waits);
+    }
+    // Every other one lands in none of them.
+    for (CQvChipRegister *reg : qAsConst(cleared)) {
         reg->value_history.clear();
         for (SPendingRead &read : reg->pending_reads) {
-            if (answered.contains(read.job)) {
+            if (!whole.contains(read.job)) {
                 read.kept = false;
+            }
+        }
+        for (SWaitingJob &waiting : reg->waiting_jobs) {
+            if (!whole_waiting.contains(waiting.job)) {
+                waiting.waited.history_cleared = true;
             }
         }
     }

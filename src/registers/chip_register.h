@@ -135,10 +135,12 @@ public:
     void forget_field(CQvChipRegField *field);
     // Read-back values, oldest first.
     const QList<quint32> *get_value_history() const { return &value_history.values(); }
-    // Empties the histories of the registers, as one Clear. A reading on
-    // its way that some of them answered already lost its sample there: it
-    // adds nothing to any of them any more, so that it lands in none of
-    // them; one that none of them answered yet lands whole.
+    // Empties the histories of the registers, as one Clear, so that their
+    // curves stay in step: a reading asked for before lands in all of them
+    // or in none. A reading on its way (or waiting for its turn,
+    // CQvHeldJob) that reads every one of them and answered none yet lands
+    // whole; any other (one that answered some of them already, or reads
+    // only some) adds nothing to any of them.
     static void clear_value_histories(const QList<CQvChipRegister *> &registers);
     void clear_value_history() { clear_value_histories({this}); }
     // Whether the history holds the sample the job's answer brought.
@@ -304,7 +306,9 @@ public:
     void take_written_value(quint32 v, quint64 job);
     // Job reads the register (touched: bits the engineer changed while the
     // job waited to be sent); true for the job's first read here.
-    bool add_pending_read(quint64 job, quint32 touched = 0, ERead kind = ERead::plain);
+    // history_cleared: its history was emptied while the job waited, and
+    // the answer adds no sample to it.
+    bool add_pending_read(quint64 job, quint32 touched = 0, ERead kind = ERead::plain, bool history_cleared = false);
     // The chip answered a read of the job numbered job with v (the step's
     // register_record): v is committed, and the page takes it except where
     // the engineer changed it since the read was asked for; there it keeps
@@ -353,9 +357,15 @@ public:
     void add_waiting_job(const QObject *job, bool built_on_value, std::function<void()> wake);
     // The job is the oldest waiting and may go.
     bool may_go(const QObject *job) const;
-    // Takes the job off the list: the bits the engineer changed while it
-    // waited. The next one is woken when it may go.
-    quint32 take_waiting_job(const QObject *job);
+    // What happened to the register while a job waited for its turn.
+    struct SWaited
+    {
+        quint32 touched = 0;           // bits the engineer changed
+        bool history_cleared = false;  // its history was emptied (a Clear)
+    };
+    // Takes the job off the list: what happened while it waited. The next
+    // one is woken when it may go.
+    SWaited take_waiting_job(const QObject *job);
 
     // The len bits of value from bit start. Lengths of 32 and more take all
     // bits, starts of 32 and more give 0. A segment that runs past bits
@@ -575,7 +585,7 @@ private:
         const QObject *job = nullptr;
         bool built_on_value = false;
         std::function<void()> wake;
-        quint32 touched = 0;  // bits the engineer changed while it waited
+        SWaited waited;
     };
     QVector<SWaitingJob> waiting_jobs;
     // Wakes the oldest waiting job when it may go.

@@ -53,18 +53,18 @@ void CQvHeldJob::try_send()
             return;
         }
     }
-    QHash<CQvChipRegister *, quint32> touched;
+    QHash<CQvChipRegister *, CQvChipRegister::SWaited> waited;
     const QList<QPointer<CQvChipRegister>> registers = m_registers;
     m_registers.clear();
     for (const QPointer<CQvChipRegister> &reg : registers) {
         if (!reg.isNull()) {
-            touched.insert(reg.data(), reg->take_waiting_job(this));
+            waited.insert(reg.data(), reg->take_waiting_job(this));
         }
     }
     SQvCommQueueParam *job = m_job;
     m_job = nullptr;
     CQvRegisterWrites writes;
-    writes.set_waited(touched);
+    writes.set_waited(waited);
     if (m_build) {
         m_build(job, writes);
     }

@@ -67,7 +67,8 @@ void CQvRegisterWrites::add_read(CQvChipRegister *reg, CQvChipRegister::ERead ki
     }
     reg->for_each_at_address(
         [&](CQvChipRegister *at) {
-            if (at->add_pending_read(m_job, waited(at), kind)) {
+            const CQvChipRegister::SWaited waited = m_waited.value(at);
+            if (at->add_pending_read(m_job, waited.touched, kind, waited.history_cleared)) {
                 m_registers.append(at);
             }
         },

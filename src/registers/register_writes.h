@@ -70,12 +70,13 @@ public:
     quint64 job() const { return m_job; }
     bool is_empty() const { return m_registers.isEmpty(); }
 
-    // The bits the engineer changed on each register while the job waited
-    // for its turn (CQvHeldJob): they stand through the answers of what the
-    // job reads, and of the values it sends that it did not take from the
-    // page.
-    void set_waited(const QHash<CQvChipRegister *, quint32> &touched) { m_waited = touched; }
-    quint32 waited(CQvChipRegister *reg) const { return m_waited.isEmpty() ? 0 : m_waited.value(reg, 0); }
+    // What happened to each register while the job waited for its turn
+    // (CQvHeldJob): the bits the engineer changed stand through the answers
+    // of what the job reads, and of the values it sends that it did not
+    // take from the page; a history emptied meanwhile takes no sample of
+    // its reads.
+    void set_waited(const QHash<CQvChipRegister *, CQvChipRegister::SWaited> &waited) { m_waited = waited; }
+    quint32 waited(CQvChipRegister *reg) const { return m_waited.value(reg).touched; }
 
     // The job sends v to the register; bits: those it means to change;
     // touched: those the engineer changed while the job waited to be built.
@@ -120,7 +121,7 @@ public:
 private:
     quint64 m_job;
     QVector<QPointer<CQvChipRegister>> m_registers;
-    QHash<CQvChipRegister *, quint32> m_waited;
+    QHash<CQvChipRegister *, CQvChipRegister::SWaited> m_waited;
 };
 
 #endif

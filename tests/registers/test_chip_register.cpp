@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 QColor base_colour(const QWidget *widget)
@@ -835,6 +837,75 @@ private slots:
         QCOMPARE(a->get_last_value(), 0x00u);
         QCOMPARE(a->get_value(), 0x5Au);
         QCOMPARE(a->get_page_changes(), 0xFFu);
+    }
+
+    // The reading loop reads A (0x10), or A and B (0x11), both keeping
+    // histories, while a Clear empties A and B together: a reading asked
+    // for before the Clear, on its way or waiting for its turn behind
+    // another job on A, lands afterwards in both histories or in neither,
+    // so that their curves stay in step.
+    void a_reading_asked_before_a_clear_lands_in_all_or_none_data()
+    {
+        QTest::addColumn<bool>("reads_b");
+        QTest::addColumn<bool>("waits");
+        QTest::addColumn<bool>("a_answered");  // before the Clear
+        QTest::addColumn<int>("samples");      // in each history afterwards
+        QTest::newRow("on its way, reads both") << true << false << false << 1;
+        QTest::newRow("on its way, reads only A") << false << false << false << 0;
+        QTest::newRow("on its way, A answered already") << true << false << true << 0;
+        QTest::newRow("waiting, reads both") << true << true << false << 1;
+        QTest::newRow("waiting, reads only A") << false << true << false << 0;
+    }
+
+    void a_reading_asked_before_a_clear_lands_in_all_or_none()
+    {
+        QFETCH(bool, reads_b);
+        QFETCH(bool, waits);
+        QFETCH(bool, a_answered);
+        QFETCH(int, samples);
+        CQvRegisterRig rig;
+        CQvChipRegister *a = rig.make_register(QStringLiteral("A"), 0x10);
+        CQvChipRegister *b = rig.make_register(QStringLiteral("B"), 0x11);
+        a->set_storable(true);
+        b->set_storable(true);
+        const CQvRegisterWrites::SReach lookup{[a, b](quint32 address) {
+            return address == 0x10 ? a : address == 0x11 ? b : nullptr;
+        }};
+        SQvCommStep step;
+        step.kind = QV_STEP_READ_REGS;
+        step.address = 0x10;
+        step.count = reads_b ? 2 : 1;
+        QObject blocker;
+        if (waits) {
+            a->add_waiting_job(&blocker, false, {});
+        }
+        QObject owner;
+        std::unique_ptr<SQvCommQueueParam> sent;
+        auto *job = new SQvCommQueueParam;
+        job->steps = {step};
+        CQvOrderedJob::send_steps(job, CQvJobOwner::create(&owner), &owner, 1, lookup,
+                                  CQvChipRegister::ERead::background, false,
+                                  [&sent](SQvCommQueueParam *ready) { sent.reset(ready); });
+        QCOMPARE(sent == nullptr, waits);
+        if (a_answered) {
+            a->take_read_value(0x1, CQvRegisterWrites::number_of(*sent));
+            QCOMPARE(a->get_value_history()->size(), 1);
+        }
+        CQvChipRegister::clear_value_histories({a, b});
+        if (waits) {
+            a->take_waiting_job(&blocker);
+            QCoreApplication::sendPostedEvents();
+            QVERIFY(sent != nullptr);
+        }
+        const quint64 number = CQvRegisterWrites::number_of(*sent);
+        if (!a_answered) {
+            a->take_read_value(0x1, number);
+        }
+        if (reads_b) {
+            b->take_read_value(0x2, number);
+        }
+        QCOMPARE(a->get_value_history()->size(), samples);
+        QCOMPARE(b->get_value_history()->size(), reads_b ? samples : 0);
     }
 
     void a_page_may_go_first()

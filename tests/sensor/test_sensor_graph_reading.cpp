@@ -2395,6 +2395,63 @@ private slots:
                  QStringLiteral("%1 readings, identity %1 samples, CH0_CFG %1 samples: %2")
                      .arg(launch->readings).arg(samples.join(' ')));
     }
+    // The custom graph page stopped while its next reading is with the board
+    // (nothing of it answered yet), its rows changed, and started again: the
+    // new loop's curves are drawn together and stay in step, whatever the
+    // reading of the loop before brings.
+    void new_rows_started_while_the_last_reading_is_out_stay_in_step_data()
+    {
+        QTest::addColumn<QList<quint32>>("before");
+        QTest::addColumn<QList<quint32>>("after");
+        QTest::newRow("a row moved to another register")
+            << QList<quint32>{0x00, 0x10} << QList<quint32>{0x11, 0x10};
+        QTest::newRow("a row added") << QList<quint32>{0x10} << QList<quint32>{0x10, 0x11};
+    }
+
+    void new_rows_started_while_the_last_reading_is_out_stay_in_step()
+    {
+        QFETCH(QList<quint32>, before);
+        QFETCH(QList<quint32>, after);
+        CQvSensorRefFixture fixture;
+        STwoPages pages;
+        QVERIFY(pages.set_up(fixture));
+        CQvCustomGraphModule *custom = pages.custom;
+        const auto set_rows = [&](const QList<quint32> &rows) {
+            custom->get_line_num_box()->setValue(rows.size());
+            for (int i = 0; i < rows.size(); ++i)
+                custom->get_address_edits().at(i)->set_value(rows.at(i));
+        };
+        set_rows(before);
+        pages.enter(pages.custom_index);
+        QPushButton *start = pages.start_button(true);
+        start->click();
+        const QList<quint32> *ch0 = pages.ch0;
+        QVERIFY(fixture.wait([&] { return ch0->size() >= 2; }));
+        fixture.board()->set_latency(300);
+        const int samples = ch0->size();
+        // A reading has ended; the next one is on its way, unanswered.
+        QVERIFY(fixture.wait([&] { return ch0->size() > samples; }, 30000));
+        const int ended = ch0->size();
+        start->click();
+        QVERIFY(!custom->is_refresh_running());
+        set_rows(after);
+        start->click();
+        QVERIFY(custom->is_refresh_running());
+        QCOMPARE(ch0->size(), 0);
+        QVERIFY(ended > 0);
+        QVERIFY(fixture.wait([&] { return ch0->size() >= 3; }, 30000));
+        start->click();
+        QVERIFY(fixture.wait([&] { return pages.launch->comm->is_idle(); }, 30000));
+        QVERIFY(qv_drain_comm(pages.launch->comm));
+
+        QStringList sizes;
+        QStringList expected;
+        for (quint32 a : after) {
+            sizes << QStringLiteral("0x%1: %2").arg(a, 0, 16).arg(reg_at(pages.launch, a)->get_value_history()->size());
+            expected << QStringLiteral("0x%1: %2").arg(a, 0, 16).arg(ch0->size());
+        }
+        QCOMPARE(sizes.join(", "), expected.join(", "));
+    }
 };
 
 QTEST_MAIN(TestSensorGraphReading)
