@@ -1162,6 +1162,12 @@ private slots:
         QTest::newRow("LOW, frame, HIGH, frame answer lost: GAIN not set")
             << steps("low frame high lost") << QString();
         QTest::newRow("typed, a write in words of two bytes") << steps("typed wide") << QStringLiteral("W9A");
+        // W (16 bits, same address) typed whole shares its edit with C's
+        // page value: every bit of C is then the engineer's as well.
+        QTest::newRow("W typed whole, C typed whole, a write in words of two bytes")
+            << steps("wtyped typed wide") << QStringLiteral("W9A");
+        QTest::newRow("W typed whole, a write in words of two bytes, C typed whole")
+            << steps("wtyped wide typed") << QStringLiteral("W9A");
         QTest::newRow("typed and written, frame") << steps("typed write frame") << QString();
         QTest::newRow("typed, frame while its write is on its way") << steps("typed write+frame") << QString();
     }
@@ -1189,6 +1195,8 @@ private slots:
             bool chip_changed = false;
             if (step == QLatin1String("typed")) {
                 c->set_value(0x9A, true);
+            } else if (step == QLatin1String("wtyped")) {
+                pair.w->set_value(0x5678, true);
             } else if (fields.contains(step)) {
                 rig->field(step.toUpper())->get_value_control()->set_value(fields.value(step));
             } else if (step == QLatin1String("write") || step == QLatin1String("write+frame")) {
