@@ -649,8 +649,10 @@ void CQvChipRegister::note_page_change(quint32 bits)
         EAt::page);
 }
 
-void CQvChipRegister::mark_page_change(quint32 changed)
+void CQvChipRegister::mark_page_change(quint32 bits)
 {
+    // An edit of a wider register at the address reaches this one's bits only.
+    const quint32 changed = fit_value(bits);
     page_changes |= changed;
     for (SSentValue &sent : sent_values) {
         sent.touched |= changed;

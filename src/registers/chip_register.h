@@ -613,7 +613,7 @@ private:
     // earliest, which shares this one's page value (share_address).
     void take_page_of(const CQvChipRegister *earliest);
     // note_page_change on this object alone.
-    void mark_page_change(quint32 changed);
+    void mark_page_change(quint32 bits);
     CQvGlobalFunction *global_function = nullptr;
     QPointer<CQvLabel> name_label;
 };
