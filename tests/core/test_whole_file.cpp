@@ -35,6 +35,7 @@
 #include <linux/filter.h>
 #include <linux/fs.h>
 #include <linux/seccomp.h>
+#include <sys/socket.h>
 #include <cstddef>
 
 #include "core/regular_file.h"
@@ -101,6 +102,8 @@ private slots:
     void a_save_keeps_the_set_id_bits();
     void a_save_keeps_the_file_s_capabilities_data();
     void a_save_keeps_the_file_s_capabilities();
+    void a_change_another_program_makes_while_the_file_is_written_in_place_data();
+    void a_change_another_program_makes_while_the_file_is_written_in_place();
 };
 
 namespace {
@@ -1596,6 +1599,143 @@ void CTestWholeFile::a_save_keeps_the_file_s_capabilities()
     QCOMPARE(read(path), bytes_of(100));
     QCOMPARE(attributes_of(path).value("security.capability"), value);
     QCOMPARE(status_of(path).st_ino == before, linked);
+}
+
+namespace {
+
+// Runs a save of bytes_of(100) as path in a child process whose writes at
+// a place of a file wait for the test's word (a seccomp filter that asks
+// the test): the save is held as it begins its first write, and `during`
+// runs in the test's process then (another program's doing). Its result
+// goes to *result; false when the system holds no such writes (the test
+// skips) or the save was not held.
+bool save_held_in_its_write(const QString &path, const std::function<void()> &during, int *result)
+{
+    int pair[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        return false;
+    std::atomic<bool> held{false};
+    std::thread supervisor([&] {
+        // The child's listener comes as a descriptor over the pair.
+        char byte = 0;
+        iovec part{&byte, 1};
+        alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = room;
+        message.msg_controllen = sizeof room;
+        if (::recvmsg(pair[0], &message, 0) != 1 || CMSG_FIRSTHDR(&message) == nullptr)
+            return;
+        int listener = -1;
+        std::memcpy(&listener, CMSG_DATA(CMSG_FIRSTHDR(&message)), sizeof listener);
+        for (;;) {
+            pollfd asked{listener, POLLIN, 0};
+            if (::poll(&asked, 1, 60000) != 1 || (asked.revents & POLLIN) == 0)
+                break;
+            seccomp_notif request{};
+            if (::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &request) != 0)
+                continue;
+            if (!held.exchange(true))
+                during();
+            seccomp_notif_resp answer{};
+            answer.id = request.id;
+            answer.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+            ::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &answer);
+        }
+        ::close(listener);
+    });
+    *result = qv_in_child_process([&] {
+        std::vector<sock_filter> program{
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pwrite64, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+            k_allow,
+        };
+        sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+            return 99;
+        const int listener =
+            int(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &filter));
+        if (listener < 0)
+            return 99;
+        char byte = 0;
+        iovec part{&byte, 1};
+        alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = room;
+        message.msg_controllen = sizeof room;
+        cmsghdr *header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(header), &listener, sizeof listener);
+        if (::sendmsg(pair[1], &message, 0) != 1)
+            return 99;
+        ::close(listener);
+        return int(qv_write_whole_file(path, bytes_of(100)));
+    });
+    ::shutdown(pair[1], SHUT_RDWR);
+    supervisor.join();
+    ::close(pair[0]);
+    ::close(pair[1]);
+    return *result != 99 && held.load();
+}
+
+}  // namespace
+
+void CTestWholeFile::a_change_another_program_makes_while_the_file_is_written_in_place_data()
+{
+    QTest::addColumn<int>("mode");     // the file's mode before the save
+    QTest::addColumn<QString>("change");  // what the other program does while the save writes
+    QTest::newRow("others may no longer read it") << 0644 << QStringLiteral("chmod 0600");
+    QTest::newRow("set-user-ID taken away") << 04755 << QStringLiteral("chmod 0755");
+    QTest::newRow("an access list lets one more user write") << 0644 << QStringLiteral("acl");
+}
+
+// A file with two names is written in place, and while the save writes its
+// bytes another program changes the file's mode (an engineer narrows who
+// may read it, takes a set-ID bit away, gives a user write access by an
+// access list). A save changes the bytes only: the change stays.
+void CTestWholeFile::a_change_another_program_makes_while_the_file_is_written_in_place()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, change);
+    // A user who is not root has set-ID bits taken by the write itself.
+    if ((mode & 06000) != 0 && ::geteuid() != 0)
+        QSKIP("only a save by root keeps set-ID bits as it writes");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tool"));
+    QVERIFY(put(path, "an earlier file"));
+    const QByteArray name = QFile::encodeName(path);
+    QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+    QCOMPARE(::link(name.constData(), QFile::encodeName(dir.filePath(QStringLiteral("second"))).constData()), 0);
+    const ino_t before = status_of(path).st_ino;
+    mode_t changed = 0;
+    bool done = false;
+    const auto during = [&] {
+        if (change == QLatin1String("acl")) {
+            // user::rw- user:65534:rw- group::r-- mask::rw- other::r--
+            const QByteArray list = access_list_bytes(
+                {{{0x01, 6, k_no_id}}, {{0x02, 6, 65534}}, {{0x04, 4, k_no_id}}, {{0x10, 6, k_no_id}}, {{0x20, 4, k_no_id}}});
+            done = ::setxattr(name.constData(), "system.posix_acl_access", list.constData(), size_t(list.size()), 0)
+                   == 0;
+        } else {
+            done = ::chmod(name.constData(), mode_t(change.mid(6).toInt(nullptr, 8))) == 0;
+        }
+        changed = status_of(path).st_mode & 07777;
+    };
+    int result = 0;
+    if (!save_held_in_its_write(path, during, &result))
+        QSKIP("the system holds no write here");
+    if (!done)
+        QSKIP("this file system takes no such change");
+    QCOMPARE(result, int(EQvWholeFileResult::Saved));
+    QCOMPARE(read(path), bytes_of(100));
+    QCOMPARE(status_of(path).st_ino, before);
+    QCOMPARE(status_of(path).st_mode & 07777, changed);
 }
 
 QTEST_APPLESS_MAIN(CTestWholeFile)
