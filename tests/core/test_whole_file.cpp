@@ -104,6 +104,8 @@ private slots:
     void a_save_keeps_the_file_s_capabilities();
     void a_change_another_program_makes_while_the_file_is_written_in_place_data();
     void a_change_another_program_makes_while_the_file_is_written_in_place();
+    void a_failed_save_keeps_what_a_write_takes_data();
+    void a_failed_save_keeps_what_a_write_takes();
 };
 
 namespace {
@@ -1609,7 +1611,7 @@ namespace {
 // runs in the test's process then (another program's doing). Its result
 // goes to *result; false when the system holds no such writes (the test
 // skips) or the save was not held.
-bool save_held_in_its_write(const QString &path, const std::function<void()> &during, int *result)
+bool save_held_in_its_write(const QString &path, const std::function<void()> &during, int *result, long call = SYS_pwrite64)
 {
     int pair[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
@@ -1648,7 +1650,7 @@ bool save_held_in_its_write(const QString &path, const std::function<void()> &du
     *result = qv_in_child_process([&] {
         std::vector<sock_filter> program{
             BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pwrite64, 0, 1),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, quint32(call), 0, 1),
             BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
             k_allow,
         };
@@ -1736,6 +1738,62 @@ void CTestWholeFile::a_change_another_program_makes_while_the_file_is_written_in
     QCOMPARE(read(path), bytes_of(100));
     QCOMPARE(status_of(path).st_ino, before);
     QCOMPARE(status_of(path).st_mode & 07777, changed);
+}
+
+void CTestWholeFile::a_failed_save_keeps_what_a_write_takes_data()
+{
+    QTest::addColumn<int>("error");     // what the disk answers to the write
+    QTest::addColumn<bool>("capability");  // else: set-group-ID of a group the user is not in
+    QTest::newRow("a capability, an input or output error") << int(EIO) << true;
+    QTest::newRow("a capability, no room after all") << int(ENOSPC) << true;
+    QTest::newRow("set-group-ID of another group, an input or output error") << int(EIO) << false;
+}
+
+// A user who is not root saves their own tool, which root gave a capability
+// or the set-group-ID bit of a group that user is not in (neither of which
+// that user may give), and the disk fails the write: the save fails, and
+// the file stays as it was, its capability and mode too.
+void CTestWholeFile::a_failed_save_keeps_what_a_write_takes()
+{
+    QFETCH(int, error);
+    QFETCH(bool, capability);
+    if (::geteuid() != 0)
+        QSKIP("only root gives a file capabilities or a group not its user's");
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("theirs"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("theirs")));
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    QVERIFY(give_to_player(folder));
+    const QString path = folder + QStringLiteral("/tool");
+    const QByteArray earlier("an earlier file");
+    QVERIFY(put(path, earlier));
+    QVERIFY(give_to_player(path));
+    const QByteArray name = QFile::encodeName(path);
+    const mode_t mode = capability ? 0755 : 02775;
+    if (!capability)
+        QCOMPARE(::chown(name.constData(), k_other, 0), 0);
+    QCOMPARE(::chmod(name.constData(), mode), 0);
+    // Revision 2: the permitted set holds the capability to bind low ports.
+    const std::array<quint32, 5> capabilities{{0x02000000u, 1u << 10, 0, 0, 0}};
+    const QByteArray value(reinterpret_cast<const char *>(capabilities.data()), int(sizeof capabilities));
+    if (capability
+        && ::setxattr(name.constData(), "security.capability", value.constData(), size_t(value.size()), 0) != 0)
+        QSKIP("no capabilities on this file system");
+    const QMap<QByteArray, QByteArray> attributes = attributes_of(path);
+
+    const int got = as_player(folder, [&] {
+        if (!with_failing_writes(error))
+            return 99;
+        return int(qv_write_whole_file(path, bytes_of(100)));
+    });
+    if (got == 125)
+        QSKIP("no user to play");
+    if (got == 99)
+        QSKIP("no seccomp filter here");
+    QVERIFY(got != int(EQvWholeFileResult::Saved));
+    QCOMPARE(read(path), earlier);
+    QCOMPARE(attributes_of(path), attributes);
+    QCOMPARE(status_of(path).st_mode & 07777, mode);
 }
 
 QTEST_APPLESS_MAIN(CTestWholeFile)
