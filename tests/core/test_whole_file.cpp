@@ -1608,10 +1608,12 @@ namespace {
 // Runs a save of bytes_of(100) as path in a child process whose writes at
 // a place of a file wait for the test's word (a seccomp filter that asks
 // the test): the save is held as it begins its first write, and `during`
-// runs in the test's process then (another program's doing). Its result
-// goes to *result; false when the system holds no such writes (the test
-// skips) or the save was not held.
-bool save_held_in_its_write(const QString &path, const std::function<void()> &during, int *result, long call = SYS_pwrite64)
+// runs in the test's process then (another program's doing). The child
+// saves as the player where player is true. Its result goes to *result;
+// false when the system holds no such writes (the test skips) or the save
+// was not held.
+bool save_held_in_its_write(const QString &path, const std::function<void()> &during, int *result, bool player = false,
+                            long call = SYS_pwrite64)
 {
     int pair[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
@@ -1655,6 +1657,9 @@ bool save_held_in_its_write(const QString &path, const std::function<void()> &du
             k_allow,
         };
         sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+        if (player && ::geteuid() == 0
+            && (::setgroups(0, nullptr) != 0 || ::setgid(k_other) != 0 || ::setuid(k_other) != 0))
+            return 99;
         if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
             return 99;
         const int listener =
@@ -1692,9 +1697,14 @@ void CTestWholeFile::a_change_another_program_makes_while_the_file_is_written_in
 {
     QTest::addColumn<int>("mode");     // the file's mode before the save
     QTest::addColumn<QString>("change");  // what the other program does while the save writes
-    QTest::newRow("others may no longer read it") << 0644 << QStringLiteral("chmod 0600");
-    QTest::newRow("set-user-ID taken away") << 04755 << QStringLiteral("chmod 0755");
-    QTest::newRow("an access list lets one more user write") << 0644 << QStringLiteral("acl");
+    QTest::addColumn<bool>("owner");      // saved by the file's owner, not root
+    QTest::newRow("others may no longer read it") << 0644 << QStringLiteral("chmod 0600") << false;
+    QTest::newRow("set-user-ID taken away") << 04755 << QStringLiteral("chmod 0755") << false;
+    QTest::newRow("an access list lets one more user write") << 0644 << QStringLiteral("acl") << false;
+    // The write takes the set-user-ID bit from its owner's file: it comes
+    // back, the narrower permissions stay.
+    QTest::newRow("owner's set-user-ID tool, others may no longer run it")
+        << 04755 << QStringLiteral("chmod 4700") << true;
 }
 
 // A file with two names is written in place, and while the save writes its
@@ -1705,13 +1715,19 @@ void CTestWholeFile::a_change_another_program_makes_while_the_file_is_written_in
 {
     QFETCH(int, mode);
     QFETCH(QString, change);
+    QFETCH(bool, owner);
     // A user who is not root has set-ID bits taken by the write itself.
-    if ((mode & 06000) != 0 && ::geteuid() != 0)
+    if ((mode & 06000) != 0 && ::geteuid() != 0 && !owner)
         QSKIP("only a save by root keeps set-ID bits as it writes");
+    if (owner && ::geteuid() != 0)
+        QSKIP("only root plays another program beside the file's owner");
     QTemporaryDir dir;
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     const QString path = dir.filePath(QStringLiteral("tool"));
     QVERIFY(put(path, "an earlier file"));
     const QByteArray name = QFile::encodeName(path);
+    if (owner)
+        QVERIFY(give_to_player(path));
     QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
     QCOMPARE(::link(name.constData(), QFile::encodeName(dir.filePath(QStringLiteral("second"))).constData()), 0);
     const ino_t before = status_of(path).st_ino;
@@ -1730,7 +1746,7 @@ void CTestWholeFile::a_change_another_program_makes_while_the_file_is_written_in
         changed = status_of(path).st_mode & 07777;
     };
     int result = 0;
-    if (!save_held_in_its_write(path, during, &result))
+    if (!save_held_in_its_write(path, during, &result, owner))
         QSKIP("the system holds no write here");
     if (!done)
         QSKIP("this file system takes no such change");
