@@ -14,13 +14,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -557,22 +560,58 @@ void cut_back(int fd, off_t had)
 // user who may not keep them.
 const char *const k_taken_by_writing[] = {"security.capability"};
 
-// What a write (or a change of length) takes away from a file whose writer
-// may not keep it: the set-ID bits of its mode, and the attributes
-// k_taken_by_writing.
+// What a write (or a change of length) may take away from a file: the
+// set-ID bits of its mode, and the attributes k_taken_by_writing.
 struct SWriteTaken
 {
-    mode_t mode = 0;
+    mode_t mode = 0;  // the whole mode, permission bits too
+    uid_t owner = 0;
+    gid_t group = 0;
     SAttributes attributes;
-
-    bool operator==(const SWriteTaken &other) const
-    {
-        return mode == other.mode && attributes == other.attributes;
-    }
 };
 
-// The open file's mode and attributes k_taken_by_writing as they are now;
-// false with *error where they cannot be read.
+// Whether this process holds the capability (CAP_FSETID and the like) in
+// its effective set.
+bool holds_capability(int capability)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    return (data[capability / 32].effective & (1u << (capability % 32))) != 0;
+}
+
+// Whether this process is a member of the group (its effective group or
+// one of its supplementary groups).
+bool in_group(gid_t group)
+{
+    if (::getegid() == group)
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<gid_t> groups(size_t(count), 0);
+    const int got = ::getgroups(count, groups.data());
+    return std::find(groups.begin(), groups.begin() + qMax(got, 0), group) != groups.begin() + qMax(got, 0);
+}
+
+// The set-ID bits of mode that the system takes from a regular file of
+// that group when this process writes it or changes its length: none for a
+// writer that may keep them (CAP_FSETID); else the set-user-ID bit, and the
+// set-group-ID bit where the group may run the file or the writer is not a
+// member of the group.
+mode_t set_id_taken(mode_t mode, gid_t group)
+{
+    if ((mode & (S_ISUID | S_ISGID)) == 0 || holds_capability(CAP_FSETID))
+        return 0;
+    mode_t taken = mode & S_ISUID;
+    if ((mode & S_ISGID) != 0 && ((mode & S_IXGRP) != 0 || !in_group(group)))
+        taken |= S_ISGID;
+    return taken;
+}
+
+// The open file's mode, owner and attributes k_taken_by_writing as they are
+// now; false with *error where they cannot be read.
 bool write_taken_of(int fd, SWriteTaken *state, int *error)
 {
     struct stat now
@@ -583,6 +622,8 @@ bool write_taken_of(int fd, SWriteTaken *state, int *error)
         return false;
     }
     state->mode = now.st_mode & 07777;
+    state->owner = now.st_uid;
+    state->group = now.st_gid;
     state->attributes.clear();
     for (const char *name : k_taken_by_writing) {
         QByteArray value;
@@ -597,34 +638,74 @@ bool write_taken_of(int fd, SWriteTaken *state, int *error)
     return true;
 }
 
-// Gives the open file back what a write took of it (wanted: as it was
-// before), and checks it back; nothing is asked of the system where the
-// write took nothing. False with *error where the file does not take it
-// back (a user who may not change the file's mode or that attribute; EPERM
-// for a bit the system drops without a word).
-bool give_back(int fd, const SWriteTaken &wanted, int *error)
+// Whether this process can give the file (before: as it is before the
+// write) back what a write will take of it: the set-ID bits the system
+// takes (set_id_taken) only as the file's owner (or with CAP_FOWNER), the
+// set-group-ID bit only as a member of the group, and a capability only
+// with CAP_SETFCAP. False with *error (EPERM) where it cannot, before a
+// byte is written.
+bool can_give_back(const SWriteTaken &before, int *error)
+{
+    const mode_t taken = set_id_taken(before.mode, before.group);
+    const bool mode_given = taken == 0
+                            || ((before.owner == ::geteuid() || holds_capability(CAP_FOWNER))
+                                && ((taken & S_ISGID) == 0 || in_group(before.group)));
+    if (!mode_given || (!before.attributes.isEmpty() && !holds_capability(CAP_SETFCAP))) {
+        *error = EPERM;
+        return false;
+    }
+    return true;
+}
+
+// Gives the open file back what a write took of it (before: as it was
+// before the write), and checks it back: the set-ID bits that the system
+// takes from a written file (set_id_taken) and that are gone now, and an
+// attribute k_taken_by_writing that is gone now. Everything else stays as
+// it is now: a change another program made meanwhile (its permission bits,
+// a set-ID bit the system would not have taken, an attribute's new value)
+// is kept. Nothing is asked of the system where the write took nothing.
+// False with *error where the file does not take it back (a user who may
+// not change the file's mode or that attribute; EPERM for a bit the system
+// drops without a word).
+bool give_back(int fd, const SWriteTaken &before, int *error)
 {
     SWriteTaken now;
     if (!write_taken_of(fd, &now, error))
         return false;
-    if (now == wanted)
-        return true;
-    for (const QPair<QByteArray, QByteArray> &attribute : wanted.attributes) {
-        if (!now.attributes.contains(attribute)
-            && ::fsetxattr(fd, attribute.first.constData(), attribute.second.constData(),
-                           size_t(attribute.second.size()), 0)
-                   != 0) {
+    const auto missing = [&now](const QByteArray &name) {
+        return std::none_of(now.attributes.begin(), now.attributes.end(),
+                            [&name](const QPair<QByteArray, QByteArray> &had) { return had.first == name; });
+    };
+    SAttributes lost;
+    for (const QPair<QByteArray, QByteArray> &attribute : before.attributes) {
+        if (missing(attribute.first))
+            lost.append(attribute);
+    }
+    const mode_t bits = set_id_taken(before.mode, before.group) & ~now.mode;
+    for (const QPair<QByteArray, QByteArray> &attribute : lost) {
+        if (::fsetxattr(fd, attribute.first.constData(), attribute.second.constData(), size_t(attribute.second.size()),
+                        0)
+            != 0) {
             *error = errno;
             return false;
         }
     }
-    if (now.mode != wanted.mode && ::fchmod(fd, wanted.mode) != 0) {
+    if (bits != 0 && ::fchmod(fd, now.mode | bits) != 0) {
         *error = errno;
         return false;
     }
-    if (!write_taken_of(fd, &now, error))
+    if (lost.isEmpty() && bits == 0)
+        return true;
+    SWriteTaken after;
+    if (!write_taken_of(fd, &after, error))
         return false;
-    if (!(now == wanted)) {
+    for (const QPair<QByteArray, QByteArray> &attribute : lost) {
+        if (!after.attributes.contains(attribute)) {
+            *error = EPERM;
+            return false;
+        }
+    }
+    if ((after.mode & bits) != bits) {
         *error = EPERM;
         return false;
     }
@@ -764,16 +845,23 @@ SOutcome write_in_place(const QByteArray &name, int fd, const QByteArray &bytes)
         return failed(Result::CannotReplace, EEXIST);
     // What the write may take from the file's mode and attributes is given
     // back after it, whether it fails or not.
+    // A file whose set-ID bits or capability this user could not give back
+    // is not written at all.
     SWriteTaken before;
     if (!write_taken_of(fd, &before, &error))
         return failed(Result::CannotReplace, error);
+    if (!can_give_back(before, &error))
+        return failed(Result::CannotWrite, error);
     // A write that fails leaves the file its old length (make_room may have
-    // grown it already). Bytes it overwrote before it failed stay (the old
-    // ones are kept nowhere), as do blocks it gave holes of a sparse file.
+    // grown it already) and gives back what it took; where that cannot be
+    // given back, its error is told. Bytes it overwrote before it failed
+    // stay (the old ones are kept nowhere), as do blocks it gave holes of a
+    // sparse file.
     const auto undo = [&](int failure, bool touched) {
         cut_back(fd, now.st_size);
-        int ignored = 0;
-        give_back(fd, before, &ignored);
+        int given = 0;
+        if (!give_back(fd, before, &given))
+            return failed(Result::CannotWrite, given);
         return failed_in_place(failure, touched);
     };
     if (!make_room(fd, now.st_size, bytes.size(), &error))

@@ -14,8 +14,14 @@
 // every hard-linked name sees the new bytes, and a symbolic link stays a
 // link whose target gets the bytes. What the system takes away from a file
 // that is written (set-ID bits, capabilities) is given back after the
-// bytes; a save in place that cannot give it back fails (CannotWrite,
-// EPERM) with the new bytes written.
+// bytes, and only that: a change of mode or attributes another program
+// makes while the bytes are written stays. A save in place by a user who
+// could not give it back (a capability without CAP_SETFCAP; a set-ID bit
+// the write takes from a file of another owner, or set-group-ID of a group
+// the user is not in) is refused before the first byte (CannotWrite,
+// EPERM); one that still cannot give it back fails (CannotWrite, EPERM),
+// with the new bytes written, or, where the write failed, with that
+// error number instead of the write's.
 //
 // A file that does not exist yet, or that has one name and whose owner,
 // group, mode, extended attributes and flags a new file can take, is written to a

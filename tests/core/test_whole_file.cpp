@@ -35,6 +35,7 @@
 #include <linux/filter.h>
 #include <linux/fs.h>
 #include <linux/seccomp.h>
+#include <sys/socket.h>
 #include <cstddef>
 
 #include "core/regular_file.h"
@@ -101,6 +102,10 @@ private slots:
     void a_save_keeps_the_set_id_bits();
     void a_save_keeps_the_file_s_capabilities_data();
     void a_save_keeps_the_file_s_capabilities();
+    void a_change_another_program_makes_while_the_file_is_written_in_place_data();
+    void a_change_another_program_makes_while_the_file_is_written_in_place();
+    void a_failed_save_keeps_what_a_write_takes_data();
+    void a_failed_save_keeps_what_a_write_takes();
 };
 
 namespace {
@@ -1596,6 +1601,215 @@ void CTestWholeFile::a_save_keeps_the_file_s_capabilities()
     QCOMPARE(read(path), bytes_of(100));
     QCOMPARE(attributes_of(path).value("security.capability"), value);
     QCOMPARE(status_of(path).st_ino == before, linked);
+}
+
+namespace {
+
+// Runs a save of bytes_of(100) as path in a child process whose writes at
+// a place of a file wait for the test's word (a seccomp filter that asks
+// the test): the save is held as it begins its first write, and `during`
+// runs in the test's process then (another program's doing). The child
+// saves as the player where player is true. Its result goes to *result;
+// false when the system holds no such writes (the test skips) or the save
+// was not held.
+bool save_held_in_its_write(const QString &path, const std::function<void()> &during, int *result, bool player = false,
+                            long call = SYS_pwrite64)
+{
+    int pair[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        return false;
+    std::atomic<bool> held{false};
+    std::thread supervisor([&] {
+        // The child's listener comes as a descriptor over the pair.
+        char byte = 0;
+        iovec part{&byte, 1};
+        alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = room;
+        message.msg_controllen = sizeof room;
+        if (::recvmsg(pair[0], &message, 0) != 1 || CMSG_FIRSTHDR(&message) == nullptr)
+            return;
+        int listener = -1;
+        std::memcpy(&listener, CMSG_DATA(CMSG_FIRSTHDR(&message)), sizeof listener);
+        for (;;) {
+            pollfd asked{listener, POLLIN, 0};
+            if (::poll(&asked, 1, 60000) != 1 || (asked.revents & POLLIN) == 0)
+                break;
+            seccomp_notif request{};
+            if (::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &request) != 0)
+                continue;
+            if (!held.exchange(true))
+                during();
+            seccomp_notif_resp answer{};
+            answer.id = request.id;
+            answer.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+            ::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &answer);
+        }
+        ::close(listener);
+    });
+    *result = qv_in_child_process([&] {
+        std::vector<sock_filter> program{
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, quint32(call), 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+            k_allow,
+        };
+        sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+        if (player && ::geteuid() == 0
+            && (::setgroups(0, nullptr) != 0 || ::setgid(k_other) != 0 || ::setuid(k_other) != 0))
+            return 99;
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+            return 99;
+        const int listener =
+            int(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &filter));
+        if (listener < 0)
+            return 99;
+        char byte = 0;
+        iovec part{&byte, 1};
+        alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = room;
+        message.msg_controllen = sizeof room;
+        cmsghdr *header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(header), &listener, sizeof listener);
+        if (::sendmsg(pair[1], &message, 0) != 1)
+            return 99;
+        ::close(listener);
+        return int(qv_write_whole_file(path, bytes_of(100)));
+    });
+    ::shutdown(pair[1], SHUT_RDWR);
+    supervisor.join();
+    ::close(pair[0]);
+    ::close(pair[1]);
+    return *result != 99 && held.load();
+}
+
+}  // namespace
+
+void CTestWholeFile::a_change_another_program_makes_while_the_file_is_written_in_place_data()
+{
+    QTest::addColumn<int>("mode");     // the file's mode before the save
+    QTest::addColumn<QString>("change");  // what the other program does while the save writes
+    QTest::addColumn<bool>("owner");      // saved by the file's owner, not root
+    QTest::newRow("others may no longer read it") << 0644 << QStringLiteral("chmod 0600") << false;
+    QTest::newRow("set-user-ID taken away") << 04755 << QStringLiteral("chmod 0755") << false;
+    QTest::newRow("an access list lets one more user write") << 0644 << QStringLiteral("acl") << false;
+    // The write takes the set-user-ID bit from its owner's file: it comes
+    // back, the narrower permissions stay.
+    QTest::newRow("owner's set-user-ID tool, others may no longer run it")
+        << 04755 << QStringLiteral("chmod 4700") << true;
+}
+
+// A file with two names is written in place, and while the save writes its
+// bytes another program changes the file's mode (an engineer narrows who
+// may read it, takes a set-ID bit away, gives a user write access by an
+// access list). A save changes the bytes only: the change stays.
+void CTestWholeFile::a_change_another_program_makes_while_the_file_is_written_in_place()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, change);
+    QFETCH(bool, owner);
+    // A user who is not root has set-ID bits taken by the write itself.
+    if ((mode & 06000) != 0 && ::geteuid() != 0 && !owner)
+        QSKIP("only a save by root keeps set-ID bits as it writes");
+    if (owner && ::geteuid() != 0)
+        QSKIP("only root plays another program beside the file's owner");
+    QTemporaryDir dir;
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString path = dir.filePath(QStringLiteral("tool"));
+    QVERIFY(put(path, "an earlier file"));
+    const QByteArray name = QFile::encodeName(path);
+    if (owner)
+        QVERIFY(give_to_player(path));
+    QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+    QCOMPARE(::link(name.constData(), QFile::encodeName(dir.filePath(QStringLiteral("second"))).constData()), 0);
+    const ino_t before = status_of(path).st_ino;
+    mode_t changed = 0;
+    bool done = false;
+    const auto during = [&] {
+        if (change == QLatin1String("acl")) {
+            // user::rw- user:65534:rw- group::r-- mask::rw- other::r--
+            const QByteArray list = access_list_bytes(
+                {{{0x01, 6, k_no_id}}, {{0x02, 6, 65534}}, {{0x04, 4, k_no_id}}, {{0x10, 6, k_no_id}}, {{0x20, 4, k_no_id}}});
+            done = ::setxattr(name.constData(), "system.posix_acl_access", list.constData(), size_t(list.size()), 0)
+                   == 0;
+        } else {
+            done = ::chmod(name.constData(), mode_t(change.mid(6).toInt(nullptr, 8))) == 0;
+        }
+        changed = status_of(path).st_mode & 07777;
+    };
+    int result = 0;
+    if (!save_held_in_its_write(path, during, &result, owner))
+        QSKIP("the system holds no write here");
+    if (!done)
+        QSKIP("this file system takes no such change");
+    QCOMPARE(result, int(EQvWholeFileResult::Saved));
+    QCOMPARE(read(path), bytes_of(100));
+    QCOMPARE(status_of(path).st_ino, before);
+    QCOMPARE(status_of(path).st_mode & 07777, changed);
+}
+
+void CTestWholeFile::a_failed_save_keeps_what_a_write_takes_data()
+{
+    QTest::addColumn<int>("error");     // what the disk answers to the write
+    QTest::addColumn<bool>("capability");  // else: set-group-ID of a group the user is not in
+    QTest::newRow("a capability, an input or output error") << int(EIO) << true;
+    QTest::newRow("a capability, no room after all") << int(ENOSPC) << true;
+    QTest::newRow("set-group-ID of another group, an input or output error") << int(EIO) << false;
+}
+
+// A user who is not root saves their own tool, which root gave a capability
+// or the set-group-ID bit of a group that user is not in (neither of which
+// that user may give), and the disk fails the write: the save fails, and
+// the file stays as it was, its capability and mode too.
+void CTestWholeFile::a_failed_save_keeps_what_a_write_takes()
+{
+    QFETCH(int, error);
+    QFETCH(bool, capability);
+    if (::geteuid() != 0)
+        QSKIP("only root gives a file capabilities or a group not its user's");
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("theirs"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("theirs")));
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    QVERIFY(give_to_player(folder));
+    const QString path = folder + QStringLiteral("/tool");
+    const QByteArray earlier("an earlier file");
+    QVERIFY(put(path, earlier));
+    QVERIFY(give_to_player(path));
+    const QByteArray name = QFile::encodeName(path);
+    const mode_t mode = capability ? 0755 : 02775;
+    if (!capability)
+        QCOMPARE(::chown(name.constData(), k_other, 0), 0);
+    QCOMPARE(::chmod(name.constData(), mode), 0);
+    // Revision 2: the permitted set holds the capability to bind low ports.
+    const std::array<quint32, 5> capabilities{{0x02000000u, 1u << 10, 0, 0, 0}};
+    const QByteArray value(reinterpret_cast<const char *>(capabilities.data()), int(sizeof capabilities));
+    if (capability
+        && ::setxattr(name.constData(), "security.capability", value.constData(), size_t(value.size()), 0) != 0)
+        QSKIP("no capabilities on this file system");
+    const QMap<QByteArray, QByteArray> attributes = attributes_of(path);
+
+    const int got = as_player(folder, [&] {
+        if (!with_failing_writes(error))
+            return 99;
+        return int(qv_write_whole_file(path, bytes_of(100)));
+    });
+    if (got == 125)
+        QSKIP("no user to play");
+    if (got == 99)
+        QSKIP("no seccomp filter here");
+    QVERIFY(got != int(EQvWholeFileResult::Saved));
+    QCOMPARE(read(path), earlier);
+    QCOMPARE(attributes_of(path), attributes);
+    QCOMPARE(status_of(path).st_mode & 07777, mode);
 }
 
 QTEST_APPLESS_MAIN(CTestWholeFile)
