@@ -283,6 +283,8 @@ private slots:
     void a_box_hidden_while_typed_into_commits_as_focus_loss_does();
     void an_entry_taken_back_after_a_reading_arrived_writes_nothing_data();
     void an_entry_taken_back_after_a_reading_arrived_writes_nothing();
+    void a_step_after_an_entry_taken_back_goes_on_from_the_reading_data();
+    void a_step_after_an_entry_taken_back_goes_on_from_the_reading();
 };
 
 void TestSpinBoxBase::random_walks_keep_the_raw_value_shown_data()
@@ -741,6 +743,32 @@ void TestSpinBoxBase::an_entry_taken_back_after_a_reading_arrived_writes_nothing
     finish_edit(box.spin(), focus_out);
     QCOMPARE(box.reports() - reports, 0);
     QCOMPARE(box.raw(), 9u);
+}
+
+void TestSpinBoxBase::a_step_after_an_entry_taken_back_goes_on_from_the_reading_data()
+{
+    QTest::addColumn<SWalk>("walk");
+    QTest::newRow("int") << SWalk{EKind::Int, 0, 5, 0, 100, {}, {}, false, {}};
+    QTest::newRow("double") << SWalk{EKind::Double, 0, 0.5, 0, 100, {}, {}, false, {}};
+    QTest::newRow("spin-slider") << SWalk{EKind::Slider, 0, 0.1, 0, 25.5, {}, {}, false, {}};
+}
+
+// As above, but the edit ends with a step up: it goes on from the reading
+// (raw 9 to 10), not from raw 4 the undo showed again.
+void TestSpinBoxBase::a_step_after_an_entry_taken_back_goes_on_from_the_reading()
+{
+    QFETCH(SWalk, walk);
+    CQvWalkedBox box(walk);
+    box.set_chip(4, 0);
+    CQvLineEdit *field = text_field(box.spin());
+    field->end(false);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    box.hold_chip(9);
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    const int reports = box.reports();
+    QTest::keyClick(box.spin(), Qt::Key_Up);
+    QCOMPARE(box.raw(), 10u);
+    QCOMPARE(box.reports() - reports, 1);
 }
 
 QTEST_MAIN(TestSpinBoxBase)
