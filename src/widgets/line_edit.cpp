@@ -360,6 +360,8 @@ quint32 CQvLineEdit::parse_text(const QString &text) const
 
 void CQvLineEdit::show_unchecked(const QString &text)
 {
+    // The edit shows its own text: no reading waits behind an entry.
+    m_reading_held = false;
     m_typing_check = false;
     setText(text);
     m_typing_check = true;
@@ -381,7 +383,9 @@ bool CQvLineEdit::set_value(quint32 value)
 
 bool CQvLineEdit::has_entry() const
 {
-    return m_typed && (isModified() || text() != m_record.text);
+    // Text set by a spin box holding the edit is unmodified and still an
+    // entry of the box's.
+    return m_typed && !entry_taken_back(this, m_reading_held) && (isModified() || text() != m_record.text);
 }
 
 bool CQvLineEdit::hold_value(quint32 value)
@@ -391,6 +395,7 @@ bool CQvLineEdit::hold_value(quint32 value)
     }
     m_record.value = value;
     m_record.text = format_text(raw_to_text(value));
+    m_reading_held = true;
     return true;
 }
 
@@ -523,6 +528,12 @@ void CQvLineEdit::on_finished()
     const bool entry = has_entry();
     m_typed = false;
     QString typed = text();
+    if (entry_taken_back(this, m_reading_held)) {
+        // The entry was taken back after a reading was held behind it: the
+        // reading shows, nothing is sent.
+        show_unchecked(m_record.text);
+        return;
+    }
     if (!entry || typed == m_record.text) {
         // No entry, or the text held typed again: nothing changes.
         return;

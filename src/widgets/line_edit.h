@@ -145,8 +145,10 @@ private:
     bool has_range() const;
     // Whether the text is an entry to commit: text typed since the value
     // held was shown, other than that value's text or the held text typed
-    // again. The held text brought back by an undo (Ctrl+Z, the context
-    // menu) is none: the edit's history is back where it was set.
+    // again. The text the edit was set to, brought back by an undo (Ctrl+Z,
+    // the context menu), is none: the edit's history is back where it was
+    // set, also where a reading arrived behind the entry meanwhile (the
+    // reading then shows).
     bool has_entry() const;
 
     QString m_name;
@@ -156,6 +158,8 @@ private:
     bool m_select_all = false;
     bool m_typing_check = true;
     bool m_typed = false;
+    // A reading was held behind an entry (hold_value) and not shown yet.
+    bool m_reading_held = false;
     bool m_whole_numbers = false;
     // While a popup takes the focus: nothing is committed.
     bool m_popup_focus_out = false;

@@ -71,12 +71,15 @@ public:
     // While a number is typed and not committed, the raw value becomes the
     // one held and known (a commit reports the typed number where it
     // differs from it, and text that is no number shows it again); the text
-    // typed stays.
+    // typed stays. Where the typing is then taken back (an undo back to the
+    // text the box showed), the commit shows the raw value held and reports
+    // nothing.
     bool hold_value(quint32 value) override
     {
         if (!is_typing()) {
             return set_value(value);
         }
+        m_reading_held = true;
         m_raw_value = value;
         m_record.value = value;
         m_record.text = record_text();
@@ -85,8 +88,15 @@ public:
     }
 
     // Whether the user typed text not committed yet (over a raw value
-    // shown outside the range: text other than its number).
-    bool is_typing() const { return m_outside ? m_line_edit->text() != shown_text() : has_typed_text(); }
+    // shown outside the range: text other than its number). Typing taken
+    // back after a reading was held behind it is none.
+    bool is_typing() const
+    {
+        if (entry_taken_back(m_line_edit, m_reading_held)) {
+            return false;
+        }
+        return m_outside ? m_line_edit->text() != shown_text() : has_typed_text();
+    }
 
     bool emit_value() override
     {
@@ -220,6 +230,7 @@ public:
     // The record takes the raw value and the text shown now, unit excluded.
     void update_record(quint32 raw)
     {
+        m_reading_held = false;
         m_record.value = raw;
         m_record.text = record_text();
         note_known();
@@ -616,6 +627,13 @@ protected:
 
     void take_typed_text()
     {
+        // Typing taken back after a reading was held behind it commits
+        // nothing: the reading shows, known already.
+        if (entry_taken_back(m_line_edit, m_reading_held)) {
+            show_raw_held();
+            note_reported();
+            return;
+        }
         const QString field = m_line_edit->text();
         // Over a raw value outside the range, a commit without an edit (or
         // of an emptied field) keeps that raw value.
@@ -730,6 +748,8 @@ protected:
     quint32 m_reported = 0;
     QString m_reported_text;
     int m_commit_depth = 0;
+    // A reading was held behind the typing (hold_value) and not shown yet.
+    bool m_reading_held = false;
     SQvControlSignal m_record;
     QString m_forward_formula;
     QString m_reverse_formula;

@@ -131,6 +131,11 @@ bool focus_loss_ends_entry(const QFocusEvent *event)
     return event->reason() != Qt::PopupFocusReason;
 }
 
+bool entry_taken_back(const QLineEdit *field, bool reading_held)
+{
+    return reading_held && !field->isModified();
+}
+
 qint32 spin_interval(qint32 interval)
 {
     return interval == 0 ? 1 : interval;

@@ -44,6 +44,12 @@ QString committed_number_text(const QString &field_text, const QString &unit);
 // nothing, the typing goes on when it closes; every other loss does.
 bool focus_loss_ends_entry(const QFocusEvent *event);
 
+// Whether an entry in field was taken back (an undo back to the text the
+// field showed before it) after a reading was held behind it: the text is
+// then no entry, and the reading held shows when the edit ends. The field's
+// own history tells it (the text it was set to is unmodified).
+bool entry_taken_back(const QLineEdit *field, bool reading_held);
+
 // A given interval of 0 is stored as the box's default step: 1 for the
 // integer box, 0.5 for the double box.
 qint32 spin_interval(qint32 interval);

@@ -73,6 +73,8 @@ private slots:
     void a_value_read_after_an_entry_is_taken_back_shows_and_is_not_overwritten_data();
     void a_value_read_after_an_entry_is_taken_back_shows_and_is_not_overwritten();
     void an_undone_entry_leaves_a_value_beyond_the_range();
+    void an_entry_taken_back_after_a_reading_arrived_writes_nothing_data();
+    void an_entry_taken_back_after_a_reading_arrived_writes_nothing();
 };
 
 void TestLineEdit::set_value_data()
@@ -788,6 +790,36 @@ void TestLineEdit::a_value_read_after_an_entry_is_taken_back_shows_and_is_not_ov
     QCOMPARE(reports.seen, CQvControlRecorder::Seen());
     QCOMPARE(edit->value(), 0x46u);
     QCOMPARE(edit->text(), edit->value_text());
+}
+
+void TestLineEdit::an_entry_taken_back_after_a_reading_arrived_writes_nothing_data()
+{
+    a_value_read_after_an_entry_is_taken_back_shows_and_is_not_overwritten_data();
+}
+
+// An 8-bit field holding 0x32. The engineer deletes a digit; while the
+// entry is open a reading brings 0x46 from the chip (held behind the
+// entry). The engineer then takes the entry back with Ctrl+Z: the text is
+// the old 0x32 again, which nobody typed. Leaving the edit must send
+// nothing (0x32 back to the chip would undo what the chip holds) and show
+// the 0x46 held.
+void TestLineEdit::an_entry_taken_back_after_a_reading_arrived_writes_nothing()
+{
+    QFETCH(int, type);
+    QFETCH(bool, whole_numbers);
+    QScopedPointer<CQvLineEdit> edit(make_edit(type, 8, false, true, 0x32));
+    edit->set_whole_numbers(whole_numbers);
+    const QString old_text = edit->text();
+    CQvControlRecorder reports(edit.data());
+    edit->end(false);
+    QTest::keyClick(edit.data(), Qt::Key_Backspace);
+    edit->hold_value(0x46);
+    QTest::keyClick(edit.data(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(edit->text(), old_text);
+    reports.clear();
+    lose_focus(edit.data());
+    QCOMPARE(edit->value(), 0x46u);
+    QCOMPARE(reports.seen, CQvControlRecorder::Seen());
 }
 
 QTEST_MAIN(TestLineEdit)

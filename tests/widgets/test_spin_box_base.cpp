@@ -134,6 +134,17 @@ public:
         m_known = raw();
     }
 
+    // A chip value read while the engineer may be typing (hold_value).
+    void hold_chip(quint32 raw_value)
+    {
+        CQvValueControl *control = m_int ? static_cast<CQvValueControl *>(m_int)
+                                   : m_slider ? static_cast<CQvValueControl *>(m_slider)
+                                              : static_cast<CQvValueControl *>(m_double);
+        control->set_signal_enabled(false);
+        control->hold_value(raw_value);
+        control->set_signal_enabled(true);
+    }
+
     // The text without the unit.
     QString number_text() const { return text_before_unit(m_spin->text(), m_walk.unit); }
 
@@ -270,6 +281,10 @@ private slots:
     void a_separator_out_of_its_place_makes_no_number();
     void a_box_hidden_while_typed_into_commits_as_focus_loss_does_data();
     void a_box_hidden_while_typed_into_commits_as_focus_loss_does();
+    void an_entry_taken_back_after_a_reading_arrived_writes_nothing_data();
+    void an_entry_taken_back_after_a_reading_arrived_writes_nothing();
+    void a_step_after_an_entry_taken_back_goes_on_from_the_reading_data();
+    void a_step_after_an_entry_taken_back_goes_on_from_the_reading();
 };
 
 void TestSpinBoxBase::random_walks_keep_the_raw_value_shown_data()
@@ -691,6 +706,69 @@ void TestSpinBoxBase::a_separator_out_of_its_place_makes_no_number()
     CQvWalkedBox box(walk);
     type_then(box, held, typed, finish);
     QCOMPARE(box.raw(), raw);
+}
+
+void TestSpinBoxBase::an_entry_taken_back_after_a_reading_arrived_writes_nothing_data()
+{
+    QTest::addColumn<SWalk>("walk");
+    QTest::addColumn<bool>("focus_out");
+    const SWalk int_5{EKind::Int, 0, 5, 0, 100, {}, {}, false, {}};
+    const SWalk half{EKind::Double, 0, 0.5, 0, 100, {}, {}, false, {}};
+    const SWalk slider_tenths{EKind::Slider, 0, 0.1, 0, 25.5, {}, {}, false, {}};
+    QTest::newRow("int, focus out") << int_5 << true;
+    QTest::newRow("int, Return") << int_5 << false;
+    QTest::newRow("double, focus out") << half << true;
+    QTest::newRow("spin-slider, focus out") << slider_tenths << true;
+}
+
+// The box holds raw 4. The engineer deletes the last character; while the
+// entry is open a reading brings raw 9 from the chip (held behind the
+// entry). Ctrl+Z takes the entry back: the text is raw 4's again, which
+// nobody typed. Ending the edit must report nothing (raw 4 back to the
+// chip would undo what the chip holds) and keep raw 9.
+void TestSpinBoxBase::an_entry_taken_back_after_a_reading_arrived_writes_nothing()
+{
+    QFETCH(SWalk, walk);
+    QFETCH(bool, focus_out);
+    CQvWalkedBox box(walk);
+    box.set_chip(4, 0);
+    CQvLineEdit *field = text_field(box.spin());
+    const QString old_text = field->text();
+    field->end(false);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    box.hold_chip(9);
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(field->text(), old_text);
+    const int reports = box.reports();
+    finish_edit(box.spin(), focus_out);
+    QCOMPARE(box.reports() - reports, 0);
+    QCOMPARE(box.raw(), 9u);
+}
+
+void TestSpinBoxBase::a_step_after_an_entry_taken_back_goes_on_from_the_reading_data()
+{
+    QTest::addColumn<SWalk>("walk");
+    QTest::newRow("int") << SWalk{EKind::Int, 0, 5, 0, 100, {}, {}, false, {}};
+    QTest::newRow("double") << SWalk{EKind::Double, 0, 0.5, 0, 100, {}, {}, false, {}};
+    QTest::newRow("spin-slider") << SWalk{EKind::Slider, 0, 0.1, 0, 25.5, {}, {}, false, {}};
+}
+
+// As above, but the edit ends with a step up: it goes on from the reading
+// (raw 9 to 10), not from raw 4 the undo showed again.
+void TestSpinBoxBase::a_step_after_an_entry_taken_back_goes_on_from_the_reading()
+{
+    QFETCH(SWalk, walk);
+    CQvWalkedBox box(walk);
+    box.set_chip(4, 0);
+    CQvLineEdit *field = text_field(box.spin());
+    field->end(false);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    box.hold_chip(9);
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    const int reports = box.reports();
+    QTest::keyClick(box.spin(), Qt::Key_Up);
+    QCOMPARE(box.raw(), 10u);
+    QCOMPARE(box.reports() - reports, 1);
 }
 
 QTEST_MAIN(TestSpinBoxBase)
