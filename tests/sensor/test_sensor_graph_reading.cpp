@@ -1515,6 +1515,8 @@ private slots:
         enter(custom_fails ? custom_index : graph_index);
         second_start->click();
         QVERIFY(custom->is_refresh_running() == custom_fails && launch->refresh_running == !custom_fails);
+        // The custom graph's Start empties the rows it starts with.
+        samples = ch0->size();
         QVERIFY(fixture.wait([&] { return ch0->size() > samples; }));
         fixture.board()->set_device_absent(k_dev, true);
         second_start->click();
