@@ -95,8 +95,8 @@ private slots:
     void field_look_up_data();
     void field_look_up();
     void ownership_with_the_owner_s_page();
-    void an_edit_passed_through_keeps_a_value_beyond_its_bounds();
-    void an_undone_entry_keeps_a_value_beyond_its_bounds();
+    void an_edit_left_keeps_a_value_beyond_its_bounds_data();
+    void an_edit_left_keeps_a_value_beyond_its_bounds();
 
 private:
     QString write(const QString &text)
@@ -543,16 +543,24 @@ void CQvVirtualRegLayoutTest::ownership_with_the_owner_s_page()
     }
 }
 
-// LIMIT_TEXT is an edit bounded to 200 over LIMIT_LOW's low 8 bits. The
-// chip holds 0xFF there: moving the focus through the edit, without typing,
-// leaves the field as read.
-void CQvVirtualRegLayoutTest::an_edit_passed_through_keeps_a_value_beyond_its_bounds()
+void CQvVirtualRegLayoutTest::an_edit_left_keeps_a_value_beyond_its_bounds_data()
 {
+    QTest::addColumn<bool>("undone");  // a digit deleted and taken back (Ctrl+Z) before
+    QTest::newRow("passed through") << false;
+    QTest::newRow("an entry undone") << true;
+}
+
+// LIMIT_TEXT is an edit bounded to 200 over LIMIT_LOW's low 8 bits. The
+// chip holds 0xFF there: moving the focus through the edit, without typing
+// or after deleting a digit and taking it back, leaves the field as read;
+// the edit's maximum is never written in its place.
+void CQvVirtualRegLayoutTest::an_edit_left_keeps_a_value_beyond_its_bounds()
+{
+    QFETCH(bool, undone);
     CQvLogRecorder log;
     CQvVirtualRegLayout layout(nullptr, true, true, 2, log.global());
     QVERIFY(layout.load_virtual_reg_cfg({k_fixture}, {}, nullptr));
-    const QMap<QString, CQvVirtualRegField *> fields = layout.get_flds_by_name({"LIMIT_LOW"});
-    CQvVirtualRegField *field = fields.value("LIMIT_LOW");
+    CQvVirtualRegField *field = layout.get_flds_by_name({"LIMIT_LOW"}).value("LIMIT_LOW");
     QVERIFY(field != nullptr);
     CQvVirtualRegSubField *limit = nullptr;
     for (CQvVirtualRegSubField *sub_field : layout.get_sub_fields()) {
@@ -569,41 +577,14 @@ void CQvVirtualRegLayoutTest::an_edit_passed_through_keeps_a_value_beyond_its_bo
     field->refresh_field(&read);
     QCOMPARE(limit->get_value(), 0xFFu);
     QCOMPARE(edit->value(), 0xFFu);
-
-    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(edit, &leave);
-    QCOMPARE(limit->get_value(), 0xFFu);
-    QCOMPARE(field->get_value(), 0x01FFu);
-}
-
-// The chip holds 0xFF at LIMIT_TEXT (bounded to 200). The engineer deletes
-// a digit and takes it back (Ctrl+Z), then leaves the edit: the field keeps
-// what the chip holds, the edit's maximum is never written in its place.
-void CQvVirtualRegLayoutTest::an_undone_entry_keeps_a_value_beyond_its_bounds()
-{
-    CQvLogRecorder log;
-    CQvVirtualRegLayout layout(nullptr, true, true, 2, log.global());
-    QVERIFY(layout.load_virtual_reg_cfg({k_fixture}, {}, nullptr));
-    CQvVirtualRegField *field = layout.get_flds_by_name({"LIMIT_LOW"}).value("LIMIT_LOW");
-    QVERIFY(field != nullptr);
-    CQvVirtualRegSubField *limit = nullptr;
-    for (CQvVirtualRegSubField *sub_field : layout.get_sub_fields()) {
-        if (sub_field->get_name() == QLatin1String("LIMIT_TEXT")) {
-            limit = sub_field;
-        }
+    if (undone) {
+        const QString shown = edit->text();
+        edit->end(false);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit->text(), shown);
     }
-    QVERIFY(limit != nullptr);
-    auto *edit = qobject_cast<CQvLineEdit *>(limit->get_control());
-    QVERIFY(edit != nullptr);
-    SQvControlSignal read;
-    read.value = 0x01FF;
-    field->refresh_field(&read);
-    const QString shown = edit->text();
 
-    edit->end(false);
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(edit->text(), shown);
     QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(edit, &leave);
     QCOMPARE(limit->get_value(), 0xFFu);
