@@ -148,6 +148,91 @@ bool pauses_for_the_lock(pid_t tid)
     return qv_sleeps(tid);
 }
 
+// A save of bytes_of(100) as path on a thread of its own, while the test
+// (another program) holds the file. Joined at the latest as it goes.
+class CSaveOnItsThread
+{
+public:
+    explicit CSaveOnItsThread(const QString &path)
+        : m_thread([this, path] {
+              m_id.store(pid_t(::syscall(SYS_gettid)));
+              m_result = qv_write_whole_file(path, bytes_of(100), &m_error);
+              m_done.store(true);
+          })
+    {
+    }
+    CSaveOnItsThread(const CSaveOnItsThread &) = delete;
+    CSaveOnItsThread &operator=(const CSaveOnItsThread &) = delete;
+    ~CSaveOnItsThread() { join(); }
+
+    // True once the save pauses for the other program's lock.
+    bool pauses() const
+    {
+        return qv_wait_without_events([this] { return m_id.load() != 0 && pauses_for_the_lock(m_id.load()); },
+                                      20000);
+    }
+    // True once the save has ended.
+    bool ends() const
+    {
+        return qv_wait_without_events([this] { return m_done.load(); }, 20000);
+    }
+    void join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // Its outcome, once joined.
+    EQvWholeFileResult result() const { return m_result; }
+    int error() const { return m_error; }
+
+private:
+    std::atomic<pid_t> m_id{0};
+    std::atomic<bool> m_done{false};
+    EQvWholeFileResult m_result = EQvWholeFileResult::CannotWrite;
+    int m_error = 0;
+    std::thread m_thread;  // last: it starts once the rest is there
+};
+
+// The kinds of lock another program takes on its open file to write it,
+// as rows of the column "kind" (flock, a record lock, a lock of an open
+// file) and a flag: each kind with the flag `plain`, then each with the
+// other value, its row named with `suffix`.
+void add_write_lock_rows(const char *flag, bool plain, const char *suffix)
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>(flag);
+    const QList<QPair<QString, QString>> kinds{{QStringLiteral("flock"), QStringLiteral("flock")},
+                                               {QStringLiteral("a record lock"), QStringLiteral("record")},
+                                               {QStringLiteral("a lock of an open file"), QStringLiteral("open file")}};
+    for (const bool flagged : {plain, !plain}) {
+        for (const auto &kind : kinds) {
+            const QString name = flagged == plain ? kind.first : kind.first + QLatin1String(suffix);
+            QTest::newRow(qPrintable(name)) << kind.second << flagged;
+        }
+    }
+}
+
+// Takes (or lets go) that lock of the row's kind on fd, waiting for it
+// while another holds it.
+bool lock_to_write(int fd, const QString &kind, bool take)
+{
+    if (kind == QLatin1String("flock"))
+        return ::flock(fd, take ? LOCK_EX : LOCK_UN) == 0;
+    struct flock whole
+    {
+    };
+    whole.l_whence = SEEK_SET;
+    whole.l_type = take ? F_WRLCK : F_UNLCK;
+    return ::fcntl(fd, kind == QLatin1String("record") ? F_SETLKW : F_OFD_SETLKW, &whole) == 0;
+}
+
+// Writes bytes as the whole of the file open as fd.
+bool write_over(int fd, const QByteArray &bytes)
+{
+    return ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == ssize_t(bytes.size())
+           && ::ftruncate(fd, bytes.size()) == 0;
+}
+
 // The user a test plays: one that is not root. A root test process runs
 // the player in a child process under user and group 65534; any other
 // process plays itself.
@@ -693,20 +778,11 @@ void CTestWholeFile::a_lock_another_program_keeps()
     else
         QCOMPARE(::fcntl(other, kind == QLatin1String("record") ? F_SETLK : F_OFD_SETLK, &shared), 0);
 
-    std::atomic<bool> done{false};
-    EQvWholeFileResult result = EQvWholeFileResult::Saved;
-    int error = 0;
     QElapsedTimer timer;
     timer.start();
-    std::atomic<pid_t> saver_id{0};
-    std::thread saver([&] {
-        saver_id.store(pid_t(::syscall(SYS_gettid)));
-        result = qv_write_whole_file(path, bytes_of(100), &error);
-        done.store(true);
-    });
+    CSaveOnItsThread saver(path);
     if (let_go) {
-        QVERIFY(qv_wait_without_events([&] { return saver_id.load() != 0 && pauses_for_the_lock(saver_id.load()); },
-                                       20000));
+        QVERIFY(saver.pauses());
         if (kind == QLatin1String("flock")) {
             ::flock(other, LOCK_UN);
         } else {
@@ -714,17 +790,18 @@ void CTestWholeFile::a_lock_another_program_keeps()
             ::fcntl(other, F_OFD_SETLK, &shared);
         }
     }
-    const bool ended = qv_wait_without_events([&done] { return done.load(); }, 20000);
+    const bool ended = saver.ends();
     const qint64 took = timer.elapsed();
     ::close(other);  // lets a saver that still waits go
     saver.join();
     QVERIFY2(ended, "the save waited for the lock without end");
     if (let_go) {
-        QCOMPARE(result, EQvWholeFileResult::Saved);
+        QCOMPARE(saver.result(), EQvWholeFileResult::Saved);
         QCOMPARE(read(path), bytes_of(100));
         return;
     }
-    QCOMPARE(result, EQvWholeFileResult::CannotWrite);
+    const int error = saver.error();
+    QCOMPARE(saver.result(), EQvWholeFileResult::CannotWrite);
     QCOMPARE(error, EWOULDBLOCK);
     QVERIFY2(took >= 1000, qPrintable(QString::number(took)));
     QCOMPARE(read(path), earlier);
@@ -795,14 +872,8 @@ void CTestWholeFile::a_save_keeps_the_file_s_attributes()
 
 void CTestWholeFile::the_lock_holder_s_later_save_lands_in_the_named_file_data()
 {
-    QTest::addColumn<QString>("kind");  // of the lock the other program takes to write
-    QTest::addColumn<bool>("held");     // held as the save comes, else taken only while it writes
-    QTest::newRow("flock") << "flock" << true;
-    QTest::newRow("a record lock") << "record" << true;
-    QTest::newRow("a lock of an open file") << "open file" << true;
-    QTest::newRow("flock, taken only to write") << "flock" << false;
-    QTest::newRow("a record lock, taken only to write") << "record" << false;
-    QTest::newRow("a lock of an open file, taken only to write") << "open file" << false;
+    // held: as the save comes, else taken only while the other program writes
+    add_write_lock_rows("held", true, ", taken only to write");
 }
 
 // Another program keeps the file open and takes a lock whenever it writes
@@ -819,51 +890,29 @@ void CTestWholeFile::the_lock_holder_s_later_save_lands_in_the_named_file()
     QVERIFY(put(path, QByteArray("an earlier file")));
     const int other = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
     QVERIFY(other >= 0);
-    struct flock whole
-    {
-    };
-    whole.l_whence = SEEK_SET;
-    const int command = kind == QLatin1String("record") ? F_SETLKW : F_OFD_SETLKW;
-    const auto lock = [&](bool take) {
-        if (kind == QLatin1String("flock"))
-            return ::flock(other, take ? LOCK_EX : LOCK_UN) == 0;
-        whole.l_type = take ? F_WRLCK : F_UNLCK;
-        return ::fcntl(other, command, &whole) == 0;
-    };
-    QVERIFY(lock(true));
+    QVERIFY(lock_to_write(other, kind, true));
     if (!held) {
         // Its first save, under its lock; the lock goes with it.
-        const QByteArray first("the other program's first save");
-        QCOMPARE(::pwrite(other, first.constData(), size_t(first.size()), 0), ssize_t(first.size()));
-        QCOMPARE(::ftruncate(other, first.size()), 0);
-        QVERIFY(lock(false));
+        QVERIFY(write_over(other, "the other program's first save"));
+        QVERIFY(lock_to_write(other, kind, false));
     }
 
-    std::atomic<bool> done{false};
-    EQvWholeFileResult result = EQvWholeFileResult::CannotWrite;
-    std::atomic<pid_t> saver_id{0};
-    std::thread saver([&] {
-        saver_id.store(pid_t(::syscall(SYS_gettid)));
-        result = qv_write_whole_file(path, bytes_of(100), nullptr);
-        done.store(true);
-    });
+    CSaveOnItsThread saver(path);
     if (held) {
-        QVERIFY(qv_wait_without_events(
-            [&] { return saver_id.load() != 0 && pauses_for_the_lock(saver_id.load()); }, 20000));
-        QVERIFY(lock(false));  // let go while the save waits
+        QVERIFY(saver.pauses());
+        QVERIFY(lock_to_write(other, kind, false));  // let go while the save waits
     }
-    const bool ended = qv_wait_without_events([&done] { return done.load(); }, 20000);
+    const bool ended = saver.ends();
     saver.join();
     QVERIFY(ended);
-    QCOMPARE(result, EQvWholeFileResult::Saved);
+    QCOMPARE(saver.result(), EQvWholeFileResult::Saved);
     QCOMPARE(read(path), bytes_of(100));
 
     // The other program's own later save, under its lock.
     const QByteArray later("the other program's later save");
-    QVERIFY(lock(true));
-    QCOMPARE(::pwrite(other, later.constData(), size_t(later.size()), 0), ssize_t(later.size()));
-    QCOMPARE(::ftruncate(other, later.size()), 0);
-    QVERIFY(lock(false));
+    QVERIFY(lock_to_write(other, kind, true));
+    QVERIFY(write_over(other, later));
+    QVERIFY(lock_to_write(other, kind, false));
     ::close(other);
     QCOMPARE(read(path), later);
 }
@@ -1066,14 +1115,8 @@ void CTestWholeFile::a_lease_another_program_holds()
 
 void CTestWholeFile::a_program_that_opens_the_file_while_the_copy_is_written_data()
 {
-    QTest::addColumn<QString>("kind");  // of the lock the other program takes to write
-    QTest::addColumn<bool>("waits");    // for the lock while the save goes on, else asks once it ended
-    QTest::newRow("flock") << "flock" << false;
-    QTest::newRow("a record lock") << "record" << false;
-    QTest::newRow("a lock of an open file") << "open file" << false;
-    QTest::newRow("flock, waited for") << "flock" << true;
-    QTest::newRow("a record lock, waited for") << "record" << true;
-    QTest::newRow("a lock of an open file, waited for") << "open file" << true;
+    // waits: for the lock while the save goes on, else asks once it ended
+    add_write_lock_rows("waits", false, ", waited for");
 }
 
 // Another program opens the file to save it while a save of ours writes
@@ -1094,17 +1137,7 @@ void CTestWholeFile::a_program_that_opens_the_file_while_the_copy_is_written()
 
     // The other program's save, under its lock, through the file it opened.
     const QByteArray later("the other program's later save");
-    const auto save_of_other = [&] {
-        struct flock whole
-        {
-        };
-        whole.l_whence = SEEK_SET;
-        whole.l_type = F_WRLCK;
-        const int command = kind == QLatin1String("record") ? F_SETLKW : F_OFD_SETLKW;
-        return (kind == QLatin1String("flock") ? ::flock(other, LOCK_EX) == 0 : ::fcntl(other, command, &whole) == 0)
-               && ::pwrite(other, later.constData(), size_t(later.size()), 0) == ssize_t(later.size())
-               && ::ftruncate(other, later.size()) == 0;
-    };
+    const auto save_of_other = [&] { return lock_to_write(other, kind, true) && write_over(other, later); };
     std::atomic<bool> other_saved{false};
     std::atomic<pid_t> other_id{0};
     std::thread waiter;
