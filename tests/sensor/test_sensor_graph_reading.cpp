@@ -331,6 +331,19 @@ struct STwoPages
     {
         return custom_page ? custom->get_panel()->get_start_button() : page->get_start_button();
     }
+    // The engineer enters the page's tab and clicks its Start; once two
+    // readings have landed the board answers latency_ms late, and one more
+    // reading lands so. False where a wait ended first.
+    bool start_then_slow(CQvSensorRefFixture &fixture, bool custom_page, int latency_ms) const
+    {
+        enter(custom_page ? custom_index : graph_index);
+        start_button(custom_page)->click();
+        if (!fixture.wait([this] { return ch0->size() >= 2; }))
+            return false;
+        fixture.board()->set_latency(latency_ms);
+        const int samples = ch0->size();
+        return fixture.wait([this, samples] { return ch0->size() > samples; }, 30000);
+    }
 };
 
 }  // namespace
@@ -1498,20 +1511,14 @@ private slots:
         const auto enter = [&](int index) { pages.enter(index); };
         const QList<quint32> *identity = pages.identity;
         const QList<quint32> *ch0 = pages.ch0;
-        QPushButton *first_start = pages.start_button(!custom_fails);
         QPushButton *second_start = pages.start_button(custom_fails);
         const auto second_running = [&] { return custom_fails ? custom->is_refresh_running() : launch->refresh_running; };
 
-        enter(custom_fails ? graph_index : custom_index);
-        first_start->click();
-        QVERIFY(fixture.wait([&] { return ch0->size() >= 2; }));
-        fixture.board()->set_latency(150);
-        int samples = ch0->size();
-        QVERIFY(fixture.wait([&] { return ch0->size() > samples; }));
+        QVERIFY(pages.start_then_slow(fixture, !custom_fails, 150));
         const int asked = fixture.requests_at(0x00).size();
         QVERIFY(fixture.wait([&] { return fixture.requests_at(0x00).size() > asked; }));
 
-        samples = ch0->size();
+        int samples = ch0->size();
         enter(custom_fails ? custom_index : graph_index);
         second_start->click();
         QVERIFY(custom->is_refresh_running() == custom_fails && launch->refresh_running == !custom_fails);
@@ -2300,12 +2307,7 @@ private slots:
             QVERIFY(fixture.wait([&] { return launch->comm->is_idle(); }, 30000));
             QVERIFY(qv_drain_comm(launch->comm));
         }
-        enter(custom_reads ? custom_index : graph_index);
-        start->click();
-        QVERIFY(fixture.wait([&] { return ch0->size() >= 2; }));
-        fixture.board()->set_latency(300);
-        const int samples = ch0->size();
-        QVERIFY(fixture.wait([&] { return ch0->size() > samples; }, 30000));
+        QVERIFY(pages.start_then_slow(fixture, custom_reads, 300));
         // The reading's first register has answered, the second not yet.
         QVERIFY(fixture.wait([&] { return identity->size() > ch0->size(); }, 30000));
         if (action.startsWith(QStringLiteral("stop"))) {
@@ -2424,15 +2426,10 @@ private slots:
                 custom->get_address_edits().at(i)->set_value(rows.at(i));
         };
         set_rows(before);
-        pages.enter(pages.custom_index);
         QPushButton *start = pages.start_button(true);
-        start->click();
         const QList<quint32> *ch0 = pages.ch0;
-        QVERIFY(fixture.wait([&] { return ch0->size() >= 2; }));
-        fixture.board()->set_latency(300);
-        const int samples = ch0->size();
         // A reading has ended; the next one is on its way, unanswered.
-        QVERIFY(fixture.wait([&] { return ch0->size() > samples; }, 30000));
+        QVERIFY(pages.start_then_slow(fixture, true, 300));
         const int ended = ch0->size();
         start->click();
         QVERIFY(!custom->is_refresh_running());
