@@ -1821,24 +1821,29 @@ void CTestWholeFile::a_failed_save_keeps_what_a_write_takes()
 void CTestWholeFile::a_save_in_a_user_namespace_keeps_what_a_write_takes_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::addColumn<bool>("capability");  // the file has a capability too
-    QTest::addColumn<bool>("as_root");     // root of its namespace, else a user without capabilities there
-    QTest::newRow("namespace root, set-group-ID") << 02775 << false << true;
-    QTest::newRow("namespace root, set-user-ID") << 04755 << false << true;
-    QTest::newRow("namespace root, a capability") << 0755 << true << true;
-    QTest::newRow("a member of another group, set-group-ID") << 02775 << false << false;
+    QTest::addColumn<int>("capability");   // the revision of the file's capability (0: none)
+    QTest::addColumn<bool>("group_mapped"); // else a group the namespace does not map
+    QTest::addColumn<bool>("as_root");      // root of its namespace, else a user without capabilities there
+    QTest::newRow("namespace root, set-group-ID") << 02775 << 0 << false << true;
+    QTest::newRow("namespace root, set-user-ID") << 04755 << 0 << false << true;
+    QTest::newRow("namespace root, the namespace's capability") << 0755 << 3 << false << true;
+    QTest::newRow("namespace root, a capability of the whole system") << 0755 << 2 << true << true;
+    QTest::newRow("a member of another group, set-group-ID") << 02775 << 0 << false << false;
 }
 
 // The player saves their own tool from a user namespace (a rootless
-// container) that maps their user but not the file's group, which is
-// neither mapped nor theirs there; as root of that namespace, or as a user
-// without capabilities who is a member of another group it does not map.
-// The file has a second name, so it is written in place. The save keeps what a write takes (set-ID bits, a capability), or is
-// refused before its first byte: the file stays as it was.
+// container) that maps their user and group only; the file's group is
+// neither mapped nor theirs there, or its capability is one root of the
+// whole system gave; as root of that namespace, or as a user without
+// capabilities who is a member of another group it does not map. The file
+// has a second name, so it is written in place. The save keeps what a
+// write takes (set-ID bits, a capability), or is refused before its first
+// byte: the file stays as it was.
 void CTestWholeFile::a_save_in_a_user_namespace_keeps_what_a_write_takes()
 {
     QFETCH(int, mode);
-    QFETCH(bool, capability);
+    QFETCH(int, capability);
+    QFETCH(bool, group_mapped);
     QFETCH(bool, as_root);
     if (::geteuid() != 0)
         QSKIP("only root gives a file a group not its user's");
@@ -1853,16 +1858,18 @@ void CTestWholeFile::a_save_in_a_user_namespace_keeps_what_a_write_takes()
     const QByteArray earlier("an earlier file");
     QVERIFY(put(path, earlier));
     const QByteArray name = QFile::encodeName(path);
-    QCOMPARE(::chown(name.constData(), k_other, k_file_group), 0);
+    const gid_t group = group_mapped ? gid_t(k_other) : k_file_group;
+    QCOMPARE(::chown(name.constData(), k_other, group), 0);
     QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
     // A second name: the file is written in place.
     QCOMPARE(::link(name.constData(), QFile::encodeName(folder + QStringLiteral("/second")).constData()), 0);
-    // Revision 3 (a namespace's own): the permitted set holds the
-    // capability to bind low ports, for the namespace whose root is the
+    // The permitted set holds the capability to bind low ports: revision 2
+    // for the whole system, revision 3 for the namespace whose root is the
     // player.
-    const std::array<quint32, 6> capabilities{{0x03000000u, 1u << 10, 0, 0, 0, k_other}};
-    const QByteArray value(reinterpret_cast<const char *>(capabilities.data()), int(sizeof capabilities));
-    if (capability
+    const std::array<quint32, 6> capabilities{
+        {capability == 3 ? 0x03000000u : 0x02000000u, 1u << 10, 0, 0, 0, k_other}};
+    const QByteArray value(reinterpret_cast<const char *>(capabilities.data()), capability == 3 ? 24 : 20);
+    if (capability != 0
         && ::setxattr(name.constData(), "security.capability", value.constData(), size_t(value.size()), 0) != 0)
         QSKIP("no capabilities on this file system");
     const QMap<QByteArray, QByteArray> attributes = attributes_of(path);
@@ -1900,7 +1907,7 @@ void CTestWholeFile::a_save_in_a_user_namespace_keeps_what_a_write_takes()
     if (got == 124)
         QSKIP("no user namespaces here");
     QCOMPARE(read(path), got == int(EQvWholeFileResult::Saved) ? bytes_of(100) : earlier);
-    QCOMPARE(status_of(path).st_gid, k_file_group);
+    QCOMPARE(status_of(path).st_gid, group);
     QCOMPARE(status_of(path).st_mode & 07777, mode_t(mode));
     QCOMPARE(attributes_of(path), attributes);
 }
