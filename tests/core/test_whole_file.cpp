@@ -1836,8 +1836,9 @@ void CTestWholeFile::a_save_in_a_user_namespace_keeps_what_a_write_takes_data()
 // container) that maps their user and group only; the file's group is
 // neither mapped nor theirs there, or its capability is one root of the
 // whole system gave; as root of that namespace, or as a user without
-// capabilities who is a member of another group it does not map. The file
-// has a second name, so it is written in place. The save keeps what a
+// capabilities there who is a member of another group it does not map
+// (groups it does not map all show as one there, as the player's own
+// does). The file has a second name, so it is written in place. The save keeps what a
 // write takes (set-ID bits, a capability), or is refused before its first
 // byte: the file stays as it was.
 void CTestWholeFile::a_save_in_a_user_namespace_keeps_what_a_write_takes()
