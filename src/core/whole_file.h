@@ -23,6 +23,17 @@
 // with the new bytes written, or, where the write failed, with that
 // error number instead of the write's.
 //
+// In a user namespace other than the system's first (a rootless container)
+// the user's capabilities act only on a file whose owner and group the
+// namespace maps, a write takes set-ID bits whatever the user holds, and a
+// capability the user gives a file becomes one of the namespace: a file
+// with a capability is refused there (EPERM), and one whose owner or group
+// the namespace does not map (or shows as the overflow id, 65534: a mapped
+// one of that number cannot be told from it) is not replaced by a new copy,
+// which would take another, but written in place. A process that cannot
+// tell its namespace (no /proc) counts as one in a namespace that maps no
+// id.
+//
 // A file that does not exist yet, or that has one name and whose owner,
 // group, mode, extended attributes and flags a new file can take, is written to a
 // new file beside it that then takes its place: a crash in the middle

@@ -1825,11 +1825,13 @@ void CTestWholeFile::a_save_in_a_user_namespace_keeps_what_a_write_takes_data()
     QTest::addColumn<int>("capability");   // the revision of the file's capability (0: none)
     QTest::addColumn<bool>("group_mapped"); // else a group the namespace does not map
     QTest::addColumn<bool>("as_root");      // root of its namespace, else a user without capabilities there
-    QTest::newRow("namespace root, set-group-ID") << 02775 << 0 << false << true;
-    QTest::newRow("namespace root, set-user-ID") << 04755 << 0 << false << true;
-    QTest::newRow("namespace root, the namespace's capability") << 0755 << 3 << false << true;
-    QTest::newRow("namespace root, a capability of the whole system") << 0755 << 2 << true << true;
-    QTest::newRow("a member of another group, set-group-ID") << 02775 << 0 << false << false;
+    QTest::addColumn<bool>("second_name");  // else the file may be replaced by a new copy
+    QTest::newRow("namespace root, set-group-ID") << 02775 << 0 << false << true << true;
+    QTest::newRow("namespace root, set-user-ID") << 04755 << 0 << false << true << true;
+    QTest::newRow("namespace root, the namespace's capability") << 0755 << 3 << false << true << true;
+    QTest::newRow("namespace root, a capability of the whole system") << 0755 << 2 << true << true << true;
+    QTest::newRow("namespace root, a capability of the whole system, one name") << 0755 << 2 << true << true << false;
+    QTest::newRow("a member of another group, set-group-ID") << 02775 << 0 << false << false << true;
 }
 
 // The player saves their own tool from a user namespace (a rootless
@@ -1838,15 +1840,17 @@ void CTestWholeFile::a_save_in_a_user_namespace_keeps_what_a_write_takes_data()
 // whole system gave; as root of that namespace, or as a user without
 // capabilities there who is a member of another group it does not map
 // (groups it does not map all show as one there, as the player's own
-// does). The file has a second name, so it is written in place. The save keeps what a
-// write takes (set-ID bits, a capability), or is refused before its first
-// byte: the file stays as it was.
+// does). With a second name the file is written in place, else it may be
+// replaced by a new copy. The save keeps what a write takes (set-ID bits, a
+// capability), or is refused before its first byte: the file stays as it
+// was.
 void CTestWholeFile::a_save_in_a_user_namespace_keeps_what_a_write_takes()
 {
     QFETCH(int, mode);
     QFETCH(int, capability);
     QFETCH(bool, group_mapped);
     QFETCH(bool, as_root);
+    QFETCH(bool, second_name);
     if (::geteuid() != 0)
         QSKIP("only root gives a file a group not its user's");
     constexpr gid_t k_file_group = 4242;   // mapped nowhere
@@ -1863,8 +1867,8 @@ void CTestWholeFile::a_save_in_a_user_namespace_keeps_what_a_write_takes()
     const gid_t group = group_mapped ? gid_t(k_other) : k_file_group;
     QCOMPARE(::chown(name.constData(), k_other, group), 0);
     QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
-    // A second name: the file is written in place.
-    QCOMPARE(::link(name.constData(), QFile::encodeName(folder + QStringLiteral("/second")).constData()), 0);
+    if (second_name)
+        QCOMPARE(::link(name.constData(), QFile::encodeName(folder + QStringLiteral("/second")).constData()), 0);
     // The permitted set holds the capability to bind low ports: revision 2
     // for the whole system, revision 3 for the namespace whose root is the
     // player.
