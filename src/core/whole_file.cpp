@@ -1020,11 +1020,17 @@ SOutcome write_in_place(const QByteArray &name, int fd, const SSaver &saver, con
     do {
         cut = ::ftruncate(fd, off_t(bytes.size()));
     } while (cut != 0 && errno == EINTR);
-    if (cut != 0)
+    // A length that cannot be set (a flag another program gave meanwhile)
+    // fails the save with the new bytes in the file, what the write took
+    // given back as after any failed write.
+    if (cut != 0) {
         error = errno;
+        int given = 0;
+        return failed(Result::CannotWrite, give_back(fd, saver, before, &given) ? error : given);
+    }
     // Written whole: a mode bit or attribute that cannot be given back fails
     // the save, with the new bytes in the file.
-    if (cut != 0 || !give_back(fd, saver, before, &error) || !sync_file(fd, &error))
+    if (!give_back(fd, saver, before, &error) || !sync_file(fd, &error))
         return failed(Result::CannotWrite, error);
     SOutcome saved;
     saved.file = SQvFileIdentity::of_descriptor(fd);

@@ -21,7 +21,9 @@
 // the user is not in) is refused before the first byte (CannotWrite,
 // EPERM); one that still cannot give it back fails (CannotWrite, EPERM),
 // with the new bytes written, or, where the write failed, with that
-// error number instead of the write's.
+// error number instead of the write's; also one whose length cannot be set
+// after its bytes (made append-only meanwhile), with what the write took
+// given back where it can be.
 //
 // In a user namespace other than the system's first (a rootless container)
 // the user's capabilities act only on a file whose owner and group the

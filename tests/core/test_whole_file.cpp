@@ -108,6 +108,8 @@ private slots:
     void a_change_another_program_makes_while_the_file_is_written_in_place();
     void a_failed_save_keeps_what_a_write_takes_data();
     void a_failed_save_keeps_what_a_write_takes();
+    void a_save_whose_length_cannot_be_set_keeps_what_a_write_takes_data();
+    void a_save_whose_length_cannot_be_set_keeps_what_a_write_takes();
     void a_save_in_a_user_namespace_keeps_what_a_write_takes_data();
     void a_save_in_a_user_namespace_keeps_what_a_write_takes();
     void a_save_in_a_user_namespace_keeps_the_file_s_group_data();
@@ -1393,13 +1395,14 @@ bool without_giving_flags()
 }
 
 // Makes this process's writes at a place of a file fail (error), as a disk
-// that fails or runs out of room under the write does. For a child process
-// only.
-bool with_failing_writes(int error)
+// that fails or runs out of room under the write does; or another call on
+// an open file (call: its number), such as a change of its length that a
+// flag given meanwhile refuses. For a child process only.
+bool with_failing_writes(int error, long call = SYS_pwrite64)
 {
     return with_filter({
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pwrite64, 0, 1),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, quint32(call), 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | quint32(error)),
         k_allow,
     });
@@ -1817,6 +1820,49 @@ void CTestWholeFile::a_failed_save_keeps_what_a_write_takes()
     QCOMPARE(read(path), earlier);
     QCOMPARE(attributes_of(path), attributes);
     QCOMPARE(status_of(path).st_mode & 07777, mode);
+}
+
+void CTestWholeFile::a_save_whose_length_cannot_be_set_keeps_what_a_write_takes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("set-user-ID") << 04755;
+    QTest::newRow("set-group-ID of the user's group") << 02775;
+}
+
+// A user who is not root saves their own set-ID tool in place (it has a
+// second name), and its length cannot be set after the bytes are written
+// (another program made it append-only meanwhile): the save fails, and the
+// file keeps its mode.
+void CTestWholeFile::a_save_whose_length_cannot_be_set_keeps_what_a_write_takes()
+{
+    QFETCH(int, mode);
+    if (::geteuid() != 0)
+        QSKIP("only root plays a user without CAP_FSETID");
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("theirs"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("theirs")));
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    QVERIFY(give_to_player(folder));
+    const QString path = folder + QStringLiteral("/tool");
+    QVERIFY(put(path, "an earlier file"));
+    QVERIFY(give_to_player(path));
+    const QByteArray name = QFile::encodeName(path);
+    QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+    QCOMPARE(::link(name.constData(), QFile::encodeName(folder + QStringLiteral("/second")).constData()), 0);
+
+    const int got = as_player(folder, [&] {
+        if (!with_failing_writes(EPERM, SYS_ftruncate))
+            return 99;
+        int error = 0;
+        const int result = int(qv_write_whole_file(path, bytes_of(100), &error));
+        return error == EPERM ? result : 98;
+    });
+    if (got == 125)
+        QSKIP("no user to play");
+    if (got == 99)
+        QSKIP("no seccomp filter here");
+    QCOMPARE(got, int(EQvWholeFileResult::CannotWrite));
+    QCOMPARE(status_of(path).st_mode & 07777, mode_t(mode));
 }
 
 void CTestWholeFile::a_save_in_a_user_namespace_keeps_what_a_write_takes_data()
