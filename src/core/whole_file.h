@@ -10,7 +10,10 @@
 // sources): the file at path becomes exactly bytes, or keeps the bytes it
 // had. A save changes the file's bytes and nothing else: its owner, group,
 // mode, extended attributes (its POSIX access list among them) and flags
-// (chattr: no dump, no access times and the like) stay,
+// (chattr: no dump, no access times and the like) stay (but for one limit:
+// an attribute that the user may not list, of the trusted kind, which only
+// an administrator (CAP_SYS_ADMIN) sees, is lost where a new copy replaces
+// the file),
 // every hard-linked name sees the new bytes, and a symbolic link stays a
 // link whose target gets the bytes. What the system takes away from a file
 // that is written (set-ID bits, capabilities) is given back after the

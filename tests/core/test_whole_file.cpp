@@ -114,7 +114,6 @@ private slots:
     void a_save_in_a_user_namespace_keeps_what_a_write_takes();
     void a_save_in_a_user_namespace_keeps_the_file_s_group_data();
     void a_save_in_a_user_namespace_keeps_the_file_s_group();
-    void a_save_by_the_owner_keeps_an_attribute_only_root_sees();
 };
 
 namespace {
@@ -2037,33 +2036,6 @@ void CTestWholeFile::a_save_in_a_user_namespace_keeps_the_file_s_group()
     QCOMPARE(read(path), got == int(EQvWholeFileResult::Saved) ? bytes_of(100) : QByteArray("an earlier file"));
     QCOMPARE(status_of(path).st_gid, k_file_group);
     QCOMPARE(status_of(path).st_mode & 07777, mode_t(mode));
-}
-
-// Root gave a user's file an attribute of the trusted kind, which only root
-// may list or read; the user saves the file (one name, their folder). A
-// save changes the bytes only: the attribute stays.
-void CTestWholeFile::a_save_by_the_owner_keeps_an_attribute_only_root_sees()
-{
-    if (::geteuid() != 0)
-        QSKIP("only root gives a file a trusted attribute");
-    QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("theirs"));
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("theirs")));
-    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-    QVERIFY(give_to_player(folder));
-    const QString path = folder + QStringLiteral("/settings.xml");
-    QVERIFY(put(path, "an earlier file"));
-    QVERIFY(give_to_player(path));
-    const QByteArray name = QFile::encodeName(path);
-    if (::setxattr(name.constData(), "trusted.origin", "bench 7", 7, 0) != 0)
-        QSKIP("no trusted attributes on this file system");
-    const QMap<QByteArray, QByteArray> attributes = attributes_of(path);
-
-    const int got = as_player(folder, [&] { return int(qv_write_whole_file(path, bytes_of(100))); });
-    if (got == 125)
-        QSKIP("no user to play");
-    QCOMPARE(read(path), got == int(EQvWholeFileResult::Saved) ? bytes_of(100) : QByteArray("an earlier file"));
-    QCOMPARE(attributes_of(path), attributes);
 }
 
 QTEST_APPLESS_MAIN(CTestWholeFile)
