@@ -196,6 +196,16 @@ bool give_to_player(const QString &path)
     return ::geteuid() != 0 || ::lchown(QFile::encodeName(path).constData(), k_other, k_other) == 0;
 }
 
+// A folder of the player's in dir, which others may enter (empty where it
+// cannot be made).
+QString players_folder(const QTemporaryDir &dir)
+{
+    const QString folder = dir.filePath(QStringLiteral("theirs"));
+    const bool made = QDir(dir.path()).mkdir(QStringLiteral("theirs"))
+                      && ::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0 && give_to_player(folder);
+    return made ? folder : QString();
+}
+
 // The extended attributes of the file at path, by name (empty where it
 // has none or they cannot be read).
 QMap<QByteArray, QByteArray> attributes_of(const QString &path)
@@ -1554,10 +1564,8 @@ void CTestWholeFile::a_save_keeps_the_set_id_bits()
     QFETCH(int, mode);
     QFETCH(bool, linked);
     QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("theirs"));
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("theirs")));
-    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-    QVERIFY(give_to_player(folder));
+    const QString folder = players_folder(dir);
+    QVERIFY(!folder.isEmpty());
     const QString path = folder + QStringLiteral("/run.sh");
     QVERIFY(put(path, "an earlier file"));
     QVERIFY(give_to_player(path));
@@ -1785,10 +1793,8 @@ void CTestWholeFile::a_failed_save_keeps_what_a_write_takes()
     if (::geteuid() != 0)
         QSKIP("only root gives a file capabilities or a group not its user's");
     QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("theirs"));
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("theirs")));
-    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-    QVERIFY(give_to_player(folder));
+    const QString folder = players_folder(dir);
+    QVERIFY(!folder.isEmpty());
     const QString path = folder + QStringLiteral("/tool");
     const QByteArray earlier("an earlier file");
     QVERIFY(put(path, earlier));
@@ -1838,10 +1844,8 @@ void CTestWholeFile::a_save_whose_length_cannot_be_set_keeps_what_a_write_takes(
     if (::geteuid() != 0)
         QSKIP("only root plays a user without CAP_FSETID");
     QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("theirs"));
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("theirs")));
-    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-    QVERIFY(give_to_player(folder));
+    const QString folder = players_folder(dir);
+    QVERIFY(!folder.isEmpty());
     const QString path = folder + QStringLiteral("/tool");
     QVERIFY(put(path, "an earlier file"));
     QVERIFY(give_to_player(path));
@@ -1901,10 +1905,8 @@ void CTestWholeFile::a_save_in_a_user_namespace_keeps_what_a_write_takes()
     constexpr gid_t k_file_group = 4242;   // mapped nowhere
     constexpr gid_t k_member_of = 4343;    // the player's, mapped nowhere
     QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("theirs"));
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("theirs")));
-    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-    QVERIFY(give_to_player(folder));
+    const QString folder = players_folder(dir);
+    QVERIFY(!folder.isEmpty());
     const QString path = folder + QStringLiteral("/tool");
     const QByteArray earlier("an earlier file");
     QVERIFY(put(path, earlier));
@@ -1983,10 +1985,8 @@ void CTestWholeFile::a_save_in_a_user_namespace_keeps_the_file_s_group()
     constexpr gid_t k_file_group = 4242;      // mapped nowhere
     constexpr gid_t k_range_outside = 100000;  // the namespace's "nogroup" outside
     QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("theirs"));
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("theirs")));
-    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-    QVERIFY(give_to_player(folder));
+    const QString folder = players_folder(dir);
+    QVERIFY(!folder.isEmpty());
     const QString path = folder + QStringLiteral("/settings.xml");
     QVERIFY(put(path, "an earlier file"));
     const QByteArray name = QFile::encodeName(path);
