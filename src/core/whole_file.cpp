@@ -242,15 +242,175 @@ bool attributes_of(int fd, SAttributes *attributes, int *error)
     return true;
 }
 
+// The attribute that holds a file's capabilities.
+constexpr char k_capability[] = "security.capability";
+// The number the system gives its first user namespace (the inode of
+// /proc/self/ns/user there).
+constexpr ino_t k_first_user_namespace = 0xEFFFFFFDu;
+
+// The ids a map of this process's user namespace (/proc/self/uid_map or
+// gid_map) maps, as ranges of a first id and a count; false where it
+// cannot be read.
+bool read_id_map(const char *file, QList<QPair<quint64, quint64>> *ranges)
+{
+    QFile map(QString::fromLatin1(file));
+    if (!map.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : map.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() != 3)
+            continue;
+        bool first_read = false;
+        bool count_read = false;
+        const quint64 first = fields[0].toULongLong(&first_read);
+        const quint64 count = fields[2].toULongLong(&count_read);
+        if (!first_read || !count_read)
+            return false;
+        ranges->append(qMakePair(first, count));
+    }
+    return true;
+}
+
+// A number the system tells in a file of its own (the overflow ids); false
+// where it cannot be read.
+bool read_number(const char *file, quint32 *number)
+{
+    QFile source(QString::fromLatin1(file));
+    bool read = false;
+    if (source.open(QIODevice::ReadOnly))
+        *number = source.readAll().trimmed().toUInt(&read);
+    return read;
+}
+
+// This process as a saver of files: which owners and groups of files it
+// can tell, and on which files its capabilities act. In the system's first
+// user namespace every id is its own, and a capability acts on every file.
+// In another one (a rootless container, say) an id that the namespace does
+// not map shows as the overflow id, which a mapped id of that number cannot
+// be told from (it counts as not mapped either); a capability acts only on
+// a file whose owner and group it maps; a write takes the set-ID bits of a
+// file whatever the writer holds (keeping them takes CAP_FSETID of the
+// first namespace); and a capability that it sets is stored as one of its
+// namespace, which it reads back as the one it set (a capability of the
+// whole system, say) though it is not. A process that cannot tell which
+// namespace it is in (no /proc) counts as one of another namespace that
+// maps no id.
+struct SSaver
+{
+    bool first_namespace = false;
+    quint64 capabilities = 0;  // the effective set
+    QList<QPair<quint64, quint64>> users;
+    QList<QPair<quint64, quint64>> groups;
+    bool overflow_known = false;
+    quint32 overflow_user = 0;
+    quint32 overflow_group = 0;
+
+    static SSaver of_this_process()
+    {
+        SSaver saver;
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+        if (::syscall(SYS_capget, &header, data) == 0)
+            saver.capabilities = quint64(data[0].effective) | quint64(data[1].effective) << 32;
+        struct stat space
+        {
+        };
+        saver.first_namespace = ::stat("/proc/self/ns/user", &space) == 0 && space.st_ino == k_first_user_namespace;
+        if (!saver.first_namespace) {
+            saver.overflow_known = read_id_map("/proc/self/uid_map", &saver.users)
+                                   && read_id_map("/proc/self/gid_map", &saver.groups)
+                                   && read_number("/proc/sys/kernel/overflowuid", &saver.overflow_user)
+                                   && read_number("/proc/sys/kernel/overflowgid", &saver.overflow_group);
+        }
+        return saver;
+    }
+
+    // Whether this process holds the capability in its effective set.
+    bool holds(int capability) const
+    {
+        return capability >= 0 && capability < 64 && (capabilities & (quint64(1) << capability)) != 0;
+    }
+
+    // Whether an id as this process sees it is the file's own one.
+    bool tells(quint32 id, const QList<QPair<quint64, quint64>> &mapped, quint32 overflow) const
+    {
+        if (first_namespace)
+            return true;
+        return overflow_known && id != overflow
+               && std::any_of(mapped.cbegin(), mapped.cend(), [id](const QPair<quint64, quint64> &range) {
+                      return id >= range.first && id - range.first < range.second;
+                  });
+    }
+    bool tells_user(uid_t user) const
+    {
+        return tells(user, users, overflow_user);
+    }
+    bool tells_group(gid_t group) const
+    {
+        return tells(group, groups, overflow_group);
+    }
+
+    // Whether the capability, held, acts on a file of that owner and group.
+    bool acts_on(int capability, uid_t owner, gid_t group) const
+    {
+        return holds(capability) && tells_user(owner) && tells_group(group);
+    }
+
+    // Whether this process may change the mode of a file of that owner: as
+    // the owner, or with CAP_FOWNER where the owner is mapped.
+    bool owns(uid_t owner) const
+    {
+        return tells_user(owner) && (owner == ::geteuid() || holds(CAP_FOWNER));
+    }
+
+    // Whether this process is a member of the group (its effective group or
+    // one of its supplementary groups).
+    bool member_of(gid_t group) const
+    {
+        if (!tells_group(group))
+            return false;
+        if (::getegid() == group)
+            return true;
+        const int count = ::getgroups(0, nullptr);
+        if (count <= 0)
+            return false;
+        std::vector<gid_t> all(size_t(count), 0);
+        const int got = qMax(::getgroups(count, all.data()), 0);
+        return std::find(all.begin(), all.begin() + got, group) != all.begin() + got;
+    }
+
+    // Whether the set-group-ID bit of a file of that owner and group stays
+    // where this process changes its mode: as a member of the group, or with
+    // CAP_FSETID acting on the file.
+    bool keeps_set_group_id(uid_t owner, gid_t group) const
+    {
+        return member_of(group) || acts_on(CAP_FSETID, owner, group);
+    }
+
+    // Whether an extended attribute this process sets is stored with the
+    // value it reads back: not a capability, outside the first namespace.
+    bool stores_as_read(const QByteArray &name) const
+    {
+        return first_namespace || name != k_capability;
+    }
+};
+
 // Gives the new file (to) exactly the extended attributes of the old one
 // (from, *wanted: what they were): its POSIX access list among them. What
 // the new file took from its folder (a default access list) and the old one
-// has not goes. False with *error when one cannot be set or removed.
-bool copy_attributes(int from, int to, SAttributes *wanted, int *error)
+// has not goes. False with *error when one cannot be set or removed, or
+// would not be stored as it was read (EPERM; see SSaver::stores_as_read).
+bool copy_attributes(int from, int to, const SSaver &saver, SAttributes *wanted, int *error)
 {
     QList<QByteArray> present;
     if (!attributes_of(from, wanted, error) || !attribute_names(to, &present, error))
         return false;
+    for (const QPair<QByteArray, QByteArray> &attribute : qAsConst(*wanted)) {
+        if (!saver.stores_as_read(attribute.first)) {
+            *error = EPERM;
+            return false;
+        }
+    }
     for (const QByteArray &name : qAsConst(present)) {
         const bool kept = std::any_of(wanted->cbegin(), wanted->cend(),
                                       [&name](const QPair<QByteArray, QByteArray> &attribute) {
@@ -334,9 +494,9 @@ bool kept_of(int fd, SKept *kept, int *error)
 // Then checks them back with the copy's owner and group and flags: a bit
 // the system drops without a word (set-group-ID of a group the user is not
 // in) or anything else the copy did not keep makes it false (EPERM).
-bool settle_copy(int from, int to, const struct stat &old, SKept *kept, int *error)
+bool settle_copy(int from, int to, const struct stat &old, const SSaver &saver, SKept *kept, int *error)
 {
-    if (!copy_attributes(from, to, &kept->attributes, error))
+    if (!copy_attributes(from, to, saver, &kept->attributes, error))
         return false;
     if (::fchmod(to, old.st_mode & 07777) != 0) {
         *error = errno;
@@ -366,12 +526,17 @@ bool settle_copy(int from, int to, const struct stat &old, SKept *kept, int *err
 // (its access list among them), flags and mode go to the new file (*kept:
 // the attributes and flags it took; see settle_copy). *replaceable is
 // false when the file cannot be replaced this way (the folder may not be
-// changed, the owner, group, mode, an attribute or a flag not kept, no
-// room for a second copy): nothing has changed then.
-SOutcome write_copy(const QByteArray &name, const struct stat *old, int old_fd, const QByteArray &bytes,
-                    QByteArray *copy, SKept *kept, bool *replaceable)
+// changed, the owner, group, mode, an attribute or a flag not kept, an
+// owner or group this process cannot tell (SSaver: it would give the copy
+// another one), no room for a second copy): nothing has changed then.
+SOutcome write_copy(const QByteArray &name, const struct stat *old, int old_fd, const SSaver &saver,
+                    const QByteArray &bytes, QByteArray *copy, SKept *kept, bool *replaceable)
 {
     *replaceable = true;
+    if (old != nullptr && (!saver.tells_user(old->st_uid) || !saver.tells_group(old->st_gid))) {
+        *replaceable = false;
+        return failed(Result::CannotReplace, EPERM);
+    }
     QByteArray &temporary = *copy;
     int fd = -1;
     for (int tries = 0; fd < 0 && tries < 100; ++tries) {
@@ -412,7 +577,7 @@ SOutcome write_copy(const QByteArray &name, const struct stat *old, int old_fd, 
             taken = false;
             error = errno;
         }
-        taken = taken && copy_attributes(old_fd, fd, &kept->attributes, &error)
+        taken = taken && copy_attributes(old_fd, fd, saver, &kept->attributes, &error)
                 && flags_of(old_fd, &kept->flags, &error) && copy_flags(fd, kept->flags, &error);
         if (!taken) {
             *replaceable = false;
@@ -427,7 +592,7 @@ SOutcome write_copy(const QByteArray &name, const struct stat *old, int old_fd, 
             *replaceable = false;
         return drop(Result::CannotWrite, error);
     }
-    if (old != nullptr && !settle_copy(old_fd, fd, *old, kept, &error)) {
+    if (old != nullptr && !settle_copy(old_fd, fd, *old, saver, kept, &error)) {
         *replaceable = false;
         return drop(Result::CannotReplace, error);
     }
@@ -498,7 +663,7 @@ SOutcome write_new(const QByteArray &name, const QByteArray &bytes, bool *taken)
     bool replaceable = true;
     QByteArray copy;
     SKept none;
-    const SOutcome written = write_copy(name, nullptr, -1, bytes, &copy, &none, &replaceable);
+    const SOutcome written = write_copy(name, nullptr, -1, SSaver(), bytes, &copy, &none, &replaceable);
     return written.result == Result::Saved ? put_new(copy, name, written, taken) : written;
 }
 
@@ -558,7 +723,7 @@ void cut_back(int fd, off_t had)
 
 // The attributes the system takes away from a file that is written by a
 // user who may not keep them.
-const char *const k_taken_by_writing[] = {"security.capability"};
+const char *const k_taken_by_writing[] = {k_capability};
 
 // What a write (or a change of length) may take away from a file: the
 // set-ID bits of its mode, and the attributes k_taken_by_writing.
@@ -570,42 +735,18 @@ struct SWriteTaken
     SAttributes attributes;
 };
 
-// Whether this process holds the capability (CAP_FSETID and the like) in
-// its effective set.
-bool holds_capability(int capability)
+// The set-ID bits that the system takes from a regular file (as it is:
+// file) when this process (saver) writes it or changes its length: none for
+// a writer that may keep them (CAP_FSETID, of the first user namespace);
+// else the set-user-ID bit, and the set-group-ID bit where the group may
+// run the file or the writer may not keep it (SSaver::keeps_set_group_id).
+mode_t set_id_taken(const SSaver &saver, const SWriteTaken &file)
 {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-    if (::syscall(SYS_capget, &header, data) != 0)
-        return false;
-    return (data[capability / 32].effective & (1u << (capability % 32))) != 0;
-}
-
-// Whether this process is a member of the group (its effective group or
-// one of its supplementary groups).
-bool in_group(gid_t group)
-{
-    if (::getegid() == group)
-        return true;
-    const int count = ::getgroups(0, nullptr);
-    if (count <= 0)
-        return false;
-    std::vector<gid_t> groups(size_t(count), 0);
-    const int got = ::getgroups(count, groups.data());
-    return std::find(groups.begin(), groups.begin() + qMax(got, 0), group) != groups.begin() + qMax(got, 0);
-}
-
-// The set-ID bits of mode that the system takes from a regular file of
-// that group when this process writes it or changes its length: none for a
-// writer that may keep them (CAP_FSETID); else the set-user-ID bit, and the
-// set-group-ID bit where the group may run the file or the writer is not a
-// member of the group.
-mode_t set_id_taken(mode_t mode, gid_t group)
-{
-    if ((mode & (S_ISUID | S_ISGID)) == 0 || holds_capability(CAP_FSETID))
+    const mode_t mode = file.mode;
+    if ((mode & (S_ISUID | S_ISGID)) == 0 || (saver.first_namespace && saver.holds(CAP_FSETID)))
         return 0;
     mode_t taken = mode & S_ISUID;
-    if ((mode & S_ISGID) != 0 && ((mode & S_IXGRP) != 0 || !in_group(group)))
+    if ((mode & S_ISGID) != 0 && ((mode & S_IXGRP) != 0 || !saver.keeps_set_group_id(file.owner, file.group)))
         taken |= S_ISGID;
     return taken;
 }
@@ -638,19 +779,25 @@ bool write_taken_of(int fd, SWriteTaken *state, int *error)
     return true;
 }
 
-// Whether this process can give the file (before: as it is before the
-// write) back what a write will take of it: the set-ID bits the system
+// Whether this process (saver) can give the file (before: as it is before
+// the write) back what a write will take of it: the set-ID bits the system
 // takes (set_id_taken) only as the file's owner (or with CAP_FOWNER), the
-// set-group-ID bit only as a member of the group, and a capability only
-// with CAP_SETFCAP. False with *error (EPERM) where it cannot, before a
-// byte is written.
-bool can_give_back(const SWriteTaken &before, int *error)
+// set-group-ID bit only where it keeps it (a member of the group, or with
+// CAP_FSETID), and a capability only with CAP_SETFCAP acting on the file
+// and stored as it was (see SSaver). False with *error (EPERM) where it
+// cannot, before a byte is written.
+bool can_give_back(const SSaver &saver, const SWriteTaken &before, int *error)
 {
-    const mode_t taken = set_id_taken(before.mode, before.group);
+    const mode_t taken = set_id_taken(saver, before);
     const bool mode_given = taken == 0
-                            || ((before.owner == ::geteuid() || holds_capability(CAP_FOWNER))
-                                && ((taken & S_ISGID) == 0 || in_group(before.group)));
-    if (!mode_given || (!before.attributes.isEmpty() && !holds_capability(CAP_SETFCAP))) {
+                            || (saver.owns(before.owner)
+                                && ((taken & S_ISGID) == 0 || saver.keeps_set_group_id(before.owner, before.group)));
+    const bool attributes_given = std::all_of(
+        before.attributes.cbegin(), before.attributes.cend(), [&](const QPair<QByteArray, QByteArray> &attribute) {
+            return saver.acts_on(CAP_SETFCAP, before.owner, before.group)
+                   && saver.stores_as_read(attribute.first);
+        });
+    if (!mode_given || !attributes_given) {
         *error = EPERM;
         return false;
     }
@@ -667,7 +814,7 @@ bool can_give_back(const SWriteTaken &before, int *error)
 // False with *error where the file does not take it back (a user who may
 // not change the file's mode or that attribute; EPERM for a bit the system
 // drops without a word).
-bool give_back(int fd, const SWriteTaken &before, int *error)
+bool give_back(int fd, const SSaver &saver, const SWriteTaken &before, int *error)
 {
     SWriteTaken now;
     if (!write_taken_of(fd, &now, error))
@@ -681,7 +828,7 @@ bool give_back(int fd, const SWriteTaken &before, int *error)
         if (missing(attribute.first))
             lost.append(attribute);
     }
-    const mode_t bits = set_id_taken(before.mode, before.group) & ~now.mode;
+    const mode_t bits = set_id_taken(saver, before) & ~now.mode;
     for (const QPair<QByteArray, QByteArray> &attribute : lost) {
         if (::fsetxattr(fd, attribute.first.constData(), attribute.second.constData(), size_t(attribute.second.size()),
                         0)
@@ -828,7 +975,7 @@ int open_for_writing(const QByteArray &name, qint64 *waited_ms, bool *met, int *
 // be the file that the name stands for: one that lost its name (moved away
 // or deleted, a folder or another file in its place) would take the bytes
 // where nobody sees them.
-SOutcome write_in_place(const QByteArray &name, int fd, const QByteArray &bytes)
+SOutcome write_in_place(const QByteArray &name, int fd, const SSaver &saver, const QByteArray &bytes)
 {
     int error = 0;
     struct stat now
@@ -850,7 +997,7 @@ SOutcome write_in_place(const QByteArray &name, int fd, const QByteArray &bytes)
     SWriteTaken before;
     if (!write_taken_of(fd, &before, &error))
         return failed(Result::CannotReplace, error);
-    if (!can_give_back(before, &error))
+    if (!can_give_back(saver, before, &error))
         return failed(Result::CannotWrite, error);
     // A write that fails leaves the file its old length (make_room may have
     // grown it already) and gives back what it took; where that cannot be
@@ -860,7 +1007,7 @@ SOutcome write_in_place(const QByteArray &name, int fd, const QByteArray &bytes)
     const auto undo = [&](int failure, bool touched) {
         cut_back(fd, now.st_size);
         int given = 0;
-        if (!give_back(fd, before, &given))
+        if (!give_back(fd, saver, before, &given))
             return failed(Result::CannotWrite, given);
         return failed_in_place(failure, touched);
     };
@@ -873,11 +1020,17 @@ SOutcome write_in_place(const QByteArray &name, int fd, const QByteArray &bytes)
     do {
         cut = ::ftruncate(fd, off_t(bytes.size()));
     } while (cut != 0 && errno == EINTR);
-    if (cut != 0)
+    // A length that cannot be set (a flag another program gave meanwhile)
+    // fails the save with the new bytes in the file, what the write took
+    // given back as after any failed write.
+    if (cut != 0) {
         error = errno;
+        int given = 0;
+        return failed(Result::CannotWrite, give_back(fd, saver, before, &given) ? error : given);
+    }
     // Written whole: a mode bit or attribute that cannot be given back fails
     // the save, with the new bytes in the file.
-    if (cut != 0 || !give_back(fd, before, &error) || !sync_file(fd, &error))
+    if (!give_back(fd, saver, before, &error) || !sync_file(fd, &error))
         return failed(Result::CannotWrite, error);
     SOutcome saved;
     saved.file = SQvFileIdentity::of_descriptor(fd);
@@ -1019,6 +1172,7 @@ SOutcome save(const QString &path, const QByteArray &bytes)
     }
     if (!S_ISREG(old.st_mode))
         return failed(Result::CannotReplace, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+    const SSaver saver = SSaver::of_this_process();
 
     // Only a file this user may write is saved; the file stays open for a
     // save in place. What was opened is what the name stood for when it was
@@ -1080,7 +1234,7 @@ SOutcome save(const QString &path, const QByteArray &bytes)
         if (replaceable) {
             QByteArray copy;
             SKept kept;
-            outcome = write_copy(name, &old, fd, bytes, &copy, &kept, &replaceable);
+            outcome = write_copy(name, &old, fd, saver, bytes, &copy, &kept, &replaceable);
             if (replaceable && outcome.result == Result::Saved) {
                 if (alone_at_the_end(&fd, reading.fd, old, kept)) {
                     outcome = put_copy(copy, name, outcome, &replaceable);
@@ -1096,7 +1250,7 @@ SOutcome save(const QString &path, const QByteArray &bytes)
                 return refused();
         }
         if (!replaceable)
-            outcome = write_in_place(name, fd, bytes);
+            outcome = write_in_place(name, fd, saver, bytes);
         if (fd >= 0)
             close_file(fd);
         return outcome;

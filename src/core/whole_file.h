@@ -10,7 +10,10 @@
 // sources): the file at path becomes exactly bytes, or keeps the bytes it
 // had. A save changes the file's bytes and nothing else: its owner, group,
 // mode, extended attributes (its POSIX access list among them) and flags
-// (chattr: no dump, no access times and the like) stay,
+// (chattr: no dump, no access times and the like) stay (but for one limit:
+// an attribute that the user may not list, of the trusted kind, which only
+// an administrator (CAP_SYS_ADMIN) sees, is lost where a new copy replaces
+// the file),
 // every hard-linked name sees the new bytes, and a symbolic link stays a
 // link whose target gets the bytes. What the system takes away from a file
 // that is written (set-ID bits, capabilities) is given back after the
@@ -21,7 +24,20 @@
 // the user is not in) is refused before the first byte (CannotWrite,
 // EPERM); one that still cannot give it back fails (CannotWrite, EPERM),
 // with the new bytes written, or, where the write failed, with that
-// error number instead of the write's.
+// error number instead of the write's; also one whose length cannot be set
+// after its bytes (made append-only meanwhile), with what the write took
+// given back where it can be.
+//
+// In a user namespace other than the system's first (a rootless container)
+// the user's capabilities act only on a file whose owner and group the
+// namespace maps, a write takes set-ID bits whatever the user holds, and a
+// capability the user gives a file becomes one of the namespace: a file
+// with a capability is refused there (EPERM), and one whose owner or group
+// the namespace does not map (or shows as the overflow id, 65534: a mapped
+// one of that number cannot be told from it) is not replaced by a new copy,
+// which would take another, but written in place. A process that cannot
+// tell its namespace (no /proc) counts as one in a namespace that maps no
+// id.
 //
 // A file that does not exist yet, or that has one name and whose owner,
 // group, mode, extended attributes and flags a new file can take, is written to a

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include <grp.h>
+#include <sched.h>
+#include <linux/capability.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <csignal>
@@ -106,6 +108,12 @@ private slots:
     void a_change_another_program_makes_while_the_file_is_written_in_place();
     void a_failed_save_keeps_what_a_write_takes_data();
     void a_failed_save_keeps_what_a_write_takes();
+    void a_save_whose_length_cannot_be_set_keeps_what_a_write_takes_data();
+    void a_save_whose_length_cannot_be_set_keeps_what_a_write_takes();
+    void a_save_in_a_user_namespace_keeps_what_a_write_takes_data();
+    void a_save_in_a_user_namespace_keeps_what_a_write_takes();
+    void a_save_in_a_user_namespace_keeps_the_file_s_group_data();
+    void a_save_in_a_user_namespace_keeps_the_file_s_group();
 };
 
 namespace {
@@ -271,6 +279,16 @@ int as_player(const QString &folder, const std::function<int()> &part)
 bool give_to_player(const QString &path)
 {
     return ::geteuid() != 0 || ::lchown(QFile::encodeName(path).constData(), k_other, k_other) == 0;
+}
+
+// A folder of the player's in dir, which others may enter (empty where it
+// cannot be made).
+QString players_folder(const QTemporaryDir &dir)
+{
+    const QString folder = dir.filePath(QStringLiteral("theirs"));
+    const bool made = QDir(dir.path()).mkdir(QStringLiteral("theirs"))
+                      && ::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0 && give_to_player(folder);
+    return made ? folder : QString();
 }
 
 // The extended attributes of the file at path, by name (empty where it
@@ -1419,13 +1437,14 @@ bool without_giving_flags()
 }
 
 // Makes this process's writes at a place of a file fail (error), as a disk
-// that fails or runs out of room under the write does. For a child process
-// only.
-bool with_failing_writes(int error)
+// that fails or runs out of room under the write does; or another call on
+// an open file (call: its number), such as a change of its length that a
+// flag given meanwhile refuses. For a child process only.
+bool with_failing_writes(int error, long call = SYS_pwrite64)
 {
     return with_filter({
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pwrite64, 0, 1),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, quint32(call), 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | quint32(error)),
         k_allow,
     });
@@ -1578,10 +1597,8 @@ void CTestWholeFile::a_save_keeps_the_set_id_bits()
     QFETCH(int, mode);
     QFETCH(bool, linked);
     QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("theirs"));
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("theirs")));
-    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-    QVERIFY(give_to_player(folder));
+    const QString folder = players_folder(dir);
+    QVERIFY(!folder.isEmpty());
     const QString path = folder + QStringLiteral("/run.sh");
     QVERIFY(put(path, "an earlier file"));
     QVERIFY(give_to_player(path));
@@ -1809,10 +1826,8 @@ void CTestWholeFile::a_failed_save_keeps_what_a_write_takes()
     if (::geteuid() != 0)
         QSKIP("only root gives a file capabilities or a group not its user's");
     QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("theirs"));
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("theirs")));
-    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-    QVERIFY(give_to_player(folder));
+    const QString folder = players_folder(dir);
+    QVERIFY(!folder.isEmpty());
     const QString path = folder + QStringLiteral("/tool");
     const QByteArray earlier("an earlier file");
     QVERIFY(put(path, earlier));
@@ -1843,6 +1858,217 @@ void CTestWholeFile::a_failed_save_keeps_what_a_write_takes()
     QCOMPARE(read(path), earlier);
     QCOMPARE(attributes_of(path), attributes);
     QCOMPARE(status_of(path).st_mode & 07777, mode);
+}
+
+void CTestWholeFile::a_save_whose_length_cannot_be_set_keeps_what_a_write_takes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("set-user-ID") << 04755;
+    QTest::newRow("set-group-ID of the user's group") << 02775;
+}
+
+// A user who is not root saves their own set-ID tool in place (it has a
+// second name), and its length cannot be set after the bytes are written
+// (another program made it append-only meanwhile): the save fails, and the
+// file keeps its mode.
+void CTestWholeFile::a_save_whose_length_cannot_be_set_keeps_what_a_write_takes()
+{
+    QFETCH(int, mode);
+    if (::geteuid() != 0)
+        QSKIP("only root plays a user without CAP_FSETID");
+    QTemporaryDir dir;
+    const QString folder = players_folder(dir);
+    QVERIFY(!folder.isEmpty());
+    const QString path = folder + QStringLiteral("/tool");
+    QVERIFY(put(path, "an earlier file"));
+    QVERIFY(give_to_player(path));
+    const QByteArray name = QFile::encodeName(path);
+    QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+    QCOMPARE(::link(name.constData(), QFile::encodeName(folder + QStringLiteral("/second")).constData()), 0);
+
+    const int got = as_player(folder, [&] {
+        if (!with_failing_writes(EPERM, SYS_ftruncate))
+            return 99;
+        int error = 0;
+        const int result = int(qv_write_whole_file(path, bytes_of(100), &error));
+        return error == EPERM ? result : 98;
+    });
+    if (got == 125)
+        QSKIP("no user to play");
+    if (got == 99)
+        QSKIP("no seccomp filter here");
+    QCOMPARE(got, int(EQvWholeFileResult::CannotWrite));
+    QCOMPARE(status_of(path).st_mode & 07777, mode_t(mode));
+}
+
+void CTestWholeFile::a_save_in_a_user_namespace_keeps_what_a_write_takes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("capability");   // the revision of the file's capability (0: none)
+    QTest::addColumn<bool>("group_mapped"); // else a group the namespace does not map
+    QTest::addColumn<bool>("as_root");      // root of its namespace, else a user without capabilities there
+    QTest::addColumn<bool>("second_name");  // else the file may be replaced by a new copy
+    QTest::newRow("namespace root, set-group-ID") << 02775 << 0 << false << true << true;
+    QTest::newRow("namespace root, set-user-ID") << 04755 << 0 << false << true << true;
+    QTest::newRow("namespace root, the namespace's capability") << 0755 << 3 << false << true << true;
+    QTest::newRow("namespace root, a capability of the whole system") << 0755 << 2 << true << true << true;
+    QTest::newRow("namespace root, a capability of the whole system, one name") << 0755 << 2 << true << true << false;
+    QTest::newRow("a member of another group, set-group-ID") << 02775 << 0 << false << false << true;
+}
+
+// The player saves their own tool from a user namespace (a rootless
+// container) that maps their user and group only; the file's group is
+// neither mapped nor theirs there, or its capability is one root of the
+// whole system gave; as root of that namespace, or as a user without
+// capabilities there who is a member of another group it does not map
+// (groups it does not map all show as one there, as the player's own
+// does). With a second name the file is written in place, else it may be
+// replaced by a new copy. The save keeps what a write takes (set-ID bits, a
+// capability), or is refused before its first byte: the file stays as it
+// was.
+void CTestWholeFile::a_save_in_a_user_namespace_keeps_what_a_write_takes()
+{
+    QFETCH(int, mode);
+    QFETCH(int, capability);
+    QFETCH(bool, group_mapped);
+    QFETCH(bool, as_root);
+    QFETCH(bool, second_name);
+    if (::geteuid() != 0)
+        QSKIP("only root gives a file a group not its user's");
+    constexpr gid_t k_file_group = 4242;   // mapped nowhere
+    constexpr gid_t k_member_of = 4343;    // the player's, mapped nowhere
+    QTemporaryDir dir;
+    const QString folder = players_folder(dir);
+    QVERIFY(!folder.isEmpty());
+    const QString path = folder + QStringLiteral("/tool");
+    const QByteArray earlier("an earlier file");
+    QVERIFY(put(path, earlier));
+    const QByteArray name = QFile::encodeName(path);
+    const gid_t group = group_mapped ? gid_t(k_other) : k_file_group;
+    QCOMPARE(::chown(name.constData(), k_other, group), 0);
+    QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+    if (second_name)
+        QCOMPARE(::link(name.constData(), QFile::encodeName(folder + QStringLiteral("/second")).constData()), 0);
+    // The permitted set holds the capability to bind low ports: revision 2
+    // for the whole system, revision 3 for the namespace whose root is the
+    // player.
+    const std::array<quint32, 6> capabilities{
+        {capability == 3 ? 0x03000000u : 0x02000000u, 1u << 10, 0, 0, 0, k_other}};
+    const QByteArray value(reinterpret_cast<const char *>(capabilities.data()), capability == 3 ? 24 : 20);
+    if (capability != 0
+        && ::setxattr(name.constData(), "security.capability", value.constData(), size_t(value.size()), 0) != 0)
+        QSKIP("no capabilities on this file system");
+    const QMap<QByteArray, QByteArray> attributes = attributes_of(path);
+
+    const int got = qv_in_child_process([&] {
+        const gid_t member_of = k_member_of;
+        if (::setgroups(as_root ? 0 : 1, &member_of) != 0 || ::setgid(k_other) != 0 || ::setuid(k_other) != 0)
+            return 125;
+        // A changed user leaves the process's own files to root: it may
+        // write its maps once it may be dumped again.
+        if (::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0) != 0 || ::unshare(CLONE_NEWUSER) != 0)
+            return 124;
+        const auto put_text = [](const char *file, const QByteArray &text) {
+            const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+            const bool written = fd >= 0 && ::write(fd, text.constData(), size_t(text.size())) == text.size();
+            if (fd >= 0)
+                ::close(fd);
+            return written;
+        };
+        const QByteArray inside = as_root ? QByteArray("0") : QByteArray::number(k_other);
+        const QByteArray map = inside + ' ' + QByteArray::number(k_other) + " 1\n";
+        if (!put_text("/proc/self/uid_map", map) || !put_text("/proc/self/setgroups", "deny")
+            || !put_text("/proc/self/gid_map", map))
+            return 124;
+        if (!as_root) {
+            __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+            __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+            if (::syscall(SYS_capset, &header, none) != 0)
+                return 124;
+        }
+        return int(qv_write_whole_file(path, bytes_of(100)));
+    });
+    if (got == 125)
+        QSKIP("no user to play");
+    if (got == 124)
+        QSKIP("no user namespaces here");
+    QCOMPARE(read(path), got == int(EQvWholeFileResult::Saved) ? bytes_of(100) : earlier);
+    QCOMPARE(status_of(path).st_gid, group);
+    QCOMPARE(status_of(path).st_mode & 07777, mode_t(mode));
+    QCOMPARE(attributes_of(path), attributes);
+}
+
+void CTestWholeFile::a_save_in_a_user_namespace_keeps_the_file_s_group_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("read and write") << 0664;
+    QTest::newRow("set-group-ID") << 02775;
+}
+
+// The player saves their own file from a user namespace whose root they
+// are and which maps, beside them, a range of other groups with the one
+// shown for a group it does not map among them (as a rootless container
+// maps "nogroup"); the file's group is one it does not map. A save
+// changes the bytes only: the file keeps its group and mode.
+void CTestWholeFile::a_save_in_a_user_namespace_keeps_the_file_s_group()
+{
+    QFETCH(int, mode);
+    if (::geteuid() != 0)
+        QSKIP("only root maps another range of groups");
+    constexpr gid_t k_file_group = 4242;      // mapped nowhere
+    constexpr gid_t k_range_outside = 100000;  // the namespace's "nogroup" outside
+    QTemporaryDir dir;
+    const QString folder = players_folder(dir);
+    QVERIFY(!folder.isEmpty());
+    const QString path = folder + QStringLiteral("/settings.xml");
+    QVERIFY(put(path, "an earlier file"));
+    const QByteArray name = QFile::encodeName(path);
+    QCOMPARE(::chown(name.constData(), k_other, k_file_group), 0);
+    QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+
+    // The save runs in a process of the player's that made the namespace;
+    // its parent, root here, writes the namespace's maps.
+    const int got = qv_in_child_process([&] {
+        int ready[2] = {-1, -1};
+        int mapped[2] = {-1, -1};
+        if (::pipe(ready) != 0 || ::pipe(mapped) != 0)
+            return 125;
+        const pid_t saver = ::fork();
+        if (saver < 0)
+            return 125;
+        if (saver == 0) {
+            char byte = 0;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(k_other) != 0 || ::setuid(k_other) != 0
+                || ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0) != 0 || ::unshare(CLONE_NEWUSER) != 0)
+                ::_exit(124);
+            if (::write(ready[1], &byte, 1) != 1 || ::read(mapped[0], &byte, 1) != 1 || byte != 'm')
+                ::_exit(124);
+            ::_exit(int(qv_write_whole_file(path, bytes_of(100))));
+        }
+        char byte = 0;
+        bool done = ::read(ready[0], &byte, 1) == 1;
+        const auto put_map = [saver](const char *which, const QByteArray &text) {
+            QFile map(QStringLiteral("/proc/%1/%2").arg(saver).arg(QLatin1String(which)));
+            return map.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && map.write(text) == text.size();
+        };
+        const QByteArray own = "0 " + QByteArray::number(k_other) + " 1\n";
+        done = done && put_map("uid_map", own)
+               && put_map("gid_map", own + QByteArray::number(k_other) + ' ' + QByteArray::number(k_range_outside)
+                                         + " 1\n");
+        byte = done ? 'm' : 'x';
+        const bool told = ::write(mapped[1], &byte, 1) == 1;
+        int status = 0;
+        while (::waitpid(saver, &status, 0) < 0 && errno == EINTR) {
+        }
+        return done && told && WIFEXITED(status) ? WEXITSTATUS(status) : 124;
+    });
+    if (got == 125)
+        QSKIP("no user to play");
+    if (got == 124)
+        QSKIP("no user namespaces here");
+    QCOMPARE(read(path), got == int(EQvWholeFileResult::Saved) ? bytes_of(100) : QByteArray("an earlier file"));
+    QCOMPARE(status_of(path).st_gid, k_file_group);
+    QCOMPARE(status_of(path).st_mode & 07777, mode_t(mode));
 }
 
 QTEST_APPLESS_MAIN(CTestWholeFile)
