@@ -711,6 +711,71 @@ private slots:
         QApplication::sendEvent(target, &leave);
         QCOMPARE(write(reg_name), 0x33u);
     }
+
+    void an_entry_taken_back_after_a_write_while_typing_sends_nothing_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("reg_name");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<quint32>("first_raw");
+        QTest::addColumn<quint32>("reading");
+
+        QTest::newRow("spin box of 0 to 100") << "controls_narrow.xml"
+                                              << "PERCENT"
+                                              << "H"
+                                              << "40"
+                                              << "60" << 40u << 51u;
+        QTest::newRow("spin box in half steps") << "controls_narrow.xml"
+                                                << "HALVES"
+                                                << "M"
+                                                << "40.5"
+                                                << "60.5" << 81u << 51u;
+        QTest::newRow("spin box with slider") << "controls_wider.xml"
+                                              << "SLIDE_TO_300"
+                                              << "WS"
+                                              << "40.0"
+                                              << "60.0" << 40u << 51u;
+    }
+
+    // The engineer types a number into a field's box and a write goes out
+    // while the box keeps the focus (it takes the number typed). Still in
+    // the box, the engineer types another number; meanwhile a read brings
+    // what the chip holds now. Ctrl+Z takes the second entry back: the box
+    // shows the first number again. Leaving the box must send nothing and
+    // leave the reading on the chip, as an entry taken back does elsewhere.
+    void an_entry_taken_back_after_a_write_while_typing_sends_nothing()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, field);
+        QFETCH(QString, reg_name);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(quint32, first_raw);
+        QFETCH(quint32, reading);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QLatin1Char('/') + file}));
+        rig->build_pages();
+        read(reg_name, 20);
+        QWidget *control = rig->field(field)->get_control();
+        QVERIFY(control != nullptr);
+        QLineEdit *text_field = text_field_of(control);
+        QVERIFY(text_field != nullptr);
+        QWidget *target = keys_of(control, text_field);
+        target->setFocus();
+        text_field->selectAll();
+        QTest::keyClicks(target, first);
+        QCOMPARE(write(reg_name), first_raw);
+        text_field->selectAll();
+        QTest::keyClicks(target, second);
+        read(reg_name, reading);
+        QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(text_field->text(), first);
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(target, &leave);
+        QCOMPARE(rig->reg(reg_name)->get_value(), reading);
+        QCOMPARE(write(reg_name), reading);
+    }
 };
 
 QTEST_MAIN(CQvFieldControlsOnBoardTest)
