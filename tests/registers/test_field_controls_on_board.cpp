@@ -776,6 +776,73 @@ private slots:
         QCOMPARE(rig->reg(reg_name)->get_value(), reading);
         QCOMPARE(write(reg_name), reading);
     }
+
+    void a_reading_held_over_a_value_beyond_the_range_shows_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("reg_name");
+        QTest::addColumn<quint32>("beyond");
+        QTest::addColumn<QString>("beyond_text");
+        QTest::addColumn<QString>("retyped");
+        QTest::addColumn<bool>("focus_out");
+        QTest::addColumn<QString>("reading_text");
+
+        auto row = [](const char *name) -> QTestData & { return QTest::newRow(name); };
+        row("0 to 100, emptied, Return") << "PERCENT"
+                                         << "H" << 200u << "200"
+                                         << "" << false << "9";
+        row("0 to 100, emptied, focus out") << "PERCENT"
+                                            << "H" << 200u << "200"
+                                            << "" << true << "9";
+        row("0 to 100, 200 typed again, Return") << "PERCENT"
+                                                 << "H" << 200u << "200"
+                                                 << "200" << false << "9";
+        row("half steps, emptied, Return") << "HALVES"
+                                           << "M" << 250u << "125.0"
+                                           << "" << false << "4.5";
+    }
+
+    // The chip holds a value beyond the box's range: the box shows it. The
+    // engineer types 7; meanwhile a read brings 9 from the chip (held
+    // behind the entry). The engineer then empties the field (or types the
+    // number beyond the range again) and ends the edit. The box holds 9
+    // and so does the chip: the box must not show the value it held before.
+    void a_reading_held_over_a_value_beyond_the_range_shows()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, reg_name);
+        QFETCH(quint32, beyond);
+        QFETCH(QString, beyond_text);
+        QFETCH(QString, retyped);
+        QFETCH(bool, focus_out);
+        QFETCH(QString, reading_text);
+        load();
+        read(reg_name, beyond);
+        QWidget *box = rig->field(field)->get_control();
+        QVERIFY(box != nullptr);
+        QLineEdit *text_field = text_field_of(box);
+        QCOMPARE(text_field->text(), beyond_text);
+        box->setFocus();
+        text_field->selectAll();
+        QTest::keyClicks(box, QStringLiteral("7"));
+        read(reg_name, 9);
+        text_field->selectAll();
+        QTest::keyClick(text_field, Qt::Key_Delete);
+        QTest::keyClicks(box, retyped);
+        if (focus_out) {
+            QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+            QApplication::sendEvent(box, &leave);
+        } else {
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+        const quint32 held = rig->reg(reg_name)->get_value();
+        const quint32 box_value = rig->field(field)->get_value_control()->value();
+        QVERIFY2(held != 9 || text_field->text() == reading_text,
+                 qPrintable(QStringLiteral("shows %1, the register holds %2, the box %3")
+                                .arg(text_field->text())
+                                .arg(held)
+                                .arg(box_value)));
+    }
 };
 
 QTEST_MAIN(CQvFieldControlsOnBoardTest)
