@@ -712,48 +712,61 @@ private slots:
         QCOMPARE(write(reg_name), 0x33u);
     }
 
-    void an_entry_taken_back_after_a_write_while_typing_sends_nothing_data()
+    void an_entry_taken_back_after_a_commit_sends_nothing_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("reg_name");
+        // The first number, committed by a write while the box keeps the
+        // focus or by Return.
         QTest::addColumn<QString>("first");
-        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("by_write");
         QTest::addColumn<quint32>("first_raw");
-        QTest::addColumn<quint32>("reading");
+        QTest::addColumn<QString>("second");
 
-        QTest::newRow("spin box of 0 to 100") << "controls_narrow.xml"
-                                              << "PERCENT"
-                                              << "H"
-                                              << "40"
-                                              << "60" << 40u << 51u;
-        QTest::newRow("spin box in half steps") << "controls_narrow.xml"
-                                                << "HALVES"
-                                                << "M"
-                                                << "40.5"
-                                                << "60.5" << 81u << 51u;
-        QTest::newRow("spin box with slider") << "controls_wider.xml"
-                                              << "SLIDE_TO_300"
-                                              << "WS"
-                                              << "40.0"
-                                              << "60.0" << 40u << 51u;
+        auto row = [](const char *name) -> QTestData & { return QTest::newRow(name); };
+        row("spin box of 0 to 100, write") << "controls_narrow.xml"
+                                           << "PERCENT"
+                                           << "H"
+                                           << "40" << true << 40u << "60";
+        row("spin box in half steps, write") << "controls_narrow.xml"
+                                             << "HALVES"
+                                             << "M"
+                                             << "40.5" << true << 81u << "60.5";
+        row("spin box with slider, write") << "controls_wider.xml"
+                                           << "SLIDE_TO_300"
+                                           << "WS"
+                                           << "40.0" << true << 40u << "60.0";
+        // The text the edit holds typed again: nothing changes.
+        row("decimal edit, Return") << "controls_edits.xml"
+                                    << "AS_DECIMAL"
+                                    << "ED"
+                                    << "20" << false << 20u << "50";
+        row("normal edit, Return") << "controls_edits.xml"
+                                   << "AS_NORMAL"
+                                   << "EN"
+                                   << "20" << false << 20u << "50";
+        row("hexadecimal edit, Return") << "controls_edits.xml"
+                                        << "AS_HEX"
+                                        << "EH"
+                                        << "0x14" << false << 20u << "2A";
     }
 
-    // The engineer types a number into a field's box and a write goes out
-    // while the box keeps the focus (it takes the number typed). Still in
-    // the box, the engineer types another number; meanwhile a read brings
-    // what the chip holds now. Ctrl+Z takes the second entry back: the box
-    // shows the first number again. Leaving the box must send nothing and
-    // leave the reading on the chip, as an entry taken back does elsewhere.
-    void an_entry_taken_back_after_a_write_while_typing_sends_nothing()
+    // The register holds 20. The engineer types a number into a field's
+    // control and commits it while the control keeps the focus. Still
+    // there, the engineer types another number; meanwhile a read brings 51,
+    // what the chip holds now. Ctrl+Z takes the second entry back: the
+    // control shows the first number again. Leaving it must send nothing
+    // and leave 51 on the chip, as an entry taken back does elsewhere.
+    void an_entry_taken_back_after_a_commit_sends_nothing()
     {
         QFETCH(QString, file);
         QFETCH(QString, field);
         QFETCH(QString, reg_name);
         QFETCH(QString, first);
-        QFETCH(QString, second);
+        QFETCH(bool, by_write);
         QFETCH(quint32, first_raw);
-        QFETCH(quint32, reading);
+        QFETCH(QString, second);
         QVERIFY(rig->link_and_load({qv_test_data_dir() + QLatin1Char('/') + file}));
         rig->build_pages();
         read(reg_name, 20);
@@ -765,16 +778,21 @@ private slots:
         target->setFocus();
         text_field->selectAll();
         QTest::keyClicks(target, first);
-        QCOMPARE(write(reg_name), first_raw);
+        if (by_write) {
+            QCOMPARE(write(reg_name), first_raw);
+        } else {
+            QTest::keyClick(target, Qt::Key_Return);
+            QCOMPARE(rig->reg(reg_name)->get_value(), first_raw);
+        }
         text_field->selectAll();
         QTest::keyClicks(target, second);
-        read(reg_name, reading);
+        read(reg_name, 51);
         QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(text_field->text(), first);
         QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
         QApplication::sendEvent(target, &leave);
-        QCOMPARE(rig->reg(reg_name)->get_value(), reading);
-        QCOMPARE(write(reg_name), reading);
+        QCOMPARE(rig->reg(reg_name)->get_value(), 51u);
+        QCOMPARE(write(reg_name), 51u);
     }
 
     void a_reading_held_over_a_value_beyond_the_range_shows_data()
