@@ -795,6 +795,42 @@ private slots:
         QCOMPARE(write(reg_name), 51u);
     }
 
+    void an_undo_past_a_write_while_typing_is_an_entry_data()
+    {
+        QTest::addColumn<bool>("reading");
+        QTest::newRow("no reading meanwhile") << false;
+        QTest::newRow("a reading of the value written meanwhile") << true;
+    }
+
+    // The register holds 20. The engineer types 40 into a spin box and a
+    // write goes out while the box keeps the focus: the chip takes 40.
+    // Ctrl+Z then brings back 20, which the box no longer shows: an entry,
+    // and leaving the box sends it. A reading of what the chip holds (40,
+    // the read-back of the write or a reading loop) arriving meanwhile
+    // changes nothing in that.
+    void an_undo_past_a_write_while_typing_is_an_entry()
+    {
+        QFETCH(bool, reading);
+        load();
+        read(QStringLiteral("H"), 20);
+        auto *box = control<CQvIntSpinBox>(QStringLiteral("PERCENT"));
+        QVERIFY(box != nullptr);
+        QLineEdit *text_field = text_field_of(box);
+        box->setFocus();
+        text_field->selectAll();
+        QTest::keyClicks(box, QStringLiteral("40"));
+        QCOMPARE(write(QStringLiteral("H")), 40u);
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(text_field->text(), QStringLiteral("20"));
+        if (reading) {
+            read(QStringLiteral("H"), 40);
+        }
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(box, &leave);
+        QCOMPARE(box->text(), QStringLiteral("20"));
+        QCOMPARE(write(QStringLiteral("H")), 20u);
+    }
+
     void a_reading_held_over_a_value_beyond_the_range_shows_data()
     {
         QTest::addColumn<QString>("field");
