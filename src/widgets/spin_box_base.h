@@ -71,15 +71,17 @@ public:
     // While a number is typed and not committed, the raw value becomes the
     // one held and known (a commit reports the typed number where it
     // differs from it, and text that is no number shows it again); the text
-    // typed stays. Where the typing is then taken back (the text the box
-    // held brought back by an undo or a redo), the commit shows the raw
-    // value held and reports nothing.
+    // typed stays. A raw value outside the range shown before is no longer
+    // held: a commit without a number shows the reading. Where the typing
+    // is then taken back (the text the box held brought back by an undo or
+    // a redo), the commit shows the raw value held and reports nothing.
     bool hold_value(quint32 value) override
     {
         if (!is_typing()) {
             return set_value(value);
         }
         m_reading_held = true;
+        m_outside = false;
         m_raw_value = value;
         m_record.value = value;
         m_record.text = record_text();
