@@ -5,10 +5,12 @@
 #include "widgets/spin_box_rules.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QRegExp>
 #include <QRegExpValidator>
+#include <QScopedValueRollback>
 
 #include <limits>
 
@@ -139,7 +141,10 @@ CQvLineEdit::CQvLineEdit(QWidget *parent, const QString &name, const QString &un
     connect(this, &QLineEdit::editingFinished, this, &CQvLineEdit::on_finished);
     connect(this, &QLineEdit::returnPressed, this, &CQvLineEdit::on_finished);
     // Any text but the value shown by the edit itself is an entry to commit.
-    connect(this, &QLineEdit::textChanged, this, [this] { m_typed = m_typed || m_typing_check; });
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        m_typed = m_typed || m_typing_check;
+        m_changed_by_history = m_history_step;
+    });
 }
 
 void CQvLineEdit::reset_format(const QString &name, const QString &unit, quint32 value, qint32 value_type, quint8 bits,
@@ -360,11 +365,41 @@ quint32 CQvLineEdit::parse_text(const QString &text) const
 
 void CQvLineEdit::show_unchecked(const QString &text)
 {
-    // The edit shows its own text: no reading waits behind an entry.
-    m_reading_held = false;
     m_typing_check = false;
     setText(text);
     m_typing_check = true;
+    hold_shown_text();
+}
+
+void CQvLineEdit::hold_shown_text()
+{
+    m_reading_held = false;
+    m_held_text = text();
+    m_changed_by_history = false;
+}
+
+bool CQvLineEdit::held_text_brought_back() const
+{
+    return m_changed_by_history && text() == m_held_text;
+}
+
+void CQvLineEdit::undo()
+{
+    const QScopedValueRollback<bool> step(m_history_step, true);
+    QLineEdit::undo();
+}
+
+void CQvLineEdit::redo()
+{
+    const QScopedValueRollback<bool> step(m_history_step, true);
+    QLineEdit::redo();
+}
+
+void CQvLineEdit::keyPressEvent(QKeyEvent *event)
+{
+    const bool history = event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo);
+    const QScopedValueRollback<bool> step(m_history_step, m_history_step || history);
+    QLineEdit::keyPressEvent(event);
 }
 
 bool CQvLineEdit::set_value(quint32 value)
@@ -385,7 +420,7 @@ bool CQvLineEdit::has_entry() const
 {
     // Text set by a spin box holding the edit is unmodified and still an
     // entry of the box's.
-    return m_typed && !entry_taken_back(this, m_reading_held) && (isModified() || text() != m_record.text);
+    return m_typed && !held_text_brought_back() && (isModified() || text() != m_record.text);
 }
 
 bool CQvLineEdit::hold_value(quint32 value)
@@ -497,9 +532,10 @@ bool CQvLineEdit::set_enabled(bool enabled)
 
 void CQvLineEdit::on_changed(const QString &text)
 {
-    // The text held (shown again by an undo, say) is no entry: it stays
-    // whole, beyond the bounds too.
-    if (!m_typing_check || text == m_record.text) {
+    // The text of the value held, or the held text brought back by an undo
+    // while a reading waits behind it, is no entry: it stays whole, beyond
+    // the bounds too.
+    if (!m_typing_check || text == m_record.text || (m_history_step && text == m_held_text)) {
         return;
     }
     const QString limited = limit_text(text, true, false);
@@ -535,7 +571,9 @@ void CQvLineEdit::on_finished()
         return;
     }
     if (!entry || typed == m_record.text) {
-        // No entry, or the text held typed again: nothing changes.
+        // No entry, or the text held typed again: nothing changes, and the
+        // text shown is the held text.
+        hold_shown_text();
         return;
     }
     int position = cursorPosition();

@@ -86,6 +86,18 @@ public:
     // the committed value stays.
     void set_shown_text(const QString &text);
 
+    // The text shown now is the held text: the one the edit (or the box it
+    // serves) shows for the value it holds after a value was set, given or
+    // committed; no reading waits behind an entry. The edit's own showing
+    // of a value does so itself; a box holding the edit calls it wherever
+    // it shows its value.
+    void hold_shown_text();
+    // Whether the held text is back by an undo or a redo (Ctrl+Z, the
+    // context menu): the last change of the text was one of them and the
+    // text is the held text. An entry so taken back is none; the held text
+    // typed again is one.
+    bool held_text_brought_back() const;
+
     // Each replaces one bound of a typed number outright.
     void set_minimum(qint32 minimum);
     void set_maximum(qint32 maximum);
@@ -110,10 +122,17 @@ public slots:
     void on_changed(const QString &text);
     // Commit of the current text.
     void on_finished();
+    // QLineEdit's undo and redo (the context menu's entries call these by
+    // name, also in a spin box's menu), noted as such: see
+    // held_text_brought_back.
+    void undo();
+    void redo();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    // The undo and redo keys are noted as such (see held_text_brought_back).
+    void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     // A new locale (set on the field or the box that holds it) is the one
     // the field's numbers are typed in from then on.
@@ -145,10 +164,9 @@ private:
     bool has_range() const;
     // Whether the text is an entry to commit: text typed since the value
     // held was shown, other than that value's text or the held text typed
-    // again. The text the edit was set to, brought back by an undo (Ctrl+Z,
-    // the context menu), is none: the edit's history is back where it was
-    // set, also where a reading arrived behind the entry meanwhile (the
-    // reading then shows).
+    // again. The held text brought back by an undo or a redo (Ctrl+Z, the
+    // context menu) is none, also where a reading arrived behind the entry
+    // meanwhile (the reading then shows).
     bool has_entry() const;
 
     QString m_name;
@@ -160,6 +178,13 @@ private:
     bool m_typed = false;
     // A reading was held behind an entry (hold_value) and not shown yet.
     bool m_reading_held = false;
+    // The text shown for the value held when it was last set, given or
+    // committed (hold_shown_text).
+    QString m_held_text;
+    // True during an undo or a redo, and whether the last change of the
+    // text was one.
+    bool m_history_step = false;
+    bool m_changed_by_history = false;
     bool m_whole_numbers = false;
     // While a popup takes the focus: nothing is committed.
     bool m_popup_focus_out = false;

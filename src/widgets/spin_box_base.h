@@ -71,15 +71,17 @@ public:
     // While a number is typed and not committed, the raw value becomes the
     // one held and known (a commit reports the typed number where it
     // differs from it, and text that is no number shows it again); the text
-    // typed stays. Where the typing is then taken back (an undo back to the
-    // text the box showed), the commit shows the raw value held and reports
-    // nothing.
+    // typed stays. A raw value outside the range shown before is no longer
+    // held: a commit without a number shows the reading. Where the typing
+    // is then taken back (the text the box held brought back by an undo or
+    // a redo), the commit shows the raw value held and reports nothing.
     bool hold_value(quint32 value) override
     {
         if (!is_typing()) {
             return set_value(value);
         }
         m_reading_held = true;
+        m_outside = false;
         m_raw_value = value;
         m_record.value = value;
         m_record.text = record_text();
@@ -138,6 +140,7 @@ public:
             this->setValue(number);
         }
         settle(m_raw_value);
+        hold_shown_text();
         return true;
     }
 
@@ -147,6 +150,7 @@ public:
         leave_outside();
         update_record(raw);
         take_raw(raw);
+        hold_shown_text();
         return true;
     }
 
@@ -479,10 +483,24 @@ protected:
             note_reported();
         }
         run();
-        if (--m_commit_depth == 0 && (m_record.value != m_reported || m_record.text != m_reported_text)) {
+        if (--m_commit_depth > 0) {
+            return;
+        }
+        hold_shown_text();
+        if (m_record.value != m_reported || m_record.text != m_reported_text) {
             const QScopedValueRollback<bool> as_is(m_reporting_record, true);
             emit this->valueChanged(QtBox::value());
         }
+    }
+
+    // The box shows the value it holds (set, given or committed): the text
+    // field's text is the held text that an undo may bring back, in every
+    // path (a commit without an edit too), and no reading waits behind an
+    // entry.
+    void hold_shown_text()
+    {
+        m_reading_held = false;
+        m_line_edit->hold_shown_text();
     }
 
     // Takes raw as the box's raw value and shows its number. The record
@@ -588,6 +606,7 @@ protected:
         m_raw_value = raw;
         refresh_text();
         update_record(raw);
+        hold_shown_text();
     }
 
     // Back to the spin box's own number (the text follows with the value

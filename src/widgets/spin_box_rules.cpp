@@ -1,6 +1,7 @@
 #include "widgets/spin_box_rules.h"
 
 #include "core/global_consts.h"
+#include "widgets/line_edit.h"
 
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -131,9 +132,9 @@ bool focus_loss_ends_entry(const QFocusEvent *event)
     return event->reason() != Qt::PopupFocusReason;
 }
 
-bool entry_taken_back(const QLineEdit *field, bool reading_held)
+bool entry_taken_back(const CQvLineEdit *field, bool reading_held)
 {
-    return reading_held && !field->isModified();
+    return reading_held && field->held_text_brought_back();
 }
 
 qint32 spin_interval(qint32 interval)

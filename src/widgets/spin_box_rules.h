@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 
+class CQvLineEdit;
 class QFocusEvent;
 class QLineEdit;
 class QLocale;
@@ -44,11 +45,11 @@ QString committed_number_text(const QString &field_text, const QString &unit);
 // nothing, the typing goes on when it closes; every other loss does.
 bool focus_loss_ends_entry(const QFocusEvent *event);
 
-// Whether an entry in field was taken back (an undo back to the text the
-// field showed before it) after a reading was held behind it: the text is
-// then no entry, and the reading held shows when the edit ends. The field's
-// own history tells it (the text it was set to is unmodified).
-bool entry_taken_back(const QLineEdit *field, bool reading_held);
+// Whether an entry in field was taken back (the text the field held
+// brought back by an undo or a redo, see CQvLineEdit::held_text_brought_back)
+// after a reading was held behind it: the text is then no entry, and the
+// reading held shows when the edit ends.
+bool entry_taken_back(const CQvLineEdit *field, bool reading_held);
 
 // A given interval of 0 is stored as the box's default step: 1 for the
 // integer box, 0.5 for the double box.

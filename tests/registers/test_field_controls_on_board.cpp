@@ -18,7 +18,9 @@
 #include "widgets/radio_button.h"
 #include "widgets/radio_group_box.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
 #include "support/test_paths.h"
@@ -52,7 +54,17 @@ struct STypedWrite
     quint32 on_board = 0;
 };
 
+// How a number typed is committed: a write while the control keeps the
+// focus, Return, or leaving the control.
+enum class ECommit { Write, Return, Leave };
+// How an entry is taken back: Ctrl+Z, the Undo of the context menu, or an
+// undo past the commit and a redo back to it.
+enum class ETakeBack { UndoKey, UndoMenu, UndoRedo };
+
 }  // namespace
+
+Q_DECLARE_METATYPE(ECommit)
+Q_DECLARE_METATYPE(ETakeBack)
 
 class CQvFieldControlsOnBoardTest : public QObject
 {
@@ -710,6 +722,266 @@ private slots:
         QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
         QApplication::sendEvent(target, &leave);
         QCOMPARE(write(reg_name), 0x33u);
+    }
+
+    void an_entry_taken_back_after_a_commit_sends_nothing_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("reg_name");
+        // The first number, committed while the control keeps the focus (a
+        // write, Return) or by leaving it and coming back.
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<ECommit>("commit");
+        QTest::addColumn<quint32>("first_raw");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<ETakeBack>("take_back");
+
+        auto row = [](const char *name) -> QTestData & { return QTest::newRow(name); };
+        row("spin box of 0 to 100, write") << "controls_narrow.xml"
+                                           << "PERCENT"
+                                           << "H"
+                                           << "40" << ECommit::Write << 40u << "60" << ETakeBack::UndoKey;
+        row("spin box in half steps, write") << "controls_narrow.xml"
+                                             << "HALVES"
+                                             << "M"
+                                             << "40.5" << ECommit::Write << 81u << "60.5" << ETakeBack::UndoKey;
+        row("spin box with slider, write") << "controls_wider.xml"
+                                           << "SLIDE_TO_300"
+                                           << "WS"
+                                           << "40.0" << ECommit::Write << 40u << "60.0" << ETakeBack::UndoKey;
+        row("spin box of 0 to 100, leave") << "controls_narrow.xml"
+                                           << "PERCENT"
+                                           << "H"
+                                           << "40" << ECommit::Leave << 40u << "60" << ETakeBack::UndoKey;
+        row("spin box with slider, leave") << "controls_wider.xml"
+                                           << "SLIDE_TO_300"
+                                           << "WS"
+                                           << "40.0" << ECommit::Leave << 40u << "60.0" << ETakeBack::UndoKey;
+        row("spin box of 0 to 100, write, Undo of the menu")
+            << "controls_narrow.xml"
+            << "PERCENT"
+            << "H"
+            << "40" << ECommit::Write << 40u << "60" << ETakeBack::UndoMenu;
+        // Undone past the commit (an entry), then redone back to it.
+        row("spin box of 0 to 100, write, undo and redo")
+            << "controls_narrow.xml"
+            << "PERCENT"
+            << "H"
+            << "40" << ECommit::Write << 40u << "" << ETakeBack::UndoRedo;
+        row("spin box with slider, write, undo and redo")
+            << "controls_wider.xml"
+            << "SLIDE_TO_300"
+            << "WS"
+            << "40.0" << ECommit::Write << 40u << "" << ETakeBack::UndoRedo;
+        // The text the edit holds typed again: nothing changes.
+        row("decimal edit, Return") << "controls_edits.xml"
+                                    << "AS_DECIMAL"
+                                    << "ED"
+                                    << "20" << ECommit::Return << 20u << "50" << ETakeBack::UndoKey;
+        row("normal edit, Return") << "controls_edits.xml"
+                                   << "AS_NORMAL"
+                                   << "EN"
+                                   << "20" << ECommit::Return << 20u << "50" << ETakeBack::UndoKey;
+        row("hexadecimal edit, Return") << "controls_edits.xml"
+                                        << "AS_HEX"
+                                        << "EH"
+                                        << "0x14" << ECommit::Return << 20u << "2A" << ETakeBack::UndoKey;
+        row("decimal edit, Return, Undo of the menu")
+            << "controls_edits.xml"
+            << "AS_DECIMAL"
+            << "ED"
+            << "20" << ECommit::Return << 20u << "50" << ETakeBack::UndoMenu;
+    }
+
+    // The register holds 20. The engineer types a number into a field's
+    // control and commits it (while the control keeps the focus, or by
+    // leaving it and coming back). The engineer then types another number;
+    // meanwhile a read brings 51, what the chip holds now. An undo (Ctrl+Z,
+    // the context menu) takes the second entry back, or an undo past the
+    // commit and a redo: the control shows the first number again. Leaving
+    // it must send nothing and leave 51 on the chip, as an entry taken back
+    // does elsewhere.
+    void an_entry_taken_back_after_a_commit_sends_nothing()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, field);
+        QFETCH(QString, reg_name);
+        QFETCH(QString, first);
+        QFETCH(ECommit, commit);
+        QFETCH(quint32, first_raw);
+        QFETCH(QString, second);
+        QFETCH(ETakeBack, take_back);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QLatin1Char('/') + file}));
+        rig->build_pages();
+        read(reg_name, 20);
+        QWidget *control = rig->field(field)->get_control();
+        QVERIFY(control != nullptr);
+        QLineEdit *text_field = text_field_of(control);
+        QVERIFY(text_field != nullptr);
+        QWidget *target = keys_of(control, text_field);
+        target->setFocus();
+        text_field->selectAll();
+        QTest::keyClicks(target, first);
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        switch (commit) {
+        case ECommit::Write: QCOMPARE(write(reg_name), first_raw); break;
+        case ECommit::Return:
+            QTest::keyClick(target, Qt::Key_Return);
+            QCOMPARE(rig->reg(reg_name)->get_value(), first_raw);
+            break;
+        case ECommit::Leave:
+            QApplication::sendEvent(target, &leave);
+            QCOMPARE(write(reg_name), first_raw);
+            break;
+        }
+        if (take_back == ETakeBack::UndoRedo) {
+            QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
+            QVERIFY(text_field->text() != first);
+            read(reg_name, 51);
+            QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        } else {
+            text_field->selectAll();
+            QTest::keyClicks(target, second);
+            read(reg_name, 51);
+            if (take_back == ETakeBack::UndoKey) {
+                QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
+            } else {
+                // The entry of the context menu (a spin box's menu holds the
+                // same entries of its text field).
+                QScopedPointer<QMenu> menu(text_field->createStandardContextMenu());
+                QAction *undo = nullptr;
+                for (QAction *action : menu->actions()) {
+                    if (action->text().startsWith(QLatin1String("&Undo"))) {
+                        undo = action;
+                    }
+                }
+                QVERIFY(undo != nullptr && undo->isEnabled());
+                undo->trigger();
+            }
+        }
+        QCOMPARE(text_field->text(), first);
+        QApplication::sendEvent(target, &leave);
+        QCOMPARE(rig->reg(reg_name)->get_value(), 51u);
+        QCOMPARE(write(reg_name), 51u);
+    }
+
+    void an_undo_past_a_write_while_typing_is_an_entry_data()
+    {
+        // A reading arriving after the undo (0: none), the number typed
+        // after it, what the box then shows and the chip takes.
+        QTest::addColumn<quint32>("reading");
+        QTest::addColumn<QString>("retyped");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<quint32>("written");
+        QTest::newRow("no reading meanwhile") << 0u << QString() << "20" << 20u;
+        QTest::newRow("a reading of the value written meanwhile") << 40u << QString() << "20" << 20u;
+        // Typed, not brought back by an undo: an entry.
+        QTest::newRow("a reading meanwhile, then the number written typed again") << 51u << "40" << "40" << 40u;
+    }
+
+    // The register holds 20. The engineer types 40 into a spin box and a
+    // write goes out while the box keeps the focus: the chip takes 40.
+    // Ctrl+Z then brings back 20, which the box no longer shows: an entry,
+    // and leaving the box sends it. A reading of what the chip holds (40,
+    // the read-back of the write or a reading loop) arriving meanwhile
+    // changes nothing in that; nor does the number written typed again
+    // after the reading, which is an entry too.
+    void an_undo_past_a_write_while_typing_is_an_entry()
+    {
+        QFETCH(quint32, reading);
+        QFETCH(QString, retyped);
+        QFETCH(QString, shown);
+        QFETCH(quint32, written);
+        load();
+        read(QStringLiteral("H"), 20);
+        auto *box = control<CQvIntSpinBox>(QStringLiteral("PERCENT"));
+        QVERIFY(box != nullptr);
+        QLineEdit *text_field = text_field_of(box);
+        box->setFocus();
+        text_field->selectAll();
+        QTest::keyClicks(box, QStringLiteral("40"));
+        QCOMPARE(write(QStringLiteral("H")), 40u);
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(text_field->text(), QStringLiteral("20"));
+        if (reading != 0) {
+            read(QStringLiteral("H"), reading);
+        }
+        if (!retyped.isEmpty()) {
+            text_field->selectAll();
+            QTest::keyClicks(box, retyped);
+        }
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(box, &leave);
+        QCOMPARE(box->text(), shown);
+        QCOMPARE(write(QStringLiteral("H")), written);
+    }
+
+    void a_reading_held_over_a_value_beyond_the_range_shows_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("reg_name");
+        QTest::addColumn<quint32>("beyond");
+        QTest::addColumn<QString>("beyond_text");
+        QTest::addColumn<QString>("retyped");
+        QTest::addColumn<bool>("focus_out");
+        QTest::addColumn<QString>("reading_text");
+
+        auto row = [](const char *name) -> QTestData & { return QTest::newRow(name); };
+        row("0 to 100, emptied, Return") << "PERCENT"
+                                         << "H" << 200u << "200"
+                                         << "" << false << "9";
+        row("0 to 100, emptied, focus out") << "PERCENT"
+                                            << "H" << 200u << "200"
+                                            << "" << true << "9";
+        row("0 to 100, 200 typed again, Return") << "PERCENT"
+                                                 << "H" << 200u << "200"
+                                                 << "200" << false << "9";
+        row("half steps, emptied, Return") << "HALVES"
+                                           << "M" << 250u << "125.0"
+                                           << "" << false << "4.5";
+    }
+
+    // The chip holds a value beyond the box's range: the box shows it. The
+    // engineer types 7; meanwhile a read brings 9 from the chip (held
+    // behind the entry). The engineer then empties the field (or types the
+    // number beyond the range again) and ends the edit. The box holds 9
+    // and so does the chip: the box must not show the value it held before.
+    void a_reading_held_over_a_value_beyond_the_range_shows()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, reg_name);
+        QFETCH(quint32, beyond);
+        QFETCH(QString, beyond_text);
+        QFETCH(QString, retyped);
+        QFETCH(bool, focus_out);
+        QFETCH(QString, reading_text);
+        load();
+        read(reg_name, beyond);
+        QWidget *box = rig->field(field)->get_control();
+        QVERIFY(box != nullptr);
+        QLineEdit *text_field = text_field_of(box);
+        QCOMPARE(text_field->text(), beyond_text);
+        box->setFocus();
+        text_field->selectAll();
+        QTest::keyClicks(box, QStringLiteral("7"));
+        read(reg_name, 9);
+        text_field->selectAll();
+        QTest::keyClick(text_field, Qt::Key_Delete);
+        QTest::keyClicks(box, retyped);
+        if (focus_out) {
+            QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+            QApplication::sendEvent(box, &leave);
+        } else {
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+        const quint32 held = rig->reg(reg_name)->get_value();
+        const quint32 box_value = rig->field(field)->get_value_control()->value();
+        QVERIFY2(held != 9 || text_field->text() == reading_text,
+                 qPrintable(QStringLiteral("shows %1, the register holds %2, the box %3")
+                                .arg(text_field->text())
+                                .arg(held)
+                                .arg(box_value)));
     }
 };
 
