@@ -321,12 +321,14 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
     // more of them may still wait in the system's and the device's buffers,
     // beyond what clearing the port reaches.
     const bool stray = m_port->input_waiting();
+    const qint64 start = m_port->clock_ms();
     // With the port opened again since, whether the device fell quiet
-    // cannot be told from the buffer: it is waited for as for bytes waiting.
-    const bool unquiet = stray || m_unseen;
+    // cannot be told from the buffer: it is waited for as for bytes waiting;
+    // so is the rest of the last answer, which may still follow it.
+    const bool resting = start < m_rest_until;
+    const bool unquiet = stray || m_unseen || resting;
     if (!m_owed && !m_rest_owed && !unquiet)
         return EDropOutcome::clear;
-    const qint64 start = m_port->clock_ms();
     const qint64 settled_at = unquiet ? qMax(m_owed_until, start + k_late_answer_ms) : m_owed_until;
     // The request waits no longer than k_longest_hold_ms: an answer owed
     // for longer is dropped until then, and stays owed.
@@ -336,7 +338,8 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
     // dropped, in any number of pieces, and the request goes out once the
     // device is quiet for the gap at the bound or later; the answer is then
     // no longer owed. A rest, or what the device sent unasked, ends at the
-    // first quiet gap. A quiet gap begun before the bound is waited for to
+    // first quiet gap, but not before the time that the rest of the last
+    // answer may follow it after a pause. A quiet gap begun before the bound is waited for to
     // its end. The device is still sending at the bound when bytes come in a
     // poll begun once it has passed, or as it is reached right after bytes
     // of the poll before; bytes that begin as it is reached are an answer
@@ -351,7 +354,7 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
     bool done = !unquiet && start >= until;
     while (!done) {
         if (quiet >= k_gap_polls) {
-            done = !m_owed || m_port->clock_ms() >= until;
+            done = m_port->clock_ms() >= (m_owed ? until : qMin(m_rest_until, until));
             if (done)
                 break;
         }
@@ -420,6 +423,7 @@ bool CQvUartComm::recieve_data()
     const qint64 sent_at = m_port->clock_ms();
     const qint64 deadline = sent_at + qint64(idle_limit + m_gap_limit) * k_poll_ms;
     qint64 began_at = sent_at;
+    qint64 last_at = sent_at;
     QByteArray collected;
     bool started = false;
     bool cut_short = false;
@@ -442,6 +446,7 @@ bool CQvUartComm::recieve_data()
             const QByteArray bytes = m_port->read(qMin<qint64>(available, room));
             if (!started)
                 began_at = m_port->clock_ms();
+            last_at = m_port->clock_ms();
             started = started || !bytes.isEmpty();
             collected.append(bytes);
             m_poll_count = 0;
@@ -470,6 +475,9 @@ bool CQvUartComm::recieve_data()
         }
     }
 
+    // Its rest may follow after a pause longer than the gap: the next
+    // request waits for it.
+    m_rest_until = last_at + k_late_answer_ms;
     SQvUartRxParam *answer = m_rx_param.get();
     answer->len = static_cast<quint8>(collected.size());
     std::memcpy(answer->data, collected.constData(), static_cast<size_t>(collected.size()));

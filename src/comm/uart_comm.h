@@ -67,18 +67,22 @@ struct SQvUartRxParam
 // answer is then owed in its place, as late after its line, and 300 ms
 // more. A request that goes out with the device quiet all that time has its
 // own answer again; bytes heard while an answer is owed leave the next
-// answer unsure as well. A request waits for an owed answer at most 1.2 s
-// (as long as the answer of a line after a lost one may be owed, the idle
-// time between lines aside); an answer owed for longer fails it unsent
-// (code 4, owed_text), so that its answer is not heard while the earlier
-// one may still come. A port opened again keeps what is owed (the device knows
-// nothing of it): the next request waits for the owed answer on it, and,
-// as for bytes waiting, for the device to be quiet. Bytes the old port held
-// count as heard; a port that was closed (or lost) while an answer was owed
-// tells nothing of what came meanwhile, and the next answer is unsure. A
-// request whose answer was cut (its rest may follow) and what the device
-// sent while nobody asked are dropped too, until the device is quiet for 50 ms, a quiet that must begin
-// within 300 ms; a device still sending once a bound has passed fails the
+// answer unsure as well. A request waits for an owed
+// answer at most 1.2 s (as long as the answer of a line after a lost one
+// may be owed, the idle time between lines aside); an answer owed for
+// longer fails it unsent (code 4, owed_text), so that its answer is not
+// heard while the earlier one may still come. A port opened again keeps
+// what is owed (the device knows nothing of it): the next request waits for
+// the owed answer on it, and, as for bytes waiting, for the device to be
+// quiet. Bytes the old port held count as heard; a port that was closed (or
+// lost) while an answer was owed tells nothing of what came meanwhile, and
+// the next answer is unsure. A request whose answer was cut (its rest may
+// follow) and what the device sent while nobody asked are dropped too,
+// until the device is quiet for 50 ms, a quiet that must begin within 300
+// ms. An answer may also go on after a pause longer than the gap that ended
+// it: a request goes out no sooner than 300 ms after the last bytes of the
+// answer before, and what comes until then is dropped as what the device
+// sent unasked. A device still sending once a bound has passed fails the
 // request unsent (code 4, with a message that says why), and the next
 // request drops again.
 //
@@ -159,11 +163,13 @@ private:
     // Before a request: drops what the device sends. With an answer owed,
     // until the device has been quiet for the gap at the owed time or later;
     // the answer is then no longer owed, and bytes heard meanwhile leave the
-    // next answer unsure. With only a rest owed, or bytes waiting (the
-    // device spoke while nobody asked), until the device has been quiet for
-    // the gap; a quiet begun at the latest at the owed time or 300 ms from
-    // now. No bound lies further than 1.2 s from now: an answer owed for
-    // longer is waited for until then, and stays owed (answer_owed).
+    // next answer unsure. With only a rest owed, bytes waiting (the device
+    // spoke while nobody asked), or the last answer's rest still able to
+    // follow (m_rest_until), until the device has been quiet for the gap, and
+    // not before m_rest_until; a quiet begun at the latest at the owed time
+    // or 300 ms from now. No bound lies further than 1.2 s from now: an
+    // answer owed for longer is waited for until then, and stays owed
+    // (answer_owed).
     // still_sending when bytes came in a poll begun once the bound had
     // passed (what the device sends stays owed).
     EDropOutcome drop_earlier_output();
@@ -196,6 +202,9 @@ private:
     // How late the device may answer, as its unsure answers have shown
     // since it was last heard with an answer of its own.
     qint64 m_lateness = 0;
+    // The rest of the last answer heard may follow it, after a pause, until
+    // then (on the port's clock): the next request waits for it.
+    qint64 m_rest_until = 0;
     QString m_port_name;
     qint32 m_result = 2;
     QRegularExpression m_name_pattern;

@@ -916,6 +916,21 @@ private slots:
         for (const QByteArray &name : k_lines.mid(2))
             split_at_the_end << QList<SBurst>{{200, "re:" + name + "\r\n"}};
         QTest::newRow("line a answered 600 ms late, line b's answer in two parts 550 ms apart") << split_at_the_end;
+        // The rest of an answer follows it after a pause longer than the gap
+        // that ends an answer, as the next line goes out.
+        const auto in_parts = [](const QList<int> &times) {
+            QList<QList<SBurst>> answers;
+            for (const QByteArray &name : k_lines) {
+                QList<SBurst> parts;
+                for (int i = 0; i < times.size(); ++i)
+                    parts << SBurst{times.at(i), (i == 0 ? "re:" : "end" + QByteArray::number(i) + ":") + name + "\r\n"};
+                answers << parts;
+            }
+            return answers;
+        };
+        QTest::newRow("every answer at once, its rest 90 ms after it") << in_parts({0, 90});
+        QTest::newRow("every answer 20 ms after its line, its rest 250 ms after that") << in_parts({20, 270});
+        QTest::newRow("every answer at once, in three parts 120 ms apart") << in_parts({0, 120, 240});
     }
 
     // Whatever the device does with its answers, a line shown ok has its
@@ -937,8 +952,12 @@ private slots:
         QStringList taken_wrongly;
         for (const QByteArray &name : k_lines) {
             SQvUartRxParam *rx = uart->send_data_with_return(request(name, 255).get());
-            if (rx->ok && !answer_bytes(rx).startsWith("re:" + name + "\r\n"))
-                taken_wrongly << QString::fromLatin1(name + ": ok " + answer_bytes(rx).simplified());
+            const QByteArray bytes = answer_bytes(rx);
+            const bool foreign = std::any_of(k_lines.begin(), k_lines.end(), [&](const QByteArray &other) {
+                return other != name && (bytes.contains("re:" + other) || bytes.contains(":" + other + "\r\n"));
+            });
+            if (rx->ok && (!bytes.startsWith("re:" + name + "\r\n") || foreign))
+                taken_wrongly << QString::fromLatin1(name + ": ok " + bytes.simplified());
         }
         QVERIFY2(taken_wrongly.isEmpty(), qPrintable(taken_wrongly.join(", ")));
     }
