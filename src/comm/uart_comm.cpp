@@ -291,9 +291,14 @@ void CQvUartComm::owe_answer(qint64 sent_at)
 {
     // Nothing heard of it: the device may send it at any time, and the next
     // answer heard may hold it, or an earlier one still owed when this
-    // line went out, which would then be later.
-    if (!m_next_unsure && !m_owed)
+    // line went out, which would then be later. Not so one that was owed
+    // for a line that timed out as well and came in its time: whatever else
+    // the bytes were, that answer would then come later than the link
+    // waits for any answer, as after a line whose answer came.
+    m_owed_timed_out = (!m_next_unsure && !m_owed) || m_came_in_time;
+    if (m_owed_timed_out)
         m_owed_since = sent_at;
+    m_came_in_time = false;
     m_owed = true;
     m_owed_until = qMax(m_owed_until, m_port->clock_ms() + k_late_answer_ms);
     m_next_unsure = true;
@@ -305,6 +310,8 @@ void CQvUartComm::stop_reading()
     if (m_owed && m_port->input_waiting()) {
         log(k_dropped_late_text, 1);
         m_next_unsure = true;
+        // Whether they came within the answer's time is not known.
+        m_owed_timed_out = false;
     }
 }
 
@@ -350,6 +357,9 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
     // of it, or something else the device said (the answer then still to
     // come).
     bool heard = m_owed && stray;
+    // Whether all bytes heard came within the owed answer's time (those
+    // waiting came since the port was last read).
+    bool in_time = start <= m_owed_until;
     // Nothing came since the port was last read, the gap and more ago.
     bool done = !unquiet && start >= until;
     while (!done) {
@@ -366,6 +376,7 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
             m_port->clear_input();
             quiet = 0;
             heard = heard || m_owed;
+            in_time = in_time && m_port->clock_ms() <= m_owed_until;
             const bool still_sending = poll_began >= until || (sending && m_port->clock_ms() >= until);
             sending = true;
             if (still_sending) {
@@ -393,6 +404,12 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
         log(k_dropped_late_text, 1);
         m_next_unsure = true;
     }
+    // The answer owed for a line that timed out, reckoned from that line,
+    // came in its time: or what came was something else, and the answer is
+    // later than the link waits for any. The next answer is unsure all the
+    // same, but a line after this one that times out is reckoned from
+    // itself, not from a line whose answer the link has heard of.
+    m_came_in_time = m_owed && m_owed_timed_out && heard && in_time && !owed_beyond;
     m_rest_owed = false;
     m_unseen = false;
     if (owed_beyond)
@@ -510,11 +527,14 @@ bool CQvUartComm::recieve_data()
         m_owed_until = qMax(m_owed_until, qMax(now, sent_at + m_lateness) + k_late_answer_ms);
         m_owed_since = sent_at;
         m_next_unsure = false;
+        m_owed_timed_out = false;
+        m_came_in_time = false;
         answer->unsure = true;
         log(unsure_text, 1);
         return false;
     }
     m_lateness = 0;
+    m_came_in_time = false;
     log(result_text(), 0);
     return true;
 }

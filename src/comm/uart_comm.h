@@ -67,7 +67,10 @@ struct SQvUartRxParam
 // answer is then owed in its place, as late after its line, and 300 ms
 // more. A request that goes out with the device quiet all that time has its
 // own answer again; bytes heard while an answer is owed leave the next
-// answer unsure as well. A request waits for an owed
+// answer unsure as well. A line that timed out after one whose owed answer
+// came in its time (bytes heard within it, whatever they were) is reckoned
+// from its own line, not from the earlier one: an answer later than that
+// would be later than the link waits for any. A request waits for an owed
 // answer at most 1.2 s (as long as the answer of a line after a lost one
 // may be owed, the idle time between lines aside); an answer owed for
 // longer fails it unsent (code 4, owed_text), so that its answer is not
@@ -195,13 +198,20 @@ private:
     // When the line went out whose answer the next answer heard may be, on
     // the port's clock: the line of the last owed answer; after requests
     // that timed out one after the other, or whose owed answer was not told
-    // from other bytes, the first of them.
+    // from other bytes, the first of them (but for a line that timed out
+    // after one whose owed answer came in its time: that line).
     qint64 m_owed_since = 0;
     // The next answer heard may hold an earlier request's: it is unsure.
     bool m_next_unsure = false;
     // How late the device may answer, as its unsure answers have shown
     // since it was last heard with an answer of its own.
     qint64 m_lateness = 0;
+    // The answer owed is that of a line that timed out (or whose write
+    // failed, or whose port was lost), reckoned from that line.
+    bool m_owed_timed_out = false;
+    // Bytes came within that answer's time, all of them, and the request
+    // after it went out: if that one times out, it is reckoned from itself.
+    bool m_came_in_time = false;
     // The rest of the last answer heard may follow it, after a pause, until
     // then (on the port's clock): the next request waits for it.
     qint64 m_rest_until = 0;
