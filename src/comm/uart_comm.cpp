@@ -291,9 +291,14 @@ void CQvUartComm::owe_answer(qint64 sent_at)
 {
     // Nothing heard of it: the device may send it at any time, and the next
     // answer heard may hold it, or an earlier one still owed when this
-    // line went out, which would then be later.
-    if (!m_next_unsure && !m_owed)
+    // line went out, which would then be later. Not so one that was owed
+    // for a line that timed out as well and came in its time: whatever else
+    // the bytes were, that answer would then come later than the link
+    // waits for any answer, as after a line whose answer came.
+    m_owed_timed_out = (!m_next_unsure && !m_owed) || m_came_in_time;
+    if (m_owed_timed_out)
         m_owed_since = sent_at;
+    m_came_in_time = false;
     m_owed = true;
     m_owed_until = qMax(m_owed_until, m_port->clock_ms() + k_late_answer_ms);
     m_next_unsure = true;
@@ -305,6 +310,8 @@ void CQvUartComm::stop_reading()
     if (m_owed && m_port->input_waiting()) {
         log(k_dropped_late_text, 1);
         m_next_unsure = true;
+        // Whether they came within the answer's time is not known.
+        m_owed_timed_out = false;
     }
 }
 
@@ -321,12 +328,14 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
     // more of them may still wait in the system's and the device's buffers,
     // beyond what clearing the port reaches.
     const bool stray = m_port->input_waiting();
+    const qint64 start = m_port->clock_ms();
     // With the port opened again since, whether the device fell quiet
-    // cannot be told from the buffer: it is waited for as for bytes waiting.
-    const bool unquiet = stray || m_unseen;
+    // cannot be told from the buffer: it is waited for as for bytes waiting;
+    // so is the rest of the last answer, which may still follow it.
+    const bool resting = start < m_rest_until;
+    const bool unquiet = stray || m_unseen || resting;
     if (!m_owed && !m_rest_owed && !unquiet)
         return EDropOutcome::clear;
-    const qint64 start = m_port->clock_ms();
     const qint64 settled_at = unquiet ? qMax(m_owed_until, start + k_late_answer_ms) : m_owed_until;
     // The request waits no longer than k_longest_hold_ms: an answer owed
     // for longer is dropped until then, and stays owed.
@@ -336,7 +345,8 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
     // dropped, in any number of pieces, and the request goes out once the
     // device is quiet for the gap at the bound or later; the answer is then
     // no longer owed. A rest, or what the device sent unasked, ends at the
-    // first quiet gap. A quiet gap begun before the bound is waited for to
+    // first quiet gap, but not before the time that the rest of the last
+    // answer may follow it after a pause. A quiet gap begun before the bound is waited for to
     // its end. The device is still sending at the bound when bytes come in a
     // poll begun once it has passed, or as it is reached right after bytes
     // of the poll before; bytes that begin as it is reached are an answer
@@ -347,11 +357,14 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
     // of it, or something else the device said (the answer then still to
     // come).
     bool heard = m_owed && stray;
+    // Whether all bytes heard came within the owed answer's time (those
+    // waiting came since the port was last read).
+    bool in_time = start <= m_owed_until;
     // Nothing came since the port was last read, the gap and more ago.
     bool done = !unquiet && start >= until;
     while (!done) {
         if (quiet >= k_gap_polls) {
-            done = !m_owed || m_port->clock_ms() >= until;
+            done = m_port->clock_ms() >= (m_owed ? until : qMin(m_rest_until, until));
             if (done)
                 break;
         }
@@ -363,6 +376,7 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
             m_port->clear_input();
             quiet = 0;
             heard = heard || m_owed;
+            in_time = in_time && m_port->clock_ms() <= m_owed_until;
             const bool still_sending = poll_began >= until || (sending && m_port->clock_ms() >= until);
             sending = true;
             if (still_sending) {
@@ -390,6 +404,12 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
         log(k_dropped_late_text, 1);
         m_next_unsure = true;
     }
+    // The answer owed for a line that timed out, reckoned from that line,
+    // came in its time: or what came was something else, and the answer is
+    // later than the link waits for any. The next answer is unsure all the
+    // same, but a line after this one that times out is reckoned from
+    // itself, not from a line whose answer the link has heard of.
+    m_came_in_time = m_owed && m_owed_timed_out && heard && in_time && !owed_beyond;
     m_rest_owed = false;
     m_unseen = false;
     if (owed_beyond)
@@ -420,6 +440,7 @@ bool CQvUartComm::recieve_data()
     const qint64 sent_at = m_port->clock_ms();
     const qint64 deadline = sent_at + qint64(idle_limit + m_gap_limit) * k_poll_ms;
     qint64 began_at = sent_at;
+    qint64 last_at = sent_at;
     QByteArray collected;
     bool started = false;
     bool cut_short = false;
@@ -442,6 +463,7 @@ bool CQvUartComm::recieve_data()
             const QByteArray bytes = m_port->read(qMin<qint64>(available, room));
             if (!started)
                 began_at = m_port->clock_ms();
+            last_at = m_port->clock_ms();
             started = started || !bytes.isEmpty();
             collected.append(bytes);
             m_poll_count = 0;
@@ -470,6 +492,9 @@ bool CQvUartComm::recieve_data()
         }
     }
 
+    // Its rest may follow after a pause longer than the gap: the next
+    // request waits for it.
+    m_rest_until = last_at + k_late_answer_ms;
     SQvUartRxParam *answer = m_rx_param.get();
     answer->len = static_cast<quint8>(collected.size());
     std::memcpy(answer->data, collected.constData(), static_cast<size_t>(collected.size()));
@@ -502,11 +527,14 @@ bool CQvUartComm::recieve_data()
         m_owed_until = qMax(m_owed_until, qMax(now, sent_at + m_lateness) + k_late_answer_ms);
         m_owed_since = sent_at;
         m_next_unsure = false;
+        m_owed_timed_out = false;
+        m_came_in_time = false;
         answer->unsure = true;
         log(unsure_text, 1);
         return false;
     }
     m_lateness = 0;
+    m_came_in_time = false;
     log(result_text(), 0);
     return true;
 }

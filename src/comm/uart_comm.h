@@ -67,18 +67,25 @@ struct SQvUartRxParam
 // answer is then owed in its place, as late after its line, and 300 ms
 // more. A request that goes out with the device quiet all that time has its
 // own answer again; bytes heard while an answer is owed leave the next
-// answer unsure as well. A request waits for an owed answer at most 1.2 s
-// (as long as the answer of a line after a lost one may be owed, the idle
-// time between lines aside); an answer owed for longer fails it unsent
-// (code 4, owed_text), so that its answer is not heard while the earlier
-// one may still come. A port opened again keeps what is owed (the device knows
-// nothing of it): the next request waits for the owed answer on it, and,
-// as for bytes waiting, for the device to be quiet. Bytes the old port held
-// count as heard; a port that was closed (or lost) while an answer was owed
-// tells nothing of what came meanwhile, and the next answer is unsure. A
-// request whose answer was cut (its rest may follow) and what the device
-// sent while nobody asked are dropped too, until the device is quiet for 50 ms, a quiet that must begin
-// within 300 ms; a device still sending once a bound has passed fails the
+// answer unsure as well. A line that timed out after one whose owed answer
+// came in its time (bytes heard within it, whatever they were) is reckoned
+// from its own line, not from the earlier one: an answer later than that
+// would be later than the link waits for any. A request waits for an owed
+// answer at most 1.2 s (as long as the answer of a line after a lost one
+// may be owed, the idle time between lines aside); an answer owed for
+// longer fails it unsent (code 4, owed_text), so that its answer is not
+// heard while the earlier one may still come. A port opened again keeps
+// what is owed (the device knows nothing of it): the next request waits for
+// the owed answer on it, and, as for bytes waiting, for the device to be
+// quiet. Bytes the old port held count as heard; a port that was closed (or
+// lost) while an answer was owed tells nothing of what came meanwhile, and
+// the next answer is unsure. A request whose answer was cut (its rest may
+// follow) and what the device sent while nobody asked are dropped too,
+// until the device is quiet for 50 ms, a quiet that must begin within 300
+// ms. An answer may also go on after a pause longer than the gap that ended
+// it: a request goes out no sooner than 300 ms after the last bytes of the
+// answer before, and what comes until then is dropped as what the device
+// sent unasked. A device still sending once a bound has passed fails the
 // request unsent (code 4, with a message that says why), and the next
 // request drops again.
 //
@@ -159,11 +166,13 @@ private:
     // Before a request: drops what the device sends. With an answer owed,
     // until the device has been quiet for the gap at the owed time or later;
     // the answer is then no longer owed, and bytes heard meanwhile leave the
-    // next answer unsure. With only a rest owed, or bytes waiting (the
-    // device spoke while nobody asked), until the device has been quiet for
-    // the gap; a quiet begun at the latest at the owed time or 300 ms from
-    // now. No bound lies further than 1.2 s from now: an answer owed for
-    // longer is waited for until then, and stays owed (answer_owed).
+    // next answer unsure. With only a rest owed, bytes waiting (the device
+    // spoke while nobody asked), or the last answer's rest still able to
+    // follow (m_rest_until), until the device has been quiet for the gap, and
+    // not before m_rest_until; a quiet begun at the latest at the owed time
+    // or 300 ms from now. No bound lies further than 1.2 s from now: an
+    // answer owed for longer is waited for until then, and stays owed
+    // (answer_owed).
     // still_sending when bytes came in a poll begun once the bound had
     // passed (what the device sends stays owed).
     EDropOutcome drop_earlier_output();
@@ -189,13 +198,23 @@ private:
     // When the line went out whose answer the next answer heard may be, on
     // the port's clock: the line of the last owed answer; after requests
     // that timed out one after the other, or whose owed answer was not told
-    // from other bytes, the first of them.
+    // from other bytes, the first of them (but for a line that timed out
+    // after one whose owed answer came in its time: that line).
     qint64 m_owed_since = 0;
     // The next answer heard may hold an earlier request's: it is unsure.
     bool m_next_unsure = false;
     // How late the device may answer, as its unsure answers have shown
     // since it was last heard with an answer of its own.
     qint64 m_lateness = 0;
+    // The answer owed is that of a line that timed out (or whose write
+    // failed, or whose port was lost), reckoned from that line.
+    bool m_owed_timed_out = false;
+    // Bytes came within that answer's time, all of them, and the request
+    // after it went out: if that one times out, it is reckoned from itself.
+    bool m_came_in_time = false;
+    // The rest of the last answer heard may follow it, after a pause, until
+    // then (on the port's clock): the next request waits for it.
+    qint64 m_rest_until = 0;
     QString m_port_name;
     qint32 m_result = 2;
     QRegularExpression m_name_pattern;

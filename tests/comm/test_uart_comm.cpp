@@ -916,6 +916,21 @@ private slots:
         for (const QByteArray &name : k_lines.mid(2))
             split_at_the_end << QList<SBurst>{{200, "re:" + name + "\r\n"}};
         QTest::newRow("line a answered 600 ms late, line b's answer in two parts 550 ms apart") << split_at_the_end;
+        // The rest of an answer follows it after a pause longer than the gap
+        // that ends an answer, as the next line goes out.
+        const auto in_parts = [](const QList<int> &times) {
+            QList<QList<SBurst>> answers;
+            for (const QByteArray &name : k_lines) {
+                QList<SBurst> parts;
+                for (int i = 0; i < times.size(); ++i)
+                    parts << SBurst{times.at(i), (i == 0 ? "re:" : "end" + QByteArray::number(i) + ":") + name + "\r\n"};
+                answers << parts;
+            }
+            return answers;
+        };
+        QTest::newRow("every answer at once, its rest 90 ms after it") << in_parts({0, 90});
+        QTest::newRow("every answer 20 ms after its line, its rest 250 ms after that") << in_parts({20, 270});
+        QTest::newRow("every answer at once, in three parts 120 ms apart") << in_parts({0, 120, 240});
     }
 
     // Whatever the device does with its answers, a line shown ok has its
@@ -937,8 +952,12 @@ private slots:
         QStringList taken_wrongly;
         for (const QByteArray &name : k_lines) {
             SQvUartRxParam *rx = uart->send_data_with_return(request(name, 255).get());
-            if (rx->ok && !answer_bytes(rx).startsWith("re:" + name + "\r\n"))
-                taken_wrongly << QString::fromLatin1(name + ": ok " + answer_bytes(rx).simplified());
+            const QByteArray bytes = answer_bytes(rx);
+            const bool foreign = std::any_of(k_lines.begin(), k_lines.end(), [&](const QByteArray &other) {
+                return other != name && (bytes.contains("re:" + other) || bytes.contains(":" + other + "\r\n"));
+            });
+            if (rx->ok && (!bytes.startsWith("re:" + name + "\r\n") || foreign))
+                taken_wrongly << QString::fromLatin1(name + ": ok " + bytes.simplified());
         }
         QVERIFY2(taken_wrongly.isEmpty(), qPrintable(taken_wrongly.join(", ")));
     }
@@ -1203,6 +1222,49 @@ private slots:
         }
         QVERIFY2(taken_wrongly.isEmpty(), qPrintable(taken_wrongly.join(", ")));
         QVERIFY2(heard_again, qPrintable(seen.mid(0, 8).join(", ") + " ... " + seen.mid(seen.size() - 4).join(", ")));
+    }
+
+    void a_device_heard_late_all_along_is_heard_again_when_prompt_data()
+    {
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<int>("late");   // ms after each line that the device answers at first
+        QTest::addColumn<int>("lines");  // lines answered that late
+        QTest::newRow("400 ms late for 20 lines, wait 255 ms") << 255 << 400 << 20;
+        QTest::newRow("400 ms late for 100 lines, wait 255 ms") << 255 << 400 << 100;
+        QTest::newRow("300 ms late for 50 lines, wait 100 ms") << 100 << 300 << 50;
+    }
+
+    // The device answers every line, later than the line waits but within
+    // the link's time for a late answer (each answer is heard, and dropped,
+    // before the next line goes out); then it answers every line at once.
+    // The link hears a line's own answer again within a few lines: what it
+    // waited for all along came, and no answer from long ago is owed.
+    void a_device_heard_late_all_along_is_heard_again_when_prompt()
+    {
+        QFETCH(int, timeout);
+        QFETCH(int, late);
+        QFETCH(int, lines);
+        prepare = [&](CScriptedPort *port) {
+            port->answer_for = [&](const QByteArray &line) {
+                return QList<CScriptedPort::SBurst>{{line.toInt() < lines ? late : 20, "re:" + line + "\r\n"}};
+            };
+        };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        for (int i = 0; i < lines; ++i)
+            QVERIFY(!uart->send_data_with_return(request(QByteArray::number(i), quint16(timeout)).get())->ok);
+        QStringList seen;
+        bool heard_again = false;
+        for (int i = lines; i < lines + 5 && !heard_again; ++i) {
+            const QByteArray name = QByteArray::number(i);
+            const qint64 start = scripted->clock_ms();
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, quint16(timeout)).get());
+            seen << QString::fromLatin1(name) + QStringLiteral(" at %1 ms: ").arg(start)
+                        + (rx->ok ? QStringLiteral("ok ") + QString::fromLatin1(answer_bytes(rx).simplified())
+                                  : rx->message);
+            heard_again = rx->ok && answer_bytes(rx) == "re:" + name + "\r\n";
+        }
+        QVERIFY2(heard_again, qPrintable(seen.join("; ")));
     }
 
     void a_device_back_after_many_lost_answers_holds_no_line_long_data()
