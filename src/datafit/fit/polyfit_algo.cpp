@@ -1332,13 +1332,34 @@ SNewtonBasis::SNewtonBasis(const QList<double> &x, const SQvFittedPolynomial &fo
     double first = 1.0;
     double second = 1.0;
     form.inverse_scale(&first, &second);
+    const int count = x.size();
+    // Pass k takes each point's product over j < k - 1 from pass k - 1 and
+    // multiplies it by t - node (k - 1) alone: the very products a pass
+    // taking them all afresh makes, in the same order, one step a point.
+    // Where the room for them cannot be had, each pass takes them afresh.
+    std::vector<SScaled> running;
+    try {
+        running.assign(static_cast<std::size_t>(count), scaled(DD(1.0)));
+    } catch (const std::bad_alloc &) {
+        running.clear();
+        running.shrink_to_fit();
+    }
     for (int k = 0; k < n; ++k) {
         SScaled best;
-        for (int i = 0; i < x.size(); ++i) {
+        for (int i = 0; i < count; ++i) {
             const DD t = form.t_of(x.at(i), first, second);
-            SScaled product = scaled(k == 0 ? t : DD(1.0));
-            for (int j = 0; j < k; ++j)
-                product = times(product, t - nodes[j]);
+            SScaled product;
+            if (k == 0) {
+                product = scaled(t);
+            } else if (running.empty()) {
+                product = scaled(DD(1.0));
+                for (int j = 0; j < k; ++j)
+                    product = times(product, t - nodes[j]);
+            } else {
+                SScaled &kept = running[static_cast<std::size_t>(i)];
+                product = times(kept, t - nodes[k - 1]);
+                kept = product;
+            }
             if (i == 0 || larger(product, best)) {
                 best = product;
                 nodes[k] = t;
