@@ -1596,6 +1596,16 @@ public:
     const SNewtonBasis newton;
 
 private:
+    // p.scaled_value(t), in a pass on values of type PairType: where they
+    // are not SQvDoubleDouble's own (a fused pass), the same in both lanes.
+    template <typename PairType>
+    static DD value_at(const SQvFittedPolynomial &p, const DD &t)
+    {
+        if constexpr (std::is_same_v<PairType, Pair>)
+            return p.scaled_value(t);
+        else
+            return scaled_values<PairType>(p, p, t).lane(0);
+    }
     // Row i of the powers of t and the value, at t.
     void powers_row(const DD &t, int i, DD *row) const
     {
@@ -1620,7 +1630,7 @@ private:
             powers_row(t, i, powers);
             DD basis[k_factor_width];
             newton.values(t, basis);
-            basis[m_n] = DD(m_y_scale(m_y.at(i))) - zero.scaled_value(t);
+            basis[m_n] = DD(m_y_scale(m_y.at(i))) - value_at<PairType>(zero, t);
             PairType row[k_max + 1];
             for (int k = 0; k <= m_n; ++k) {
                 row[k] = PairType(powers[k], basis[k]);
@@ -1670,7 +1680,7 @@ private:
             if (count == 2) {
                 b = PairType(v, v) - scaled_values<PairType>(*polynomials[0], *polynomials[1], t);
             } else {
-                const DD r = v - polynomials[0]->scaled_value(t);
+                const DD r = v - value_at<PairType>(*polynomials[0], t);
                 b = PairType(r, r);
             }
             largest = std::max(largest, std::max(std::fabs(b.hi[0]), std::fabs(b.hi[1])));
