@@ -1321,12 +1321,16 @@ SScaled scaled(const DD &v)
     return {times_power_of_two(v, -e), e};
 }
 
+// a times factor; its parts' product with the error of their high parts
+// from a fused multiply-add where `Fused` (the same, exactly: the high
+// parts lie within 1/2 .. 1 in size).
+template <bool Fused = k_qv_fused_products>
 SScaled times(const SScaled &a, const DD &factor)
 {
     const SScaled f = scaled(factor);
     if (a.m.hi == 0.0 || f.m.hi == 0.0)
         return {};
-    SScaled product = scaled(a.m * f.m);
+    SScaled product = scaled(SQvDoubleDoubleArithmetic<DD, double, Fused>::multiply(a.m, f.m));
     product.e += a.e + f.e;
     return product;
 }
@@ -1354,13 +1358,14 @@ struct SNewtonBasis
     int exponent[k_max] = {};  // basis polynomial k is the product times 2^-exponent[k]
 
     SNewtonBasis(const QList<double> &x, const SQvFittedPolynomial &form, int unknowns);
-    // The basis polynomials at t.
+    // The basis polynomials at t (`Fused`: as times() takes it).
+    template <bool Fused = k_qv_fused_products>
     void values(const DD &t, DD *row) const
     {
         SScaled product = scaled(DD(1.0));
         for (int k = 0; k < n; ++k) {
             if (k > 0)
-                product = times(product, t - nodes[k - 1]);
+                product = times<Fused>(product, t - nodes[k - 1]);
             const int shift = product.e - exponent[k];
             row[k] = times_power_of_two(product.m, shift);
         }
@@ -1372,9 +1377,42 @@ struct SNewtonBasis
     // coefficients of the powers of t (|t| <= 1): such a fit is far too
     // steep to carry.
     bool powers(const DD *coefficients, DD *power) const;
+
+private:
+    // The nodes and their exponents (`Fused`: the products as times()
+    // takes them); with the fused multiply-add, in a function built for
+    // it, where the processor has one (false where not).
+    template <bool Fused>
+    void find_nodes(const QList<double> &x, const SQvFittedPolynomial &form);
+#ifdef QV_FIT_FUSED_PRODUCTS
+    [[gnu::target("fma"), gnu::flatten]]
+#endif
+    bool find_nodes_fused(const QList<double> &x, const SQvFittedPolynomial &form);
 };
 
 SNewtonBasis::SNewtonBasis(const QList<double> &x, const SQvFittedPolynomial &form, int unknowns) : n(unknowns)
+{
+    if (!find_nodes_fused(x, form))
+        find_nodes<k_qv_fused_products>(x, form);
+}
+
+#ifdef QV_FIT_FUSED_PRODUCTS
+bool SNewtonBasis::find_nodes_fused(const QList<double> &x, const SQvFittedPolynomial &form)
+{
+    if (!fused_products())
+        return false;
+    find_nodes<true>(x, form);
+    return true;
+}
+#else
+bool SNewtonBasis::find_nodes_fused(const QList<double> &, const SQvFittedPolynomial &)
+{
+    return false;
+}
+#endif
+
+template <bool Fused>
+void SNewtonBasis::find_nodes(const QList<double> &x, const SQvFittedPolynomial &form)
 {
     double first = 1.0;
     double second = 1.0;
@@ -1401,10 +1439,10 @@ SNewtonBasis::SNewtonBasis(const QList<double> &x, const SQvFittedPolynomial &fo
             } else if (running.empty()) {
                 product = scaled(DD(1.0));
                 for (int j = 0; j < k; ++j)
-                    product = times(product, t - nodes[j]);
+                    product = times<Fused>(product, t - nodes[j]);
             } else {
                 SScaled &kept = running[static_cast<std::size_t>(i)];
-                product = times(kept, t - nodes[k - 1]);
+                product = times<Fused>(kept, t - nodes[k - 1]);
                 kept = product;
             }
             if (i == 0 || larger(product, best)) {
@@ -1629,7 +1667,7 @@ private:
             DD powers[k_factor_width];
             powers_row(t, i, powers);
             DD basis[k_factor_width];
-            newton.values(t, basis);
+            newton.values<PairType::k_fused>(t, basis);
             basis[m_n] = DD(m_y_scale(m_y.at(i))) - value_at<PairType>(zero, t);
             PairType row[k_max + 1];
             for (int k = 0; k <= m_n; ++k) {
