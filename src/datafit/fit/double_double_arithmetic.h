@@ -8,10 +8,18 @@
 // of doubles, every lane worked on as a double (SQvDoubleDoublePair), so
 // that each lane's results are those of the double-double to the last bit.
 // A Number has members hi and lo of type Part, a constructor from them,
-// and, where the product's error is taken from a fused multiply-add, a
-// static product_error(a, b, p) giving fma(a, b, -p). Every operation is
-// inlined where it is used.
-template <typename Number, typename Part>
+// and, where the product's error is taken from a fused multiply-add
+// (`Fused`; by default where the build has one), a static
+// product_error(a, b, p) giving fma(a, b, -p). Both ways give the same
+// error, exactly, where neither the factors' halves nor the error leave
+// the double range. Every operation is inlined where it is used.
+#ifdef __FMA__
+inline constexpr bool k_qv_fused_products = true;
+#else
+inline constexpr bool k_qv_fused_products = false;
+#endif
+
+template <typename Number, typename Part, bool Fused = k_qv_fused_products>
 struct SQvDoubleDoubleArithmetic
 {
     // a + b exactly, as the rounded sum and its error.
@@ -39,24 +47,23 @@ struct SQvDoubleDoubleArithmetic
     [[gnu::always_inline]] static Number two_product(Part a, Part a_high, Part a_low, Part b)
     {
         const Part p = a * b;
-#ifdef __FMA__
-        (void)a_high;
-        (void)a_low;
-        return Number(p, Number::product_error(a, b, p));
-#else
-        Part b_high;
-        Part b_low;
-        split(b, &b_high, &b_low);
-        return Number(p, ((a_high * b_high - p) + a_high * b_low + a_low * b_high) + a_low * b_low);
-#endif
+        if constexpr (Fused) {
+            (void)a_high;
+            (void)a_low;
+            return Number(p, Number::product_error(a, b, p));
+        } else {
+            Part b_high;
+            Part b_low;
+            split(b, &b_high, &b_low);
+            return Number(p, ((a_high * b_high - p) + a_high * b_low + a_low * b_high) + a_low * b_low);
+        }
     }
     [[gnu::always_inline]] static Number two_product(Part a, Part b)
     {
         Part a_high = Part();
         Part a_low = Part();
-#ifndef __FMA__
-        split(a, &a_high, &a_low);
-#endif
+        if constexpr (!Fused)
+            split(a, &a_high, &a_low);
         return two_product(a, a_high, a_low, b);
     }
 

@@ -1032,17 +1032,61 @@ using Factor = DD[k_max][k_factor_width];
 // v as the value type of apply_steps(): itself, or in both lanes.
 using Pair = SQvDoubleDoublePair;
 template <typename Value>
-Value in_lanes(const DD &v);
-template <>
-inline DD in_lanes<DD>(const DD &v)
+inline Value in_lanes(const DD &v)
 {
-    return v;
+    if constexpr (std::is_same_v<Value, DD>)
+        return v;
+    else
+        return Value(v, v);
 }
-template <>
-inline Pair in_lanes<Pair>(const DD &v)
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && !defined(__FMA__)
+#define QV_FIT_FUSED_PRODUCTS 1
+// The passes that rotate the points into a factor, or apply the rotations
+// kept, take the errors of their products in both lanes from a fused
+// multiply-add where the processor has one (a function built for it), and
+// from the factors' halves elsewhere (today's way, and the only way in
+// other builds). Both give the same error, exactly, and so the same bits,
+// where the factors lie within 2^-480 .. 2^400 in size or are 0 (their
+// products then within 2^-960 .. 2^800): the entries the passes start
+// from are looked at (within 2^400), the rotations keep entries within
+// the square root of the count times that, and every factor below 2^-480
+// that is not 0 is noted in t_small_factors (the mask of its lanes), in
+// which case the pass is made again with the halves.
+typedef long long FactorMask __attribute__((vector_size(16)));
+thread_local FactorMask t_small_factors;
+
+struct SCheckedFusedProducts
 {
-    return Pair(v, v);
+    typedef double Lanes __attribute__((vector_size(16)));
+    static constexpr bool fused = true;
+    [[gnu::always_inline]] static Lanes error(Lanes a, Lanes b, Lanes p)
+    {
+        t_small_factors |= small(a) | small(b);
+        return Lanes{std::fma(a[0], b[0], -p[0]), std::fma(a[1], b[1], -p[1])};
+    }
+    [[gnu::always_inline]] static FactorMask small(Lanes v)
+    {
+        const Lanes least = {0x1p-480, 0x1p-480};
+        const Lanes zero = {0.0, 0.0};
+        const FactorMask magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+        const Lanes size = reinterpret_cast<Lanes>(reinterpret_cast<FactorMask>(v) & magnitude);
+        return (size < least) & (v != zero);
+    }
+};
+using FusedPair = SQvDoubleDoublePairOf<SCheckedFusedProducts>;
+
+// Whether the processor has the fused multiply-add.
+bool fused_products()
+{
+    static const bool has = __builtin_cpu_supports("fma");
+    return has;
 }
+#endif
+
+// The largest entry a fused pass starts from (its high parts), where the
+// products' errors are exact.
+constexpr double k_fused_largest = 0x1p400;
 
 // What step j of a row's rotation into the factor did: nothing (its entry
 // j was 0), the factor's row j was empty and took the row as it was (the
@@ -1134,7 +1178,9 @@ inline void rotate_row(Factor factor, DD *row, int n, int last, EStep *steps, do
 // otherwise than by a rotation of entries near 1 is taken by
 // rotate_step() for each lane alone). Where `steps` is given, lane 1's
 // steps are written there as rotate_row() writes them.
-using FactorPair = Pair[k_max][k_max + 1];
+template <typename PairType>
+using FactorPairOf = PairType[k_max][k_max + 1];
+using FactorPair = FactorPairOf<Pair>;
 
 #ifdef __FMA__
 // The lanes would round the products' parts that the compiler may fuse in
@@ -1144,11 +1190,12 @@ constexpr bool k_in_lanes = false;
 constexpr bool k_in_lanes = true;
 #endif
 
-void rotate_row_pair(FactorPair factor, Pair *row, int n, EStep *steps, double *turns)
+template <typename PairType>
+void rotate_row_pair(FactorPairOf<PairType> factor, PairType *row, int n, EStep *steps, double *turns)
 {
     bool going[2] = {true, true};
     for (int j = 0; j < n; ++j) {
-        Pair *r = factor[j];
+        PairType *r = factor[j];
         bool plain = going[0] && going[1];
         for (int lane = 0; lane < 2 && plain; ++lane) {
             const double a = std::fabs(r[j].hi[lane]);
@@ -1157,10 +1204,10 @@ void rotate_row_pair(FactorPair factor, Pair *row, int n, EStep *steps, double *
             plain = a != 0.0 && b != 0.0 && larger >= 0x1p-400 && larger <= 0x1p400;
         }
         if (plain) {
-            const Pair a = r[j];
-            const Pair b = row[j];
-            Pair c;
-            Pair s;
+            const PairType a = r[j];
+            const PairType b = row[j];
+            PairType c;
+            PairType s;
             r[j] = rotate_entries(a, b, r, row, j, n, &c, &s);
             if (steps != nullptr) {
                 steps[j] = EStep::rotated;
@@ -1274,12 +1321,16 @@ SScaled scaled(const DD &v)
     return {times_power_of_two(v, -e), e};
 }
 
+// a times factor; its parts' product with the error of their high parts
+// from a fused multiply-add where `Fused` (the same, exactly: the high
+// parts lie within 1/2 .. 1 in size).
+template <bool Fused = k_qv_fused_products>
 SScaled times(const SScaled &a, const DD &factor)
 {
     const SScaled f = scaled(factor);
     if (a.m.hi == 0.0 || f.m.hi == 0.0)
         return {};
-    SScaled product = scaled(a.m * f.m);
+    SScaled product = scaled(SQvDoubleDoubleArithmetic<DD, double, Fused>::multiply(a.m, f.m));
     product.e += a.e + f.e;
     return product;
 }
@@ -1307,13 +1358,14 @@ struct SNewtonBasis
     int exponent[k_max] = {};  // basis polynomial k is the product times 2^-exponent[k]
 
     SNewtonBasis(const QList<double> &x, const SQvFittedPolynomial &form, int unknowns);
-    // The basis polynomials at t.
+    // The basis polynomials at t (`Fused`: as times() takes it).
+    template <bool Fused = k_qv_fused_products>
     void values(const DD &t, DD *row) const
     {
         SScaled product = scaled(DD(1.0));
         for (int k = 0; k < n; ++k) {
             if (k > 0)
-                product = times(product, t - nodes[k - 1]);
+                product = times<Fused>(product, t - nodes[k - 1]);
             const int shift = product.e - exponent[k];
             row[k] = times_power_of_two(product.m, shift);
         }
@@ -1325,20 +1377,74 @@ struct SNewtonBasis
     // coefficients of the powers of t (|t| <= 1): such a fit is far too
     // steep to carry.
     bool powers(const DD *coefficients, DD *power) const;
+
+private:
+    // The nodes and their exponents (`Fused`: the products as times()
+    // takes them); with the fused multiply-add, in a function built for
+    // it, where the processor has one (false where not).
+    template <bool Fused>
+    void find_nodes(const QList<double> &x, const SQvFittedPolynomial &form);
+#ifdef QV_FIT_FUSED_PRODUCTS
+    [[gnu::target("fma"), gnu::flatten]]
+#endif
+    bool find_nodes_fused(const QList<double> &x, const SQvFittedPolynomial &form);
 };
 
 SNewtonBasis::SNewtonBasis(const QList<double> &x, const SQvFittedPolynomial &form, int unknowns) : n(unknowns)
 {
+    if (!find_nodes_fused(x, form))
+        find_nodes<k_qv_fused_products>(x, form);
+}
+
+#ifdef QV_FIT_FUSED_PRODUCTS
+bool SNewtonBasis::find_nodes_fused(const QList<double> &x, const SQvFittedPolynomial &form)
+{
+    if (!fused_products())
+        return false;
+    find_nodes<true>(x, form);
+    return true;
+}
+#else
+bool SNewtonBasis::find_nodes_fused(const QList<double> &, const SQvFittedPolynomial &)
+{
+    return false;
+}
+#endif
+
+template <bool Fused>
+void SNewtonBasis::find_nodes(const QList<double> &x, const SQvFittedPolynomial &form)
+{
     double first = 1.0;
     double second = 1.0;
     form.inverse_scale(&first, &second);
+    const int count = x.size();
+    // Pass k takes each point's product over j < k - 1 from pass k - 1 and
+    // multiplies it by t - node (k - 1) alone: the very products a pass
+    // taking them all afresh makes, in the same order, one step a point.
+    // Where the room for them cannot be had, each pass takes them afresh.
+    std::vector<SScaled> running;
+    try {
+        running.assign(static_cast<std::size_t>(count), scaled(DD(1.0)));
+    } catch (const std::bad_alloc &) {
+        running.clear();
+        running.shrink_to_fit();
+    }
     for (int k = 0; k < n; ++k) {
         SScaled best;
-        for (int i = 0; i < x.size(); ++i) {
+        for (int i = 0; i < count; ++i) {
             const DD t = form.t_of(x.at(i), first, second);
-            SScaled product = scaled(k == 0 ? t : DD(1.0));
-            for (int j = 0; j < k; ++j)
-                product = times(product, t - nodes[j]);
+            SScaled product;
+            if (k == 0) {
+                product = scaled(t);
+            } else if (running.empty()) {
+                product = scaled(DD(1.0));
+                for (int j = 0; j < k; ++j)
+                    product = times<Fused>(product, t - nodes[j]);
+            } else {
+                SScaled &kept = running[static_cast<std::size_t>(i)];
+                product = times<Fused>(kept, t - nodes[k - 1]);
+                kept = product;
+            }
             if (i == 0 || larger(product, best)) {
                 best = product;
                 nodes[k] = t;
@@ -1374,15 +1480,16 @@ bool SNewtonBasis::powers(const DD *coefficients, DD *power) const
 
 // The values of two polynomials of one form at t, as scaled_value() gives
 // each, side by side.
-Pair scaled_values(const SQvFittedPolynomial &a, const SQvFittedPolynomial &b, const DD &t)
+template <typename PairType>
+PairType scaled_values(const SQvFittedPolynomial &a, const SQvFittedPolynomial &b, const DD &t)
 {
     const int n = std::max(0, std::min(a.terms, SQvFittedPolynomial::k_max_terms));
     if (n == 0 || b.terms != a.terms)
-        return Pair(a.scaled_value(t), b.scaled_value(t));
-    const Pair at(t, t);
-    Pair sum(a.basis[n - 1], b.basis[n - 1]);
+        return PairType(a.scaled_value(t), b.scaled_value(t));
+    const PairType at(t, t);
+    PairType sum(a.basis[n - 1], b.basis[n - 1]);
     for (int k = n - 2; k >= 0; --k)
-        sum = sum * at + Pair(a.basis[k], b.basis[k]);
+        sum = sum * at + PairType(a.basis[k], b.basis[k]);
     return sum;
 }
 
@@ -1448,12 +1555,6 @@ public:
     void solve_powers(const SQvFittedPolynomial &zero, DD *solution)
     {
         const int points = m_x.size();
-        const auto powers_row = [&](const DD &t, int i, DD *row) {
-            row[0] = DD(1.0);
-            for (int k = 1; k < m_n; ++k)
-                row[k] = row[k - 1] * t;
-            row[m_n] = DD(m_y_scale(m_y.at(i)));
-        };
         ++factorising_passes;
         if (!k_in_lanes || !keep_rotations()) {
             solve_rows(
@@ -1461,28 +1562,12 @@ public:
                 solution);
             return;
         }
-        FactorPair factor;
-        for (int i = 0; i < points; ++i) {
-            const DD t = m_form.t_of(m_x.at(i), m_first, m_second);
-            DD powers[k_factor_width];
-            powers_row(t, i, powers);
-            DD basis[k_factor_width];
-            newton.values(t, basis);
-            basis[m_n] = DD(m_y_scale(m_y.at(i))) - zero.scaled_value(t);
-            Pair row[k_max + 1];
-            for (int k = 0; k <= m_n; ++k)
-                row[k] = Pair(powers[k], basis[k]);
-            rotate_row_pair(factor, row, m_n, &m_steps[m_n * static_cast<std::size_t>(i)],
-                            &m_turns[4 * m_n * static_cast<std::size_t>(i)]);
+        Factor lane[2];
+        if (!rotate_in_lanes_fused(zero, lane)) {
+            std::fill(m_steps.begin(), m_steps.end(), EStep::none);
+            rotate_in_lanes<Pair>(zero, lane);
         }
         m_kept = true;
-        Factor lane[2];
-        for (int j = 0; j < m_n; ++j) {
-            for (int k = 0; k <= m_n; ++k) {
-                lane[0][j][k] = factor[j][k].lane(0);
-                lane[1][j][k] = factor[j][k].lane(1);
-            }
-        }
         keep_columns(lane[1]);
         solve_factor(lane[0], m_n, m_n, solution);
         DD values[k_max];
@@ -1549,6 +1634,127 @@ public:
     const SNewtonBasis newton;
 
 private:
+    // p.scaled_value(t), in a pass on values of type PairType: where they
+    // are not SQvDoubleDouble's own (a fused pass), the same in both lanes.
+    template <typename PairType>
+    static DD value_at(const SQvFittedPolynomial &p, const DD &t)
+    {
+        if constexpr (std::is_same_v<PairType, Pair>)
+            return p.scaled_value(t);
+        else
+            return scaled_values<PairType>(p, p, t).lane(0);
+    }
+    // Row i of the powers of t and the value, at t.
+    void powers_row(const DD &t, int i, DD *row) const
+    {
+        row[0] = DD(1.0);
+        for (int k = 1; k < m_n; ++k)
+            row[k] = row[k - 1] * t;
+        row[m_n] = DD(m_y_scale(m_y.at(i)));
+    }
+    // The pass of solve_powers() that keeps the rotations: the rows of the
+    // powers of t (lane 0) and of the basis (lane 1) rotated side by side
+    // into the factors `lane`. False where an entry it starts from lies
+    // beyond k_fused_largest.
+    template <typename PairType>
+    bool rotate_in_lanes(const SQvFittedPolynomial &zero, Factor lane[2])
+    {
+        const int points = m_x.size();
+        double largest = 0.0;
+        FactorPairOf<PairType> factor;
+        for (int i = 0; i < points; ++i) {
+            const DD t = m_form.t_of(m_x.at(i), m_first, m_second);
+            DD powers[k_factor_width];
+            powers_row(t, i, powers);
+            DD basis[k_factor_width];
+            newton.values<PairType::k_fused>(t, basis);
+            basis[m_n] = DD(m_y_scale(m_y.at(i))) - value_at<PairType>(zero, t);
+            PairType row[k_max + 1];
+            for (int k = 0; k <= m_n; ++k) {
+                row[k] = PairType(powers[k], basis[k]);
+                largest = std::max(largest, std::max(std::fabs(powers[k].hi), std::fabs(basis[k].hi)));
+            }
+            rotate_row_pair(factor, row, m_n, &m_steps[m_n * static_cast<std::size_t>(i)],
+                            &m_turns[4 * m_n * static_cast<std::size_t>(i)]);
+        }
+        for (int j = 0; j < m_n; ++j) {
+            for (int k = 0; k <= m_n; ++k) {
+                lane[0][j][k] = factor[j][k].lane(0);
+                lane[1][j][k] = factor[j][k].lane(1);
+            }
+        }
+        return largest <= k_fused_largest;
+    }
+    // The same with the fused multiply-add (false where there is none, or
+    // the pass did not keep within the range where it gives the same bits),
+    // every call inside it built for it.
+#ifdef QV_FIT_FUSED_PRODUCTS
+    [[gnu::target("fma"), gnu::flatten]] bool rotate_in_lanes_fused(const SQvFittedPolynomial &zero, Factor lane[2])
+    {
+        if (!fused_products())
+            return false;
+        t_small_factors = FactorMask{};
+        const bool within = rotate_in_lanes<FusedPair>(zero, lane);
+        const FactorMask small = t_small_factors;
+        return within && (small[0] | small[1]) == 0;
+    }
+#else
+    bool rotate_in_lanes_fused(const SQvFittedPolynomial &, Factor *) { return false; }
+#endif
+    // The kept rotations applied to the residuals of one or two polynomials
+    // (of one in both lanes), side by side: their entries of the factor,
+    // entries[j][m] of polynomial m in row j. False where a residual lies
+    // beyond k_fused_largest.
+    template <typename PairType>
+    bool apply_in_lanes(const SQvFittedPolynomial *const *polynomials, int count, DD entries[k_max][2])
+    {
+        const int points = m_x.size();
+        double largest = 0.0;
+        PairType found[k_max];
+        for (int i = 0; i < points; ++i) {
+            const DD t = m_form.t_of(m_x.at(i), m_first, m_second);
+            const DD v(m_y_scale(m_y.at(i)));
+            PairType b;
+            if (count == 2) {
+                b = PairType(v, v) - scaled_values<PairType>(*polynomials[0], *polynomials[1], t);
+            } else {
+                const DD r = v - value_at<PairType>(*polynomials[0], t);
+                b = PairType(r, r);
+            }
+            largest = std::max(largest, std::max(std::fabs(b.hi[0]), std::fabs(b.hi[1])));
+            apply_steps(m_n, b, &m_steps[m_n * static_cast<std::size_t>(i)],
+                        &m_turns[4 * m_n * static_cast<std::size_t>(i)],
+                        [&](int j) -> PairType & { return found[j]; });
+        }
+        for (int j = 0; j < m_n; ++j) {
+            entries[j][0] = found[j].lane(0);
+            entries[j][1] = found[j].lane(1);
+        }
+        return largest <= k_fused_largest;
+    }
+#ifdef QV_FIT_FUSED_PRODUCTS
+    [[gnu::target("fma"), gnu::flatten]] bool apply_in_lanes_fused(const SQvFittedPolynomial *const *polynomials, int count,
+                                                     DD entries[k_max][2])
+    {
+        if (!fused_products())
+            return false;
+        // The values of the polynomials are sums of their terms: within
+        // the range where their products are exact.
+        for (int m = 0; m < count; ++m) {
+            const int terms = std::max(0, std::min(polynomials[m]->terms, SQvFittedPolynomial::k_max_terms));
+            for (int k = 0; k < terms; ++k) {
+                if (!(std::fabs(polynomials[m]->basis[k].hi) <= k_fused_largest))
+                    return false;
+            }
+        }
+        t_small_factors = FactorMask{};
+        const bool within = apply_in_lanes<FusedPair>(polynomials, count, entries);
+        const FactorMask small = t_small_factors;
+        return within && (small[0] | small[1]) == 0;
+    }
+#else
+    bool apply_in_lanes_fused(const SQvFittedPolynomial *const *, int, DD (*)[2]) { return false; }
+#endif
     // Whether the rotations of a pass are kept; makes room for them.
     bool keep_rotations()
     {
@@ -1588,20 +1794,18 @@ private:
             for (int j = 0; j < m_n; ++j)
                 std::copy(m_columns[j], m_columns[j] + m_n, factor[j]);
         }
-        if (m_kept && count == 2) {
-            // Both residuals side by side, in the lanes of a pair.
-            Pair entries[k_max];
-            for (int i = 0; i < points; ++i) {
-                const DD t = m_form.t_of(m_x.at(i), m_first, m_second);
-                const DD v(m_y_scale(m_y.at(i)));
-                const Pair b = Pair(v, v) - scaled_values(*polynomials[0], *polynomials[1], t);
-                apply_steps(m_n, b, &m_steps[m_n * static_cast<std::size_t>(i)],
-                            &m_turns[4 * m_n * static_cast<std::size_t>(i)],
-                            [&](int j) -> Pair & { return entries[j]; });
-            }
+        DD applied[k_max][2];
+        if (m_kept && count <= 2 && apply_in_lanes_fused(polynomials, count, applied)) {
             for (int j = 0; j < m_n; ++j) {
-                factor[j][m_n] = entries[j].lane(0);
-                factor[j][m_n + 1] = entries[j].lane(1);
+                for (int m = 0; m < count; ++m)
+                    factor[j][m_n + m] = applied[j][m];
+            }
+        } else if (m_kept && count == 2) {
+            // Both residuals side by side, in the lanes of a pair.
+            apply_in_lanes<Pair>(polynomials, count, applied);
+            for (int j = 0; j < m_n; ++j) {
+                factor[j][m_n] = applied[j][0];
+                factor[j][m_n + 1] = applied[j][1];
             }
         } else if (m_kept) {
             for (int i = 0; i < points; ++i) {

@@ -28,8 +28,9 @@
 // as closely, or as closely as the powers of t of a fit that steep carry
 // them). Where those do not hold either, a pass solves the problem by an
 // orthogonal factorisation of the points themselves (Givens rotations, one
-// point at a time, some five times slower), which needs no more than the
-// square root of the powers' condition. That solution is then checked
+// point at a time, some four times slower, five without a fused
+// multiply-add), which needs no more than the square root of the powers'
+// condition. That solution is then checked
 // against the least squares in a Newton basis on Leja points of the data
 // (its rotations made in the same pass, side by side, and kept, so that
 // each check rotates only the residuals along them),
