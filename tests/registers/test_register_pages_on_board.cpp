@@ -1227,6 +1227,59 @@ private slots:
         QVERIFY2(refused.isEmpty() != sent.isEmpty(), qPrintable(seen));
     }
 
+    // C (8 bits, field LOW in bits 0..3) and the 16-bit W name 0x105, which
+    // holds 0x1234; both were read, and the board answers slowly. A Single
+    // Write of C is on its way and a write of LOW waits for its answer; a
+    // write of 0x1111 in words of two bytes from outside the pages (a script
+    // statement) waits behind it for its turn. Meanwhile the engineer edits
+    // the register. The outside write's answer is W's value except where the
+    // engineer changed it while the write waited: that edit stands on the
+    // page as a change of the engineer's, and a Single Write of W sends it.
+    void an_edit_made_while_an_outside_write_waits_stands_in_the_wider_register_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<quint32>("page");
+        QTest::addColumn<quint32>("changes");
+        QTest::newRow("W typed whole") << QStringLiteral("W") << 0x5678u << 0xFFFFu;
+        QTest::newRow("W's field set") << QStringLiteral("W_VAL") << 0x5678u << 0xFFFFu;
+        QTest::newRow("C typed whole") << QStringLiteral("C") << 0x119Au << 0xFFu;
+    }
+
+    void an_edit_made_while_an_outside_write_waits_stands_in_the_wider_register()
+    {
+        QFETCH(QString, edit);
+        QFETCH(quint32, page);
+        QFETCH(quint32, changes);
+        SWidePair pair;
+        QVERIFY(load_wide_pair(&pair));
+        CQvChipRegister *c = pair.c;
+        CQvChipRegister *w = pair.w;
+        QVERIFY(rig->single_read(c));
+        rig->board()->set_latency(100);
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        c->write_on_clicked(false);
+        pair.low->get_value_control()->set_value(2);
+        rig->layout()->write_fields({pair.low}, true);
+        QVERIFY(!post_outside_job(&owner, guard, QV_PARENT_SCRIPT, one_step(QV_STEP_WRITE_REGS, 0x105, {0x1111}, 2),
+                                  rig->adapter_params));
+        if (edit == QLatin1String("W"))
+            w->set_value(0x5678, true);
+        else if (edit == QLatin1String("C"))
+            c->set_value(0x9A, true);
+        else
+            rig->field(edit)->get_value_control()->set_value(0x5678);
+        QVERIFY(qv_drain_comm(rig->comm()));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x1111u);
+        QCOMPARE(w->get_last_value(), 0x1111u);
+
+        QCOMPARE(w->get_value(), page);
+        QCOMPARE(w->get_page_changes(), changes);
+        w->write_on_clicked(false);
+        QVERIFY(qv_drain_comm(rig->comm()));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), page);
+    }
+
     // C and M name one chip register, 0x105, which holds 0x80 and was read
     // through both. A reduced-script write frame of 0x3F to 0x105 is on its
     // way (the board takes it as the chip would) when the engineer acts on
