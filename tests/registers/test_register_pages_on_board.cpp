@@ -1170,6 +1170,10 @@ private slots:
             << steps("wtyped wide typed") << QStringLiteral("W9A");
         QTest::newRow("typed and written, frame") << steps("typed write frame") << QString();
         QTest::newRow("typed, frame while its write is on its way") << steps("typed write+frame") << QString();
+        // W's Single Write carries C's page value (its low byte) to the
+        // chip: the engineer's bits of C are written by it as by C's own.
+        QTest::newRow("typed, W written, frame") << steps("typed wwrite frame") << QString();
+        QTest::newRow("W typed whole and written, frame") << steps("wtyped wwrite frame") << QString();
     }
 
     void bits_the_engineer_set_and_did_not_write_outlast_writes_the_page_cannot_tell()
@@ -1203,6 +1207,8 @@ private slots:
                 c->write_on_clicked(false);
                 chip_changed = step != QLatin1String("write");
                 QVERIFY(!chip_changed || frame(true));
+            } else if (step == QLatin1String("wwrite")) {
+                pair.w->write_on_clicked(false);
             } else if (step == QLatin1String("wide")) {
                 post_from_outside(&owner, guard, QV_STEP_WRITE_REGS, 0x105, {0x5678}, 2,
                                   rig->adapter_params.value(QStringLiteral("data_endian"), 0));
