@@ -1286,6 +1286,70 @@ private slots:
         QCOMPARE(rig->board()->register_value(k_dev, 0x105), page);
     }
 
+    // C (0x105, LOW in bits 0..3) holds 0x34 and was read. A write of 0xC0
+    // from outside the pages (a script statement) reaches the chip, which
+    // takes it, but none of its answers comes back (the queue's resends
+    // too): its job fails. The page cannot tell what C holds now, as after
+    // a pass-through frame without an answer. LOW = 2 written after it by
+    // a path that builds on C's value is not built on 0x34 (0x32, which
+    // clears the statement's bits on the chip): it builds on what the chip
+    // holds or fails.
+    void no_write_is_built_on_a_register_an_outside_write_without_an_answer_reached_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("field write") << QStringLiteral("field");
+        QTest::newRow("Single Write") << QStringLiteral("single");
+        QTest::newRow("bar Write") << QStringLiteral("bar");
+    }
+
+    void no_write_is_built_on_a_register_an_outside_write_without_an_answer_reached()
+    {
+        QFETCH(QString, path);
+        load_maps();
+        rig->build_pages();
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        QVERIFY(c != nullptr && low != nullptr);
+        rig->board()->set_register_value(k_dev, 0x105, 0x34);
+        QVERIFY(rig->single_read(c));
+        QVERIFY(rig->layout()->switch_module(rig->layout()->get_shown_modules().indexOf(QStringLiteral("DSP"))));
+        rig->adapter_params.insert(QStringLiteral("timeout"), 50);
+        rig->board()->drop_answers(20);
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        bool ended = false;
+        bool good = true;
+        connect(rig->comm(), &CQvCommOperate::m_comm_finished, &owner,
+                [&](bool ok, EQvParentType parent, SQvCommRxParam *, void *) {
+                    if (parent == QV_PARENT_SCRIPT) {
+                        ended = true;
+                        good = ok;
+                    }
+                });
+        post_from_outside(&owner, guard, QV_STEP_WRITE_REGS, 0x105, {0xC0}, 1,
+                          rig->adapter_params.value(QStringLiteral("data_endian"), 0));
+        QVERIFY(QTest::qWaitFor([&ended] { return ended; }, k_wait_ms));
+        QVERIFY(qv_drain_comm(rig->comm()));
+        QVERIFY(!good);
+        rig->board()->drop_answers(0);
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0xC0u);
+        rig->board()->clear_history();
+
+        low->get_value_control()->set_value(2);
+        if (path == QLatin1String("field"))
+            rig->layout()->write_fields({low}, true);
+        else if (path == QLatin1String("bar"))
+            rig->layout()->get_register_bar()->click_write();
+        else
+            c->write_on_clicked(false);
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        const QStringList requests = requests_at(*rig->board(), 0x105);
+        const QString seen = requests.join(QLatin1Char(' ')) + QStringLiteral(" chip 0x")
+                             + QString::number(rig->board()->register_value(k_dev, 0x105), 16);
+        QVERIFY2(!requests.contains(QStringLiteral("W32")), qPrintable(seen));
+    }
+
     // C and M name one chip register, 0x105, which holds 0x80 and was read
     // through both. A reduced-script write frame of 0x3F to 0x105 is on its
     // way (the board takes it as the chip would) when the engineer acts on
