@@ -476,11 +476,18 @@ quint32 CQvChipRegister::get_sent_value() const
     return sent_values.isEmpty() ? last_value : sent_values.last().value;
 }
 
-bool CQvChipRegister::add_sent_value(quint64 job, quint32 v, quint32 bits, quint32 touched)
+bool CQvChipRegister::add_sent_value(quint64 job, quint32 v, quint32 bits, quint32 touched, bool from_page)
 {
     const bool first = sent_values.isEmpty() || sent_values.last().job != job;
     const quint32 within = fit_value(bits);
-    sent_values.append({job, fit_value(v), within, fit_value(touched), page_changes & ~within});
+    SSentValue sent;
+    sent.job = job;
+    sent.value = fit_value(v);
+    sent.bits = within;
+    sent.touched = fit_value(touched);
+    sent.pending = page_changes & ~within;
+    sent.from_page = from_page ? 1 : 0;
+    sent_values.append(sent);
     return first;
 }
 
@@ -738,6 +745,28 @@ void CQvChipRegister::take_written_value(quint32 v, quint64 job)
         commit_fields(true, job, {});
         return;
     }
+    commit_sent(sent, v, job);
+}
+
+bool CQvChipRegister::take_foreign_write(quint32 v, quint64 job, bool covers)
+{
+    SSentValue sent;
+    const bool recorded = settle_sent_values(job, false, &sent);
+    if (recorded && covers && sent.from_page != 0) {
+        // The word is the page's value of the register it names, which
+        // this one shares in its own bits.
+        commit_sent(sent, v, job);
+        return true;
+    }
+    set_value_unknown();
+    if (recorded) {
+        notify_waiting();
+    }
+    return false;
+}
+
+void CQvChipRegister::commit_sent(const SSentValue &sent, quint32 v, quint64 job)
+{
     // A write of the whole register tells what the chip holds; one of some
     // bits, built on a value from before, does not.
     if (sent.bits == fit_value(0xFFFFFFFFu)) {

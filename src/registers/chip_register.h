@@ -271,8 +271,13 @@ public:
     // failed) are kept with it: v does not carry them. touched: bits the
     // engineer changed before, while the job waited to be built. True for
     // the job's first value here (a job's values are added while it is
-    // built, one job after another).
-    bool add_sent_value(quint64 job, quint32 v, quint32 bits = 0xFFFFFFFFu, quint32 touched = 0);
+    // built, one job after another). from_page: v was built on the page's
+    // value (a Write of the page, a field's write), which this object
+    // shares where the write names another object at the address: a word
+    // of the written register's that covers every bit of this one carries
+    // this one's value (take_foreign_write).
+    bool add_sent_value(quint64 job, quint32 v, quint32 bits = 0xFFFFFFFFu, quint32 touched = 0,
+                        bool from_page = false);
     // Job sends a write whose result the page cannot tell (a pass-through
     // frame that names the register). Until it is settled it may change
     // the register as any write on its way does (is_changing); its answer
@@ -304,6 +309,16 @@ public:
     // differs from v. A write whose job recorded nothing here is taken
     // whole, as a read is. Fields and boxes show the result.
     void take_written_value(quint32 v, quint64 job);
+    // The chip took a write of the job numbered job in words of another
+    // width or byte order than the register's (v: the word); covers: the
+    // word is wider than the register, in the page's byte order. The job's
+    // oldest value here and every value sent before it are settled. Where
+    // that value was built on the page (add_sent_value's from_page) and the
+    // word covers the register, the page value the word carried is what the
+    // chip holds: the register takes it as take_written_value does, and
+    // true. Otherwise the page cannot tell what the chip holds
+    // (set_value_unknown), and false.
+    bool take_foreign_write(quint32 v, quint64 job, bool covers);
     // Job reads the register (touched: bits the engineer changed while the
     // job waited to be sent); true for the job's first read here.
     // history_cleared: its history was emptied while the job waited, and
@@ -558,7 +573,11 @@ private:
         quint32 touched = 0;  // bits the engineer changed since the job was built
         quint32 pending = 0;  // other bits where the page held a change of its own
         quint32 blind = 0;    // non-zero: its result the page cannot tell (add_blind_write)
+        quint32 from_page = 0;  // non-zero: built on the page's value (add_sent_value)
     };
+    // The chip took the value sent: commit it, keeping what the page holds
+    // as the engineer's (take_written_value).
+    void commit_sent(const SSentValue &sent, quint32 v, quint64 job);
     QVector<SSentValue> sent_values;
     // See set_value_unknown.
     bool value_unknown = false;

@@ -74,7 +74,7 @@ void CQvFieldWriteJob::add_step(CQvChipRegister *reg, quint32 value, quint32 bit
     // bus address.
     step.registers.append(reg);
     m_steps.append(step);
-    writes.add(reg, value, bits, writes.waited(reg));
+    writes.add(reg, value, bits, CQvRegisterWrites::EWord::built);
     if (!m_synchronise) {
         reg->set_last_value(value);
     }

@@ -28,18 +28,28 @@ void forget(quint64 job, const QVector<QPointer<CQvChipRegister>> &registers)
 
 CQvRegisterWrites::CQvRegisterWrites() : m_job(next_job_number()) { }
 
-void CQvRegisterWrites::add(CQvChipRegister *reg, quint32 v, quint32 bits, quint32 touched)
+void CQvRegisterWrites::add(CQvChipRegister *reg, quint32 v, quint32 bits, EWord word)
 {
     if (reg == nullptr) {
         return;
     }
-    // Every object that a write of the chip register reaches records the
-    // value on its way; one the job did not build on keeps every change of
-    // its page (one that shares its page value shares what it built on).
+    const bool from_page = word != EWord::own;
     reg->for_each_at_address(
         [&](CQvChipRegister *at) {
-            const quint32 kept = reg->shares_page_with(at) ? touched : at->get_page_changes() | waited(at);
-            if (at->add_sent_value(m_job, v, bits, kept)) {
+            quint32 kept = at->get_page_changes() | waited(at);
+            if (reg->shares_page_with(at)) {
+                // Each object's own record of the edits made while the job
+                // waited; a page value taken when the job was built carries
+                // them. A word built on the page leaves what the object's
+                // page holds and the word does not carry (its value at the
+                // address may have parted from reg's: a read of one width
+                // does not reach the other).
+                kept = word == EWord::page ? 0 : waited(at);
+                if (from_page) {
+                    kept |= at->get_page_changes() & at->fit_value(at->get_value() ^ v);
+                }
+            }
+            if (at->add_sent_value(m_job, v, bits, kept, from_page)) {
                 m_registers.append(at);
             }
         },
@@ -89,10 +99,8 @@ void CQvRegisterWrites::add_steps(const QList<SQvCommStep> &steps, quint8 stride
             add_read(reg, reads);
             return;
         }
-        // A page's value carries every change made until it was taken; a
-        // word of the job's own leaves the changes made while it waited.
         const bool from_page = page_values && !step.registers.isEmpty();
-        add(reg, step.data.at(k), 0xFFFFFFFFu, from_page ? 0 : waited(reg));
+        add(reg, step.data.at(k), 0xFFFFFFFFu, from_page ? EWord::page : EWord::own);
     });
 }
 

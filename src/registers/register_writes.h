@@ -78,9 +78,29 @@ public:
     void set_waited(const QHash<CQvChipRegister *, CQvChipRegister::SWaited> &waited) { m_waited = waited; }
     quint32 waited(CQvChipRegister *reg) const { return m_waited.value(reg).touched; }
 
-    // The job sends v to the register; bits: those it means to change;
-    // touched: those the engineer changed while the job waited to be built.
-    void add(CQvChipRegister *reg, quint32 v, quint32 bits = 0xFFFFFFFFu, quint32 touched = 0);
+    // Where a word the job writes comes from.
+    enum class EWord {
+        // The page's value of the register, taken when the job was built:
+        // it carries every change the engineer made until then.
+        page,
+        // Built on the page when the job was asked for (a field's value put
+        // into what the register holds): the changes the engineer made
+        // while the job waited are not in it.
+        built,
+        // A word of the job's own (a script's, a sequence's, a default).
+        own
+    };
+    // The job sends v to the register; bits: those it means to change.
+    // Every object at its address records it (CQvChipRegister::
+    // add_sent_value), each with its own record of what the engineer
+    // changed (an object keeps the bits of its own width, see
+    // CQvChipRegister::note_page_change): where an object shares the page
+    // value of reg, the page keeps, through the answer, the bits the
+    // engineer changed there while the job waited (for a word not taken
+    // from the page when it was built) and, for a word built on the page,
+    // its changes the word does not carry; an object of another direction
+    // keeps every change of its page.
+    void add(CQvChipRegister *reg, quint32 v, quint32 bits, EWord word);
     // The job sends the register a pass-through frame, whose result the
     // page cannot tell (CQvChipRegister::add_blind_write).
     void add_blind(CQvChipRegister *reg);

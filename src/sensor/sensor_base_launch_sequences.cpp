@@ -304,7 +304,7 @@ void CQvSensorBaseLaunch::reset_handler()
             writes.add_steps(ready->steps.mid(sequence), stride, reach, CQvChipRegister::ERead::after_change);
             for (const QPointer<CQvChipRegister> &reg : defaults) {
                 if (!reg.isNull())
-                    writes.add(reg.data(), reg->get_default(), 0xFFFFFFFFu, writes.waited(reg.data()));
+                    writes.add(reg.data(), reg->get_default(), 0xFFFFFFFFu, CQvRegisterWrites::EWord::own);
             }
             if (!defaults.isEmpty() && !writes.is_empty())
                 *defaults_job = writes.job();
