@@ -476,7 +476,7 @@ quint32 CQvChipRegister::get_sent_value() const
     return sent_values.isEmpty() ? last_value : sent_values.last().value;
 }
 
-bool CQvChipRegister::add_sent_value(quint64 job, quint32 v, quint32 bits, quint32 touched, bool from_page)
+bool CQvChipRegister::add_sent_value(quint64 job, quint32 v, quint32 bits, quint32 touched, bool from_page, int step)
 {
     const bool first = sent_values.isEmpty() || sent_values.last().job != job;
     const quint32 within = fit_value(bits);
@@ -487,6 +487,7 @@ bool CQvChipRegister::add_sent_value(quint64 job, quint32 v, quint32 bits, quint
     sent.touched = fit_value(touched);
     sent.pending = page_changes & ~within;
     sent.from_page = from_page ? 1 : 0;
+    sent.step = step;
     sent_values.append(sent);
     return first;
 }
@@ -778,18 +779,31 @@ void CQvChipRegister::commit_sent(const SSentValue &sent, quint32 v, quint64 job
     notify_waiting();
 }
 
-void CQvChipRegister::forget_sent_values(quint64 job)
+void CQvChipRegister::forget_sent_values(quint64 job, quint32 steps_sent)
 {
     const auto of_job = [job](const auto &entry) { return entry.job == job; };
     // A pass-through frame whose answer did not come may have reached the
-    // chip: the page cannot tell what it holds.
-    const auto blind = std::find_if(sent_values.cbegin(), sent_values.cend(),
-                                    [job](const SSentValue &sent) { return sent.job == job && sent.blind; });
-    if (blind != sent_values.cend()) {
+    // chip; so may a write that went out: where it differs from the
+    // committed value outside the engineer's bits not yet written, the page
+    // cannot tell what the chip holds.
+    bool frame = false;
+    bool unsure = false;
+    for (const SSentValue &sent : qAsConst(sent_values)) {
+        if (sent.job != job) {
+            continue;
+        }
+        // A value of no step of its own (a Reset's defaults) is what the
+        // job as a whole leaves: the chip may hold it once any step went out.
+        const bool went_out = sent.step < 0 ? steps_sent > 0 : quint32(sent.step) < steps_sent;
+        frame = frame || sent.blind != 0;
+        unsure = unsure || sent.blind != 0
+                 || (went_out && (fit_value(sent.value ^ last_value) & ~page_changes) != 0);
+    }
+    if (unsure) {
         set_value_unknown();
-        log(QStringLiteral("A pass-through frame to register \"%1\" (%2) has no answer the page hears of: it cannot "
-                           "tell what the chip holds now; read it.")
-                .arg(name, addr_text()),
+        log(QStringLiteral("%1 to register \"%2\" (%3) has no answer the page hears of: it cannot tell what the chip "
+                           "holds now; read it.")
+                .arg(frame ? QStringLiteral("A pass-through frame") : QStringLiteral("A write"), name, addr_text()),
             int(EQvLogType::Warning));
     }
     sent_values.erase(std::remove_if(sent_values.begin(), sent_values.end(), of_job), sent_values.end());

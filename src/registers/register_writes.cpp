@@ -15,11 +15,11 @@ quint64 next_job_number()
     return ++number;
 }
 
-void forget(quint64 job, const QVector<QPointer<CQvChipRegister>> &registers)
+void forget(quint64 job, const QVector<QPointer<CQvChipRegister>> &registers, quint32 steps_sent)
 {
     for (const QPointer<CQvChipRegister> &reg : registers) {
         if (!reg.isNull()) {
-            reg->forget_sent_values(job);
+            reg->forget_sent_values(job, steps_sent);
         }
     }
 }
@@ -28,7 +28,7 @@ void forget(quint64 job, const QVector<QPointer<CQvChipRegister>> &registers)
 
 CQvRegisterWrites::CQvRegisterWrites() : m_job(next_job_number()) { }
 
-void CQvRegisterWrites::add(CQvChipRegister *reg, quint32 v, quint32 bits, EWord word)
+void CQvRegisterWrites::add(CQvChipRegister *reg, quint32 v, quint32 bits, EWord word, int step)
 {
     if (reg == nullptr) {
         return;
@@ -49,7 +49,7 @@ void CQvRegisterWrites::add(CQvChipRegister *reg, quint32 v, quint32 bits, EWord
                     kept |= at->get_page_changes() & at->fit_value(at->get_value() ^ v);
                 }
             }
-            if (at->add_sent_value(m_job, v, bits, kept, from_page)) {
+            if (at->add_sent_value(m_job, v, bits, kept, from_page, step)) {
                 m_registers.append(at);
             }
         },
@@ -86,9 +86,9 @@ void CQvRegisterWrites::add_read(CQvChipRegister *reg, CQvChipRegister::ERead ki
 }
 
 void CQvRegisterWrites::add_steps(const QList<SQvCommStep> &steps, quint8 stride, const SReach &reach,
-                                  CQvChipRegister::ERead reads, bool page_values)
+                                  CQvChipRegister::ERead reads, bool page_values, int first_step)
 {
-    visit_steps(steps, stride, reach, [&](const SQvCommStep &step, CQvChipRegister *reg, int k) {
+    visit_steps(steps, stride, reach, [&](const SQvCommStep &step, int index, CQvChipRegister *reg, int k) {
         if (step.kind == QV_STEP_CONTROL_GLOBAL) {
             // What a pass-through frame does to the register its answer
             // does not tell: a write of unknown content.
@@ -100,7 +100,7 @@ void CQvRegisterWrites::add_steps(const QList<SQvCommStep> &steps, quint8 stride
             return;
         }
         const bool from_page = page_values && !step.registers.isEmpty();
-        add(reg, step.data.at(k), 0xFFFFFFFFu, from_page ? EWord::page : EWord::own);
+        add(reg, step.data.at(k), 0xFFFFFFFFu, from_page ? EWord::page : EWord::own, first_step + index);
     });
 }
 
@@ -108,13 +108,14 @@ void CQvRegisterWrites::visit_steps(const QList<SQvCommStep> &steps, quint8 stri
                                     const FVisit &visit)
 {
     const FLookup &lookup = reach.lookup;
-    for (const SQvCommStep &step : steps) {
+    for (int index = 0; index < steps.size(); ++index) {
+        const SQvCommStep &step = steps.at(index);
         const bool write = step.kind == QV_STEP_WRITE_REGS;
         if (step.kind == QV_STEP_CONTROL_GLOBAL) {
             // A pass-through access (a reduced script's frame) reaches the
             // count registers it names from address on.
             for (quint32 k = 0; lookup && k < (step.count & 0xFFFFu); ++k) {
-                visit(step, lookup(step.address + k * stride), int(k));
+                visit(step, index, lookup(step.address + k * stride), int(k));
             }
             continue;
         }
@@ -127,7 +128,7 @@ void CQvRegisterWrites::visit_steps(const QList<SQvCommStep> &steps, quint8 stri
         if (!step.registers.isEmpty()) {
             const int n = qMin(step.registers.size(), words);
             for (int k = 0; k < n; ++k) {
-                visit(step, step.registers.at(k), k);
+                visit(step, index, step.registers.at(k), k);
             }
             continue;
         }
@@ -140,7 +141,7 @@ void CQvRegisterWrites::visit_steps(const QList<SQvCommStep> &steps, quint8 stri
         const QList<quint32> addresses = CQvRegSyncTarget::step_addresses(step, stride, reach.other_order);
         const int n = qMin(addresses.size(), words);
         for (int k = 0; k < n; ++k) {
-            visit(step, lookup(addresses.at(k)), k);
+            visit(step, index, lookup(addresses.at(k)), k);
         }
     }
 }
@@ -152,7 +153,7 @@ void CQvRegisterWrites::attach(SQvCommQueueParam *job, const std::shared_ptr<CQv
     }
     if (guard == nullptr) {
         // Nobody to hear of the job's end: nothing stays known as sent.
-        forget(m_job, m_registers);
+        forget(m_job, m_registers, 0);
         return;
     }
     // Each answer names the writes and reads it settles.
@@ -167,12 +168,18 @@ void CQvRegisterWrites::attach(SQvCommQueueParam *job, const std::shared_ptr<CQv
     {
         quint64 job = 0;
         QVector<QPointer<CQvChipRegister>> registers;
+        std::shared_ptr<std::atomic<quint32>> steps_sent;
     };
+    if (job->steps_sent == nullptr) {
+        job->steps_sent = std::make_shared<std::atomic<quint32>>(0);
+    }
     auto sent = std::make_shared<SSent>();
     sent->job = m_job;
     sent->registers = m_registers;
-    job->owner_guard = std::shared_ptr<CQvJobOwner>(
-        guard.get(), [guard, sent](CQvJobOwner *) { guard->post([sent]() { forget(sent->job, sent->registers); }); });
+    sent->steps_sent = job->steps_sent;
+    job->owner_guard = std::shared_ptr<CQvJobOwner>(guard.get(), [guard, sent](CQvJobOwner *) {
+        guard->post([sent]() { forget(sent->job, sent->registers, sent->steps_sent->load()); });
+    });
 }
 
 quint64 CQvRegisterWrites::number_of(const SQvCommQueueParam &job)
