@@ -518,6 +518,12 @@ void CQvCommOperate::dispatch_step()
         return;
     }
 
+    if (job->steps_sent != nullptr) {
+        const quint32 sent = m_step_index + 1;
+        quint32 known = job->steps_sent->load();
+        while (known < sent && !job->steps_sent->compare_exchange_weak(known, sent)) {
+        }
+    }
     const bool by_signal = step.kind == QV_STEP_CONTROL_BOOT || m_queued_mode;
     // The adapter's answer record is copied before its lock is released:
     // another caller may overwrite the record right after.

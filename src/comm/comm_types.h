@@ -8,6 +8,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <atomic>
+
 #include <functional>
 #include <memory>
 
@@ -195,6 +197,10 @@ struct SQvCommQueueParam
     // generation the job was taken on, then the one it ran on
     // (CQvCommOperate::link_generation).
     quint64 link_generation = 0;
+    // Shared by the job's copies (null: nobody asks): how many of its steps,
+    // from the first, the queue has sent at least once. A step sent may
+    // have reached the chip whatever its answer; one never sent did not.
+    std::shared_ptr<std::atomic<quint32>> steps_sent;
 };
 
 // One answer. The adapter owns exactly one and every answer pointer refers

@@ -566,27 +566,29 @@ QMap<QString, CQvChipRegField *> CQvAutoLayout::get_flds_by_name(const QStringLi
 
 // ------------------------------------------------------ synchronisation
 
-void CQvAutoLayout::leave_foreign_words(CQvChipRegister *reg, const SQvCommStep &step) const
+void CQvAutoLayout::leave_foreign_words(CQvChipRegister *reg, const SQvCommStep &step, quint32 v, bool covers) const
 {
     // A read left the chip as it was: the page still shows what it holds.
-    // A write changed it in a way the page cannot tell: it says so, and
+    // A write changed it in a way the page cannot tell, unless the word is
+    // the page's value of a wider register at the address, which carries
+    // this one's (CQvChipRegister::take_foreign_write): it says so, and
     // builds nothing on the register's value until it knows it again.
-    if (step.kind == QV_STEP_WRITE_REGS || passes_through(step)) {
-        // A pass-through frame settles what it recorded as sent.
-        if (passes_through(step)) {
-            reg->take_blind_write(step.register_record);
-        } else {
-            reg->set_value_unknown();
-        }
-        const QString how =
-            step.kind == QV_STEP_WRITE_REGS
-                ? QStringLiteral("in words of %1 byte(s) or in another byte order").arg(int(step.data_bytes))
-                : QStringLiteral("by a pass-through frame");
-        log(QStringLiteral("Register \"%1\" (0x%2) was written %3: the page cannot tell what the chip holds now; "
-                           "read it.")
-                .arg(reg->get_name(), QString::number(reg->get_bus_addr(), 16).toUpper(), how),
-            1);
+    if (step.kind != QV_STEP_WRITE_REGS && !passes_through(step)) {
+        return;
     }
+    if (passes_through(step)) {
+        // A pass-through frame settles what it recorded as sent.
+        reg->take_blind_write(step.register_record);
+    } else if (reg->take_foreign_write(v, step.register_record, covers)) {
+        return;
+    }
+    const QString how = step.kind == QV_STEP_WRITE_REGS
+                            ? QStringLiteral("in words of %1 byte(s) or in another byte order").arg(int(step.data_bytes))
+                            : QStringLiteral("by a pass-through frame");
+    log(QStringLiteral("Register \"%1\" (0x%2) was written %3: the page cannot tell what the chip holds now; "
+                       "read it.")
+            .arg(reg->get_name(), QString::number(reg->get_bus_addr(), 16).toUpper(), how),
+        1);
 }
 
 void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8 addr_stride)
@@ -603,7 +605,7 @@ void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8
         for (quint32 k = 0; k < (step.count & 0xFFFFu); ++k) {
             CQvChipRegister *reg = find_or_make(step.address + k * addr_stride, false);
             if (reg != nullptr) {
-                reg->for_each_at_address([&](CQvChipRegister *at) { leave_foreign_words(at, step); },
+                reg->for_each_at_address([&](CQvChipRegister *at) { leave_foreign_words(at, step, 0, false); },
                                          CQvChipRegister::EAt::write_answer);
             }
         }
@@ -657,10 +659,11 @@ void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8
         const quint32 v = values.at(k);
         const auto own_width = [&](CQvChipRegister *at) {
             const int width = step.data_bytes != 0 ? int(step.data_bytes) : int(at->get_data_bytes());
-            if (width == int(at->get_data_bytes()) && (width <= 1 || record.data_endian == page_order)) {
+            const bool in_page_order = width <= 1 || record.data_endian == page_order;
+            if (width == int(at->get_data_bytes()) && in_page_order) {
                 return true;
             }
-            leave_foreign_words(at, step);
+            leave_foreign_words(at, step, v, in_page_order && width > int(at->get_data_bytes()));
             return false;
         };
         if (step.kind == QV_STEP_WRITE_REGS) {

@@ -476,11 +476,19 @@ quint32 CQvChipRegister::get_sent_value() const
     return sent_values.isEmpty() ? last_value : sent_values.last().value;
 }
 
-bool CQvChipRegister::add_sent_value(quint64 job, quint32 v, quint32 bits, quint32 touched)
+bool CQvChipRegister::add_sent_value(quint64 job, quint32 v, quint32 bits, quint32 touched, bool from_page, int step)
 {
     const bool first = sent_values.isEmpty() || sent_values.last().job != job;
     const quint32 within = fit_value(bits);
-    sent_values.append({job, fit_value(v), within, fit_value(touched), page_changes & ~within});
+    SSentValue sent;
+    sent.job = job;
+    sent.value = fit_value(v);
+    sent.bits = within;
+    sent.touched = fit_value(touched);
+    sent.pending = page_changes & ~within;
+    sent.from_page = from_page ? 1 : 0;
+    sent.step = step;
+    sent_values.append(sent);
     return first;
 }
 
@@ -738,6 +746,28 @@ void CQvChipRegister::take_written_value(quint32 v, quint64 job)
         commit_fields(true, job, {});
         return;
     }
+    commit_sent(sent, v, job);
+}
+
+bool CQvChipRegister::take_foreign_write(quint32 v, quint64 job, bool covers)
+{
+    SSentValue sent;
+    const bool recorded = settle_sent_values(job, false, &sent);
+    if (recorded && covers && sent.from_page != 0) {
+        // The word is the page's value of the register it names, which
+        // this one shares in its own bits.
+        commit_sent(sent, v, job);
+        return true;
+    }
+    set_value_unknown();
+    if (recorded) {
+        notify_waiting();
+    }
+    return false;
+}
+
+void CQvChipRegister::commit_sent(const SSentValue &sent, quint32 v, quint64 job)
+{
     // A write of the whole register tells what the chip holds; one of some
     // bits, built on a value from before, does not.
     if (sent.bits == fit_value(0xFFFFFFFFu)) {
@@ -749,18 +779,31 @@ void CQvChipRegister::take_written_value(quint32 v, quint64 job)
     notify_waiting();
 }
 
-void CQvChipRegister::forget_sent_values(quint64 job)
+void CQvChipRegister::forget_sent_values(quint64 job, quint32 steps_sent)
 {
     const auto of_job = [job](const auto &entry) { return entry.job == job; };
     // A pass-through frame whose answer did not come may have reached the
-    // chip: the page cannot tell what it holds.
-    const auto blind = std::find_if(sent_values.cbegin(), sent_values.cend(),
-                                    [job](const SSentValue &sent) { return sent.job == job && sent.blind; });
-    if (blind != sent_values.cend()) {
+    // chip; so may a write that went out: where it differs from the
+    // committed value outside the engineer's bits not yet written, the page
+    // cannot tell what the chip holds.
+    bool frame = false;
+    bool unsure = false;
+    for (const SSentValue &sent : qAsConst(sent_values)) {
+        if (sent.job != job) {
+            continue;
+        }
+        // A value of no step of its own (a Reset's defaults) is what the
+        // job as a whole leaves: the chip may hold it once any step went out.
+        const bool went_out = sent.step < 0 ? steps_sent > 0 : quint32(sent.step) < steps_sent;
+        frame = frame || sent.blind != 0;
+        unsure = unsure || sent.blind != 0
+                 || (went_out && (fit_value(sent.value ^ last_value) & ~page_changes) != 0);
+    }
+    if (unsure) {
         set_value_unknown();
-        log(QStringLiteral("A pass-through frame to register \"%1\" (%2) has no answer the page hears of: it cannot "
-                           "tell what the chip holds now; read it.")
-                .arg(name, addr_text()),
+        log(QStringLiteral("%1 to register \"%2\" (%3) has no answer the page hears of: it cannot tell what the chip "
+                           "holds now; read it.")
+                .arg(frame ? QStringLiteral("A pass-through frame") : QStringLiteral("A write"), name, addr_text()),
             int(EQvLogType::Warning));
     }
     sent_values.erase(std::remove_if(sent_values.begin(), sent_values.end(), of_job), sent_values.end());

@@ -271,8 +271,15 @@ public:
     // failed) are kept with it: v does not carry them. touched: bits the
     // engineer changed before, while the job waited to be built. True for
     // the job's first value here (a job's values are added while it is
-    // built, one job after another).
-    bool add_sent_value(quint64 job, quint32 v, quint32 bits = 0xFFFFFFFFu, quint32 touched = 0);
+    // built, one job after another). from_page: v was built on the page's
+    // value (a Write of the page, a field's write), which this object
+    // shares where the write names another object at the address: a word
+    // of the written register's that covers every bit of this one carries
+    // this one's value (take_foreign_write). step: the index of the job's
+    // step that sends it (-1: what the job as a whole leaves, a Reset's
+    // defaults; see forget_sent_values).
+    bool add_sent_value(quint64 job, quint32 v, quint32 bits = 0xFFFFFFFFu, quint32 touched = 0,
+                        bool from_page = false, int step = -1);
     // Job sends a write whose result the page cannot tell (a pass-through
     // frame that names the register). Until it is settled it may change
     // the register as any write on its way does (is_changing); its answer
@@ -304,6 +311,16 @@ public:
     // differs from v. A write whose job recorded nothing here is taken
     // whole, as a read is. Fields and boxes show the result.
     void take_written_value(quint32 v, quint64 job);
+    // The chip took a write of the job numbered job in words of another
+    // width or byte order than the register's (v: the word); covers: the
+    // word is wider than the register, in the page's byte order. The job's
+    // oldest value here and every value sent before it are settled. Where
+    // that value was built on the page (add_sent_value's from_page) and the
+    // word covers the register, the page value the word carried is what the
+    // chip holds: the register takes it as take_written_value does, and
+    // true. Otherwise the page cannot tell what the chip holds
+    // (set_value_unknown), and false.
+    bool take_foreign_write(quint32 v, quint64 job, bool covers);
     // Job reads the register (touched: bits the engineer changed while the
     // job waited to be sent); true for the job's first read here.
     // history_cleared: its history was emptied while the job waited, and
@@ -315,12 +332,20 @@ public:
     // what it shows, shown as changed where that differs from v. A read
     // whose job recorded nothing here is taken whole.
     void take_read_value(quint32 v, quint64 job);
-    // The job is gone: what it sent and the chip did not take never
-    // reaches the chip, and what it read and the chip did not answer
-    // changes nothing. A failure took back its answers before (the end's
-    // handler): the histories of the register and its fields let go of
-    // what its answers pushed out.
-    void forget_sent_values(quint64 job);
+    // The job is gone; the queue sent its first steps_sent steps. What it
+    // read and the chip did not answer changes nothing, and a value of a
+    // step it never sent never reached the chip. A value whose step went
+    // out (a Reset's defaults: once any step went out) and was not answered (its answer lost, or judged bad, through
+    // every resend) may have reached the chip or not: where it may have
+    // changed a bit of the committed value that is no change of the
+    // engineer's not yet written (get_page_changes: the page's value goes
+    // out with the next write of the page's value, and a field's write
+    // puts the committed bit back), the page cannot tell what the chip
+    // holds (set_value_unknown, with a warning line); so for every
+    // pass-through frame. A failure took back its answers before (the
+    // end's handler): the histories of the register and its fields let go
+    // of what its answers pushed out.
+    void forget_sent_values(quint64 job, quint32 steps_sent = 0);
     // The chip took a write at the register's address that the page cannot
     // tell the result of (words of another width or byte order than the
     // register's, a pass-through frame; the page said so): from here on the
@@ -558,7 +583,12 @@ private:
         quint32 touched = 0;  // bits the engineer changed since the job was built
         quint32 pending = 0;  // other bits where the page held a change of its own
         quint32 blind = 0;    // non-zero: its result the page cannot tell (add_blind_write)
+        quint32 from_page = 0;  // non-zero: built on the page's value (add_sent_value)
+        qint32 step = -1;       // the job's step that sends it (-1: none)
     };
+    // The chip took the value sent: commit it, keeping what the page holds
+    // as the engineer's (take_written_value).
+    void commit_sent(const SSentValue &sent, quint32 v, quint64 job);
     QVector<SSentValue> sent_values;
     // See set_value_unknown.
     bool value_unknown = false;

@@ -73,8 +73,8 @@ void CQvFieldWriteJob::add_step(CQvChipRegister *reg, quint32 value, quint32 bit
     // The answer goes to this register, also where another one shares its
     // bus address.
     step.registers.append(reg);
+    writes.add(reg, value, bits, CQvRegisterWrites::EWord::built, m_steps.size());
     m_steps.append(step);
-    writes.add(reg, value, bits, writes.waited(reg));
     if (!m_synchronise) {
         reg->set_last_value(value);
     }

@@ -16,7 +16,7 @@ void CQvOrderedJob::add_steps(const QList<SQvCommStep> &steps, quint8 stride, co
                               bool built_on_value)
 {
     CQvRegisterWrites::visit_steps(
-        steps, stride, reach, [this, built_on_value](const SQvCommStep &step, CQvChipRegister *reg, int) {
+        steps, stride, reach, [this, built_on_value](const SQvCommStep &step, int, CQvChipRegister *reg, int) {
             const bool page_write = built_on_value && step.kind == QV_STEP_WRITE_REGS && !step.registers.isEmpty();
             // A write of the page's values takes a number typed into the
             // register's value box or one of its fields and not committed

@@ -15,11 +15,11 @@ quint64 next_job_number()
     return ++number;
 }
 
-void forget(quint64 job, const QVector<QPointer<CQvChipRegister>> &registers)
+void forget(quint64 job, const QVector<QPointer<CQvChipRegister>> &registers, quint32 steps_sent)
 {
     for (const QPointer<CQvChipRegister> &reg : registers) {
         if (!reg.isNull()) {
-            reg->forget_sent_values(job);
+            reg->forget_sent_values(job, steps_sent);
         }
     }
 }
@@ -28,18 +28,28 @@ void forget(quint64 job, const QVector<QPointer<CQvChipRegister>> &registers)
 
 CQvRegisterWrites::CQvRegisterWrites() : m_job(next_job_number()) { }
 
-void CQvRegisterWrites::add(CQvChipRegister *reg, quint32 v, quint32 bits, quint32 touched)
+void CQvRegisterWrites::add(CQvChipRegister *reg, quint32 v, quint32 bits, EWord word, int step)
 {
     if (reg == nullptr) {
         return;
     }
-    // Every object that a write of the chip register reaches records the
-    // value on its way; one the job did not build on keeps every change of
-    // its page (one that shares its page value shares what it built on).
+    const bool from_page = word != EWord::own;
     reg->for_each_at_address(
         [&](CQvChipRegister *at) {
-            const quint32 kept = reg->shares_page_with(at) ? touched : at->get_page_changes() | waited(at);
-            if (at->add_sent_value(m_job, v, bits, kept)) {
+            quint32 kept = at->get_page_changes() | waited(at);
+            if (reg->shares_page_with(at)) {
+                // Each object's own record of the edits made while the job
+                // waited; a page value taken when the job was built carries
+                // them. A word built on the page leaves what the object's
+                // page holds and the word does not carry (its value at the
+                // address may have parted from reg's: a read of one width
+                // does not reach the other).
+                kept = word == EWord::page ? 0 : waited(at);
+                if (from_page) {
+                    kept |= at->get_page_changes() & at->fit_value(at->get_value() ^ v);
+                }
+            }
+            if (at->add_sent_value(m_job, v, bits, kept, from_page, step)) {
                 m_registers.append(at);
             }
         },
@@ -76,9 +86,9 @@ void CQvRegisterWrites::add_read(CQvChipRegister *reg, CQvChipRegister::ERead ki
 }
 
 void CQvRegisterWrites::add_steps(const QList<SQvCommStep> &steps, quint8 stride, const SReach &reach,
-                                  CQvChipRegister::ERead reads, bool page_values)
+                                  CQvChipRegister::ERead reads, bool page_values, int first_step)
 {
-    visit_steps(steps, stride, reach, [&](const SQvCommStep &step, CQvChipRegister *reg, int k) {
+    visit_steps(steps, stride, reach, [&](const SQvCommStep &step, int index, CQvChipRegister *reg, int k) {
         if (step.kind == QV_STEP_CONTROL_GLOBAL) {
             // What a pass-through frame does to the register its answer
             // does not tell: a write of unknown content.
@@ -89,10 +99,8 @@ void CQvRegisterWrites::add_steps(const QList<SQvCommStep> &steps, quint8 stride
             add_read(reg, reads);
             return;
         }
-        // A page's value carries every change made until it was taken; a
-        // word of the job's own leaves the changes made while it waited.
         const bool from_page = page_values && !step.registers.isEmpty();
-        add(reg, step.data.at(k), 0xFFFFFFFFu, from_page ? 0 : waited(reg));
+        add(reg, step.data.at(k), 0xFFFFFFFFu, from_page ? EWord::page : EWord::own, first_step + index);
     });
 }
 
@@ -100,13 +108,14 @@ void CQvRegisterWrites::visit_steps(const QList<SQvCommStep> &steps, quint8 stri
                                     const FVisit &visit)
 {
     const FLookup &lookup = reach.lookup;
-    for (const SQvCommStep &step : steps) {
+    for (int index = 0; index < steps.size(); ++index) {
+        const SQvCommStep &step = steps.at(index);
         const bool write = step.kind == QV_STEP_WRITE_REGS;
         if (step.kind == QV_STEP_CONTROL_GLOBAL) {
             // A pass-through access (a reduced script's frame) reaches the
             // count registers it names from address on.
             for (quint32 k = 0; lookup && k < (step.count & 0xFFFFu); ++k) {
-                visit(step, lookup(step.address + k * stride), int(k));
+                visit(step, index, lookup(step.address + k * stride), int(k));
             }
             continue;
         }
@@ -119,7 +128,7 @@ void CQvRegisterWrites::visit_steps(const QList<SQvCommStep> &steps, quint8 stri
         if (!step.registers.isEmpty()) {
             const int n = qMin(step.registers.size(), words);
             for (int k = 0; k < n; ++k) {
-                visit(step, step.registers.at(k), k);
+                visit(step, index, step.registers.at(k), k);
             }
             continue;
         }
@@ -132,7 +141,7 @@ void CQvRegisterWrites::visit_steps(const QList<SQvCommStep> &steps, quint8 stri
         const QList<quint32> addresses = CQvRegSyncTarget::step_addresses(step, stride, reach.other_order);
         const int n = qMin(addresses.size(), words);
         for (int k = 0; k < n; ++k) {
-            visit(step, lookup(addresses.at(k)), k);
+            visit(step, index, lookup(addresses.at(k)), k);
         }
     }
 }
@@ -144,7 +153,7 @@ void CQvRegisterWrites::attach(SQvCommQueueParam *job, const std::shared_ptr<CQv
     }
     if (guard == nullptr) {
         // Nobody to hear of the job's end: nothing stays known as sent.
-        forget(m_job, m_registers);
+        forget(m_job, m_registers, 0);
         return;
     }
     // Each answer names the writes and reads it settles.
@@ -159,12 +168,18 @@ void CQvRegisterWrites::attach(SQvCommQueueParam *job, const std::shared_ptr<CQv
     {
         quint64 job = 0;
         QVector<QPointer<CQvChipRegister>> registers;
+        std::shared_ptr<std::atomic<quint32>> steps_sent;
     };
+    if (job->steps_sent == nullptr) {
+        job->steps_sent = std::make_shared<std::atomic<quint32>>(0);
+    }
     auto sent = std::make_shared<SSent>();
     sent->job = m_job;
     sent->registers = m_registers;
-    job->owner_guard = std::shared_ptr<CQvJobOwner>(
-        guard.get(), [guard, sent](CQvJobOwner *) { guard->post([sent]() { forget(sent->job, sent->registers); }); });
+    sent->steps_sent = job->steps_sent;
+    job->owner_guard = std::shared_ptr<CQvJobOwner>(guard.get(), [guard, sent](CQvJobOwner *) {
+        guard->post([sent]() { forget(sent->job, sent->registers, sent->steps_sent->load()); });
+    });
 }
 
 quint64 CQvRegisterWrites::number_of(const SQvCommQueueParam &job)

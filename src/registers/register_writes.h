@@ -78,9 +78,31 @@ public:
     void set_waited(const QHash<CQvChipRegister *, CQvChipRegister::SWaited> &waited) { m_waited = waited; }
     quint32 waited(CQvChipRegister *reg) const { return m_waited.value(reg).touched; }
 
-    // The job sends v to the register; bits: those it means to change;
-    // touched: those the engineer changed while the job waited to be built.
-    void add(CQvChipRegister *reg, quint32 v, quint32 bits = 0xFFFFFFFFu, quint32 touched = 0);
+    // Where a word the job writes comes from.
+    enum class EWord {
+        // The page's value of the register, taken when the job was built:
+        // it carries every change the engineer made until then.
+        page,
+        // Built on the page when the job was asked for (a field's value put
+        // into what the register holds): the changes the engineer made
+        // while the job waited are not in it.
+        built,
+        // A word of the job's own (a script's, a sequence's, a default).
+        own
+    };
+    // The job sends v to the register; bits: those it means to change.
+    // Every object at its address records it (CQvChipRegister::
+    // add_sent_value), each with its own record of what the engineer
+    // changed (an object keeps the bits of its own width, see
+    // CQvChipRegister::note_page_change): where an object shares the page
+    // value of reg, the page keeps, through the answer, the bits the
+    // engineer changed there while the job waited (for a word not taken
+    // from the page when it was built) and, for a word built on the page,
+    // its changes the word does not carry; an object of another direction
+    // keeps every change of its page.
+    // step: the index of the job's step that sends it (-1: none, what the
+    // job as a whole leaves: a Reset's defaults).
+    void add(CQvChipRegister *reg, quint32 v, quint32 bits, EWord word, int step);
     // The job sends the register a pass-through frame, whose result the
     // page cannot tell (CQvChipRegister::add_blind_write).
     void add_blind(CQvChipRegister *reg);
@@ -97,20 +119,26 @@ public:
     // words of the write steps that name their registers are the page's
     // values when the job was built, which carry what the engineer changed
     // until then; every other word is the job's own.
+    // first_step: the index of steps' first one among the job's steps.
     void add_steps(const QList<SQvCommStep> &steps, quint8 stride, const SReach &reach,
-                   CQvChipRegister::ERead reads = CQvChipRegister::ERead::plain, bool page_values = false);
-    // Calls visit(step, register, k) for register k of every write and read
+                   CQvChipRegister::ERead reads = CQvChipRegister::ERead::plain, bool page_values = false,
+                   int first_step = 0);
+    // Calls visit(step, index, register, k) (index: the step's in steps)
+    // for register k of every write and read
     // step, paired as add_steps pairs them (a null register where reach
     // finds none), and of every pass-through step (a global command with a
     // register count: the count registers from its address on, stride
     // apart; its frame carries the address in a layout of its own, not in
     // the job's address order), which add_steps records as blind writes.
-    using FVisit = std::function<void(const SQvCommStep &step, CQvChipRegister *reg, int k)>;
+    using FVisit = std::function<void(const SQvCommStep &step, int index, CQvChipRegister *reg, int k)>;
     static void visit_steps(const QList<SQvCommStep> &steps, quint8 stride, const SReach &reach, const FVisit &visit);
 
     // Numbers the job's register steps and hands the job a guard that,
     // once the queue freed the job, has the registers forget what the job
-    // sent or read and the chip did not take or answer. guard:
+    // sent or read and the chip did not take or answer, each told which of
+    // the job's steps the queue sent (SQvCommQueueParam::steps_sent): a
+    // write sent without an answer may have reached the chip
+    // (CQvChipRegister::forget_sent_values). guard:
     // the job owner's (its posts run after the job's synchronisation
     // records and handlers), which the job's owner_guard becomes in every
     // other respect. Without a guard nothing stays recorded as sent.

@@ -301,10 +301,11 @@ void CQvSensorBaseLaunch::reset_handler()
         job, job_owner, this,
         [stride, reach, sequence, defaults, defaults_job](SQvCommQueueParam *ready, CQvRegisterWrites &writes) {
             writes.add_steps(ready->steps.mid(0, sequence), stride, reach);
-            writes.add_steps(ready->steps.mid(sequence), stride, reach, CQvChipRegister::ERead::after_change);
+            writes.add_steps(ready->steps.mid(sequence), stride, reach, CQvChipRegister::ERead::after_change, false,
+                             sequence);
             for (const QPointer<CQvChipRegister> &reg : defaults) {
                 if (!reg.isNull())
-                    writes.add(reg.data(), reg->get_default(), 0xFFFFFFFFu, writes.waited(reg.data()));
+                    writes.add(reg.data(), reg->get_default(), 0xFFFFFFFFu, CQvRegisterWrites::EWord::own, -1);
             }
             if (!defaults.isEmpty() && !writes.is_empty())
                 *defaults_job = writes.job();

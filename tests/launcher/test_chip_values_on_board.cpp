@@ -227,9 +227,18 @@ void TestChipValuesOnBoard::field_write_not_taken_commits_nothing()
     QCOMPARE(coef->get_last_value(), 0xCAFE0000u);
     QCOMPARE(coef->get_value(), 0xCAFE0000u);
 
-    // Once the chip answers, the same write is committed by the chip.
+    // Once the chip answers, the same write is committed by the chip. A
+    // write that went out and failed may have reached it all the same: the
+    // page says it cannot tell what the chip holds until it is read.
     board->set_device_absent(k_dev, false);
     launch->comm->set_chip_connected(true);
+    if (absent) {
+        QVERIFY(!fixture->base.log.lines().filter(QStringLiteral("has no answer the page hears of")).isEmpty());
+        coef->read_on_clicked(false);
+        QVERIFY(fixture->base.settle());
+        QCOMPARE(coef->get_last_value(), 0xCAFE0000u);
+        field->set_value(0xBEEF);
+    }
     QVERIFY(launch->build_field_write_job({field}, true, true, &count_error, &count_end));
     QTRY_COMPARE_WITH_TIMEOUT(int(g_ends), 1, 10000);
     QVERIFY(fixture->base.settle());
@@ -262,7 +271,9 @@ void TestChipValuesOnBoard::jobs_built_back_to_back_build_on_each_other_data()
     // PAIR_LO to 3, then PAIR_HI to 0xA, each in a job of its own.
     QTest::newRow("both taken") << "taken" << 0xA3u;
     // What the first job sent never reached the chip: the second builds on
-    // what the chip holds.
+    // what the chip holds. One that went out and failed may have reached
+    // it: the page cannot tell, and the second builds on the chip's value
+    // read since.
     QTest::newRow("the first refused") << "refused" << 0xA0u;
     QTest::newRow("the first failed") << "failed" << 0xA0u;
 }
@@ -285,6 +296,12 @@ void TestChipValuesOnBoard::jobs_built_back_to_back_build_on_each_other()
         QVERIFY(fixture->base.settle());
         board->set_device_absent(k_dev, false);
         launch->comm->set_chip_connected(true);
+        if (first == QLatin1String("failed")) {
+            pair->read_on_clicked(false);
+            QVERIFY(fixture->base.settle());
+            QCOMPARE(pair->get_last_value(), 0x00u);
+            high->set_value(0xA);
+        }
     }
     QVERIFY(launch->build_field_write_job({high}, true, true, &count_error, &count_end));
     QTRY_COMPARE_WITH_TIMEOUT(int(g_ends), first == QLatin1String("taken") ? 2 : 1, 10000);

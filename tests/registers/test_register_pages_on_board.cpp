@@ -1170,6 +1170,10 @@ private slots:
             << steps("wtyped wide typed") << QStringLiteral("W9A");
         QTest::newRow("typed and written, frame") << steps("typed write frame") << QString();
         QTest::newRow("typed, frame while its write is on its way") << steps("typed write+frame") << QString();
+        // W's Single Write carries C's page value (its low byte) to the
+        // chip: the engineer's bits of C are written by it as by C's own.
+        QTest::newRow("typed, W written, frame") << steps("typed wwrite frame") << QString();
+        QTest::newRow("W typed whole and written, frame") << steps("wtyped wwrite frame") << QString();
     }
 
     void bits_the_engineer_set_and_did_not_write_outlast_writes_the_page_cannot_tell()
@@ -1203,6 +1207,8 @@ private slots:
                 c->write_on_clicked(false);
                 chip_changed = step != QLatin1String("write");
                 QVERIFY(!chip_changed || frame(true));
+            } else if (step == QLatin1String("wwrite")) {
+                pair.w->write_on_clicked(false);
             } else if (step == QLatin1String("wide")) {
                 post_from_outside(&owner, guard, QV_STEP_WRITE_REGS, 0x105, {0x5678}, 2,
                                   rig->adapter_params.value(QStringLiteral("data_endian"), 0));
@@ -1225,6 +1231,123 @@ private slots:
         const QString seen = requests.join(QLatin1Char(' ')) + QLatin1Char('\n') + refused.join(QLatin1Char('\n'));
         QVERIFY2(requests == (sent.isEmpty() ? QStringList() : QStringList{sent}), qPrintable(seen));
         QVERIFY2(refused.isEmpty() != sent.isEmpty(), qPrintable(seen));
+    }
+
+    // C (8 bits, field LOW in bits 0..3) and the 16-bit W name 0x105, which
+    // holds 0x1234; both were read, and the board answers slowly. A Single
+    // Write of C is on its way and a write of LOW waits for its answer; a
+    // write of 0x1111 in words of two bytes from outside the pages (a script
+    // statement) waits behind it for its turn. Meanwhile the engineer edits
+    // the register. The outside write's answer is W's value except where the
+    // engineer changed it while the write waited: that edit stands on the
+    // page as a change of the engineer's, and a Single Write of W sends it.
+    void an_edit_made_while_an_outside_write_waits_stands_in_the_wider_register_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<quint32>("page");
+        QTest::addColumn<quint32>("changes");
+        QTest::newRow("W typed whole") << QStringLiteral("W") << 0x5678u << 0xFFFFu;
+        QTest::newRow("W's field set") << QStringLiteral("W_VAL") << 0x5678u << 0xFFFFu;
+        QTest::newRow("C typed whole") << QStringLiteral("C") << 0x119Au << 0xFFu;
+    }
+
+    void an_edit_made_while_an_outside_write_waits_stands_in_the_wider_register()
+    {
+        QFETCH(QString, edit);
+        QFETCH(quint32, page);
+        QFETCH(quint32, changes);
+        SWidePair pair;
+        QVERIFY(load_wide_pair(&pair));
+        CQvChipRegister *c = pair.c;
+        CQvChipRegister *w = pair.w;
+        QVERIFY(rig->single_read(c));
+        rig->board()->set_latency(100);
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        c->write_on_clicked(false);
+        pair.low->get_value_control()->set_value(2);
+        rig->layout()->write_fields({pair.low}, true);
+        QVERIFY(!post_outside_job(&owner, guard, QV_PARENT_SCRIPT, one_step(QV_STEP_WRITE_REGS, 0x105, {0x1111}, 2),
+                                  rig->adapter_params));
+        if (edit == QLatin1String("W"))
+            w->set_value(0x5678, true);
+        else if (edit == QLatin1String("C"))
+            c->set_value(0x9A, true);
+        else
+            rig->field(edit)->get_value_control()->set_value(0x5678);
+        QVERIFY(qv_drain_comm(rig->comm()));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x1111u);
+        QCOMPARE(w->get_last_value(), 0x1111u);
+
+        QCOMPARE(w->get_value(), page);
+        QCOMPARE(w->get_page_changes(), changes);
+        w->write_on_clicked(false);
+        QVERIFY(qv_drain_comm(rig->comm()));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), page);
+    }
+
+    // C (0x105, LOW in bits 0..3) holds 0x34 and was read. A write of 0xC0
+    // from outside the pages (a script statement) reaches the chip, which
+    // takes it, but none of its answers comes back (the queue's resends
+    // too): its job fails. The page cannot tell what C holds now, as after
+    // a pass-through frame without an answer. LOW = 2 written after it by
+    // a path that builds on C's value is not built on 0x34 (0x32, which
+    // clears the statement's bits on the chip): it builds on what the chip
+    // holds or fails.
+    void no_write_is_built_on_a_register_an_outside_write_without_an_answer_reached_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("field write") << QStringLiteral("field");
+        QTest::newRow("Single Write") << QStringLiteral("single");
+        QTest::newRow("bar Write") << QStringLiteral("bar");
+    }
+
+    void no_write_is_built_on_a_register_an_outside_write_without_an_answer_reached()
+    {
+        QFETCH(QString, path);
+        load_maps();
+        rig->build_pages();
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        QVERIFY(c != nullptr && low != nullptr);
+        rig->board()->set_register_value(k_dev, 0x105, 0x34);
+        QVERIFY(rig->single_read(c));
+        QVERIFY(rig->layout()->switch_module(rig->layout()->get_shown_modules().indexOf(QStringLiteral("DSP"))));
+        rig->adapter_params.insert(QStringLiteral("timeout"), 50);
+        rig->board()->drop_answers(20);
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        bool ended = false;
+        bool good = true;
+        connect(rig->comm(), &CQvCommOperate::m_comm_finished, &owner,
+                [&](bool ok, EQvParentType parent, SQvCommRxParam *, void *) {
+                    if (parent == QV_PARENT_SCRIPT) {
+                        ended = true;
+                        good = ok;
+                    }
+                });
+        post_from_outside(&owner, guard, QV_STEP_WRITE_REGS, 0x105, {0xC0}, 1,
+                          rig->adapter_params.value(QStringLiteral("data_endian"), 0));
+        QVERIFY(QTest::qWaitFor([&ended] { return ended; }, k_wait_ms));
+        QVERIFY(qv_drain_comm(rig->comm()));
+        QVERIFY(!good);
+        rig->board()->drop_answers(0);
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0xC0u);
+        rig->board()->clear_history();
+
+        low->get_value_control()->set_value(2);
+        if (path == QLatin1String("field"))
+            rig->layout()->write_fields({low}, true);
+        else if (path == QLatin1String("bar"))
+            rig->layout()->get_register_bar()->click_write();
+        else
+            c->write_on_clicked(false);
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        const QStringList requests = requests_at(*rig->board(), 0x105);
+        const QString seen = requests.join(QLatin1Char(' ')) + QStringLiteral(" chip 0x")
+                             + QString::number(rig->board()->register_value(k_dev, 0x105), 16);
+        QVERIFY2(!requests.contains(QStringLiteral("W32")), qPrintable(seen));
     }
 
     // C and M name one chip register, 0x105, which holds 0x80 and was read

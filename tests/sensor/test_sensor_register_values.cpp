@@ -276,8 +276,10 @@ private slots:
     // writes it (a field job, Block Write, or the field's instant write).
     // What the Reset will leave is not what the chip holds before the
     // chip took it: the write changes only its field of what the chip
-    // holds once the Reset ended, 0x1342 when it failed, 0x6842 when it
-    // went well.
+    // holds once the Reset ended, 0x6842 when it went well. When it failed
+    // after its first write went out, the chip may have been reset or not:
+    // the page cannot tell, and the write is refused (the page keeps
+    // 0x1342 as the engineer's change).
     void a_field_write_behind_a_reset_to_defaults_changes_only_its_field_data()
     {
         QTest::addColumn<QString>("writer");
@@ -312,6 +314,14 @@ private slots:
 
         QVERIFY(fixture.log.has(reset_fails ? QStringLiteral("2 Failed to reset.")
                                             : QStringLiteral("0 Reseted successfully.")));
+        if (reset_fails) {
+            QVERIFY(!fixture.log.lines().filter(QStringLiteral("read the register first")).isEmpty());
+            QCOMPARE(fixture.board()->register_value(k_dev, 0x03), 0x1357u);
+            QCOMPARE(th0->get_value(), chip);
+            QCOMPARE(th0->get_last_value(), 0x1357u);
+            QCOMPARE(touch->get_value(), 0x42u);
+            return;
+        }
         QCOMPARE(fixture.board()->register_value(k_dev, 0x03), chip);
         QCOMPARE(th0->get_value(), chip);
         QCOMPARE(th0->get_last_value(), chip);
@@ -987,8 +997,10 @@ private slots:
     // (instant write, field job, Block Write, Single Write, the bar's
     // Write): the write is built once the read-back of SLD0_TH0 answered,
     // on what it read, 0x6822; the bar's Write sends CTRL as read back too.
-    // When the Reset fails before it read anything back, the write builds
-    // on what the chip held: 0x1322.
+    // When the Reset fails before it read anything back (its CTRL write went
+    // out, and its answer was judged bad), the write builds on what the chip
+    // held: 0x1322. The bar's Write, which sends CTRL's page value as well,
+    // is refused whole: the page cannot tell what the chip took of CTRL.
     void a_write_during_a_reset_builds_on_what_it_reads_back_data()
     {
         QTest::addColumn<QString>("writer");
@@ -1034,6 +1046,14 @@ private slots:
 
         QVERIFY(fixture.log.has(reset_fails ? QStringLiteral("2 Failed to reset.")
                                             : QStringLiteral("0 Reseted successfully.")));
+        if (reset_fails && writer == QLatin1String("bar Write")) {
+            QVERIFY(!fixture.log.lines().filter(QStringLiteral("read the register first")).isEmpty());
+            QCOMPARE(board->register_value(k_dev, 0x01), 0x20u);
+            QCOMPARE(board->register_value(k_dev, 0x03), 0x1357u);
+            QCOMPARE(th0->get_value(), 0x1322u);
+            QCOMPARE(th0->get_last_value(), 0x1357u);
+            return;
+        }
         QCOMPARE(board->register_value(k_dev, 0x03), chip);
         QCOMPARE(th0->get_value(), chip);
         QCOMPARE(th0->get_last_value(), chip);
