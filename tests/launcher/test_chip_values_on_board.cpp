@@ -88,6 +88,8 @@ private slots:
     void an_instant_field_writes_the_number_typed_whole();
     void an_instant_field_left_while_typed_writes_what_it_shows_data();
     void an_instant_field_left_while_typed_writes_what_it_shows();
+    void an_instant_field_left_without_a_number_over_a_reading_writes_nothing_data();
+    void an_instant_field_left_without_a_number_over_a_reading_writes_nothing();
     void spin_slider_keeps_the_chip_value_outside_its_range_data();
     void spin_slider_keeps_the_chip_value_outside_its_range();
     void a_field_job_built_behind_an_instant_write_builds_on_it();
@@ -477,6 +479,67 @@ void TestChipValuesOnBoard::an_instant_field_left_while_typed_writes_what_it_sho
                             .arg(box->text())
                             .arg(field->get_value_control()->value())));
     QCOMPARE(reg->get_last_value(), chip);
+}
+
+void TestChipValuesOnBoard::an_instant_field_left_without_a_number_over_a_reading_writes_nothing_data()
+{
+    QTest::addColumn<QString>("field_name");
+    // What is left in the text field: no number.
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<bool>("focus_out");
+    QTest::newRow("spin box, emptied, Return") << QStringLiteral("VOL") << QString() << false;
+    QTest::newRow("spin box, emptied, focus out") << QStringLiteral("VOL") << QString() << true;
+    QTest::newRow("spin box, a lone minus, focus out") << QStringLiteral("VOL") << QStringLiteral("-") << true;
+    QTest::newRow("spin-slider, emptied, focus out") << QStringLiteral("SLIDE_LVL") << QString() << true;
+}
+
+// A field marked instant, 0x10 on chip and page: the engineer types 37 into
+// its box; meanwhile a read brings 0x20 from the chip (held behind the
+// typing), and the chip then moves on to 0x30 by itself. The engineer
+// empties the field (or leaves a lone sign) and ends the edit: text that is
+// no number commits nothing, so nothing may be written; the chip keeps
+// 0x30 (writing back the reading would put an old value over it).
+void TestChipValuesOnBoard::an_instant_field_left_without_a_number_over_a_reading_writes_nothing()
+{
+    QFETCH(QString, field_name);
+    QFETCH(QString, left);
+    QFETCH(bool, focus_out);
+    QVERIFY(start());
+    CQvSimBridgeBoard *board = fixture->base.board();
+    SInstantField instant;
+    QVERIFY(instant_field_at_0x10(field_name, &instant));
+    CQvChipRegister *reg = instant.reg;
+    const quint8 address = instant.address;
+    QAbstractSpinBox *box = instant.box;
+    QVERIFY(fixture->show_module(field_name == QLatin1String("VOL") ? QStringLiteral("NARROW")
+                                                                    : QStringLiteral("SLIDE")));
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("37"));
+    board->set_register_value(k_dev, address, 0x20);
+    reg->read_on_clicked(false);
+    QVERIFY(fixture->base.settle());
+    QCOMPARE(reg->get_value(), 0x20u);
+    QCOMPARE(board_writes(board, address), 0);
+    board->set_register_value(k_dev, address, 0x30);
+
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, left);
+    if (focus_out) {
+        QFocusEvent event(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(box, &event);
+    } else {
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+    QVERIFY(fixture->base.settle());
+
+    QVERIFY2(board_writes(board, address) == 0 && board->register_value(k_dev, address) == 0x30u,
+             qPrintable(QStringLiteral("the box shows \"%1\"; %2 writes, the chip holds 0x%3")
+                            .arg(box->text())
+                            .arg(board_writes(board, address))
+                            .arg(board->register_value(k_dev, address), 0, 16)));
+    QCOMPARE(reg->get_value(), 0x20u);
 }
 
 void TestChipValuesOnBoard::spin_slider_keeps_the_chip_value_outside_its_range_data()
