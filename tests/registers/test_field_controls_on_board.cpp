@@ -724,6 +724,68 @@ private slots:
         QCOMPARE(write(reg_name), 0x33u);
     }
 
+    void the_number_held_typed_again_before_a_reading_is_an_entry_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("reg_name");
+        // What the control shows for 20, typed again.
+        QTest::addColumn<QString>("retyped");
+        auto row = [](const char *name) -> QTestData & { return QTest::newRow(name); };
+        row("spin box of 0 to 100") << "controls_narrow.xml"
+                                    << "PERCENT"
+                                    << "H"
+                                    << "20";
+        row("spin box in half steps") << "controls_narrow.xml"
+                                      << "HALVES"
+                                      << "M"
+                                      << "10.0";
+        row("spin box with slider") << "controls_wider.xml"
+                                    << "SLIDE_TO_300"
+                                    << "WS"
+                                    << "20.0";
+        row("decimal edit") << "controls_edits.xml"
+                            << "AS_DECIMAL"
+                            << "ED"
+                            << "20";
+        row("hexadecimal edit") << "controls_edits.xml"
+                                << "AS_HEX"
+                                << "EH"
+                                << "0x14";
+    }
+
+    // The register holds 20 and the control shows it. The engineer selects
+    // the text and types the number shown again (to have the chip hold it);
+    // before Return a read brings 51, what the chip holds now. Typed by
+    // hand, the number is an entry, as in an edit: Return commits it and a
+    // write puts 20 back on the chip.
+    void the_number_held_typed_again_before_a_reading_is_an_entry()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, field);
+        QFETCH(QString, reg_name);
+        QFETCH(QString, retyped);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QLatin1Char('/') + file}));
+        rig->build_pages();
+        read(reg_name, 20);
+        QWidget *control = rig->field(field)->get_control();
+        QVERIFY(control != nullptr);
+        QLineEdit *text_field = text_field_of(control);
+        QVERIFY(text_field != nullptr);
+        QCOMPARE(text_field->text(), retyped);
+        QWidget *target = keys_of(control, text_field);
+        target->setFocus();
+        text_field->selectAll();
+        QTest::keyClicks(target, retyped);
+        read(reg_name, 51);
+        const QString after_the_read = text_field->text();
+        QTest::keyClick(target, Qt::Key_Return);
+        const quint32 on_chip = write(reg_name);
+        QVERIFY2(on_chip == 20u, qPrintable(QStringLiteral("typed \"%1\", shown after the read \"%2\", the chip took %3")
+                                                .arg(retyped, after_the_read)
+                                                .arg(on_chip)));
+    }
+
     void an_entry_taken_back_after_a_commit_sends_nothing_data()
     {
         QTest::addColumn<QString>("file");
