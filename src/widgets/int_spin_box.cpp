@@ -131,6 +131,17 @@ QString CQvIntSpinBox::record_text() const
     return CQvSpinBoxBase::record_text();
 }
 
+QString CQvIntSpinBox::record_text_of(quint32 raw) const
+{
+    if (m_complement && in_raw_range(raw)) {
+        const qint32 number = qBound(minimum(), shown_from_raw(raw), maximum());
+        if (number < 0) {
+            return QString::number(mask_bits(number, m_bits));
+        }
+    }
+    return CQvSpinBoxBase::record_text_of(raw);
+}
+
 void CQvIntSpinBox::on_changed(int number)
 {
     if (record_shown(number)) {

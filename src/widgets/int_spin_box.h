@@ -44,6 +44,7 @@ protected:
     void report_edit_mode() override;
     QString outside_text(quint32 raw) const override;
     QString record_text() const override;
+    QString record_text_of(quint32 raw) const override;
 
 private:
     // The number of a raw value without formulas, in 64 bits.

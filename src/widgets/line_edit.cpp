@@ -145,6 +145,7 @@ CQvLineEdit::CQvLineEdit(QWidget *parent, const QString &name, const QString &un
         m_typed = m_typed || m_typing_check;
         m_changed_by_history = m_history_step;
     });
+    connect(this, &QLineEdit::textEdited, this, [this] { m_edited = true; });
 }
 
 void CQvLineEdit::reset_format(const QString &name, const QString &unit, quint32 value, qint32 value_type, quint8 bits,
@@ -376,11 +377,17 @@ void CQvLineEdit::hold_shown_text()
     m_reading_held = false;
     m_held_text = text();
     m_changed_by_history = false;
+    m_edited = false;
 }
 
 bool CQvLineEdit::held_text_brought_back() const
 {
     return m_changed_by_history && text() == m_held_text;
+}
+
+bool CQvLineEdit::typed_by_hand() const
+{
+    return m_edited && !held_text_brought_back();
 }
 
 void CQvLineEdit::undo()
@@ -420,7 +427,7 @@ bool CQvLineEdit::has_entry() const
 {
     // Text set by a spin box holding the edit is unmodified and still an
     // entry of the box's.
-    return m_typed && !held_text_brought_back() && (isModified() || text() != m_record.text);
+    return typed_by_hand() || (m_typed && !held_text_brought_back() && text() != m_record.text);
 }
 
 bool CQvLineEdit::hold_value(quint32 value)

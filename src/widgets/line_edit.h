@@ -97,6 +97,13 @@ public:
     // text is the held text. An entry so taken back is none; the held text
     // typed again is one.
     bool held_text_brought_back() const;
+    // Whether the field holds an entry typed by hand: its text was changed
+    // by the user (keys, paste, the context menu) since the held text was
+    // shown and is not the held text brought back by an undo or a redo. The
+    // held text typed again is one. Text set by the program (a spin box
+    // showing its number) is none. The edit's own entries and a spin box's
+    // typing (while a reading arrives) are told by it.
+    bool typed_by_hand() const;
 
     // Each replaces one bound of a typed number outright.
     void set_minimum(qint32 minimum);
@@ -185,6 +192,8 @@ private:
     // text was one.
     bool m_history_step = false;
     bool m_changed_by_history = false;
+    // The user changed the text since the held text was shown.
+    bool m_edited = false;
     bool m_whole_numbers = false;
     // While a popup takes the focus: nothing is committed.
     bool m_popup_focus_out = false;

@@ -69,12 +69,13 @@ public:
     }
 
     // While a number is typed and not committed, the raw value becomes the
-    // one held and known (a commit reports the typed number where it
-    // differs from it, and text that is no number shows it again); the text
-    // typed stays. A raw value outside the range shown before is no longer
-    // held: a commit without a number shows the reading. Where the typing
-    // is then taken back (the text the box held brought back by an undo or
-    // a redo), the commit shows the raw value held and reports nothing.
+    // one held and known, with the text the box shows for it (a commit
+    // reports the typed number where it differs from it, and text that is
+    // no number shows it again and reports nothing); the text typed stays.
+    // A raw value outside the range shown before is no longer held: a
+    // commit without a number shows the reading. Where the typing is then
+    // taken back (the text the box held brought back by an undo or a redo),
+    // the commit shows the raw value held and reports nothing.
     bool hold_value(quint32 value) override
     {
         if (!is_typing()) {
@@ -84,18 +85,23 @@ public:
         m_outside = false;
         m_raw_value = value;
         m_record.value = value;
-        m_record.text = record_text();
+        m_record.text = record_text_of(value);
         note_reported();
         return in_raw_range(value);
     }
 
-    // Whether the user typed text not committed yet (over a raw value
-    // shown outside the range: text other than its number). Typing taken
-    // back after a reading was held behind it is none.
+    // Whether the user typed text not committed yet: an entry in the text
+    // field (CQvLineEdit::typed_by_hand, the number shown typed again
+    // too), or text other than the number of the raw value held (over a
+    // raw value shown outside the range: other than its number). Typing
+    // taken back after a reading was held behind it is none.
     bool is_typing() const
     {
         if (entry_taken_back(m_line_edit, m_reading_held)) {
             return false;
+        }
+        if (m_line_edit->typed_by_hand()) {
+            return true;
         }
         return m_outside ? m_line_edit->text() != shown_text() : has_typed_text();
     }
@@ -360,6 +366,18 @@ protected:
     virtual QString outside_text(quint32 raw) const { return QtBox::textFromValue(shown_from_raw(raw)); }
     // The record's text for the text shown: unit excluded.
     virtual QString record_text() const { return text_before_unit(this->text(), m_unit); }
+    // The record's text once the box shows raw (as show_raw_held shows
+    // it), worked out without showing it: the text typed stays meanwhile.
+    virtual QString record_text_of(quint32 raw) const
+    {
+        QString number = in_raw_range(raw)
+                             ? QtBox::textFromValue(qBound(this->minimum(), shown_from_raw(raw), this->maximum()))
+                             : outside_text(raw);
+        if (!this->isGroupSeparatorShown()) {
+            number.remove(this->locale().groupSeparator());
+        }
+        return text_before_unit(this->prefix() + number + this->suffix(), m_unit);
+    }
 
     void store_settings(const QString &name, const QString &forward_formula, const QString &reverse_formula,
                         quint32 start, Number interval, Number minimum, Number maximum, quint32 raw_value,
