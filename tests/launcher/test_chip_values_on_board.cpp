@@ -486,11 +486,17 @@ void TestChipValuesOnBoard::an_instant_field_left_without_a_number_over_a_readin
     QTest::addColumn<QString>("field_name");
     // What is left in the text field: no number.
     QTest::addColumn<QString>("left");
-    QTest::addColumn<bool>("focus_out");
-    QTest::newRow("spin box, emptied, Return") << QStringLiteral("VOL") << QString() << false;
-    QTest::newRow("spin box, emptied, focus out") << QStringLiteral("VOL") << QString() << true;
-    QTest::newRow("spin box, a lone minus, focus out") << QStringLiteral("VOL") << QStringLiteral("-") << true;
-    QTest::newRow("spin-slider, emptied, focus out") << QStringLiteral("SLIDE_LVL") << QString() << true;
+    // How the edit ends: Return, a focus loss, or the window closed.
+    QTest::addColumn<QString>("end");
+    QTest::newRow("spin box, emptied, Return") << QStringLiteral("VOL") << QString() << QStringLiteral("Return");
+    QTest::newRow("spin box, emptied, focus out") << QStringLiteral("VOL") << QString() << QStringLiteral("focus");
+    QTest::newRow("spin box, a lone minus, focus out")
+        << QStringLiteral("VOL") << QStringLiteral("-") << QStringLiteral("focus");
+    QTest::newRow("spin box, emptied, window closed") << QStringLiteral("VOL") << QString() << QStringLiteral("hide");
+    QTest::newRow("spin-slider, emptied, focus out")
+        << QStringLiteral("SLIDE_LVL") << QString() << QStringLiteral("focus");
+    QTest::newRow("spin-slider, a lone minus, window closed")
+        << QStringLiteral("SLIDE_LVL") << QStringLiteral("-") << QStringLiteral("hide");
 }
 
 // A field marked instant, 0x10 on chip and page: the engineer types 37 into
@@ -503,7 +509,7 @@ void TestChipValuesOnBoard::an_instant_field_left_without_a_number_over_a_readin
 {
     QFETCH(QString, field_name);
     QFETCH(QString, left);
-    QFETCH(bool, focus_out);
+    QFETCH(QString, end);
     QVERIFY(start());
     CQvSimBridgeBoard *board = fixture->base.board();
     SInstantField instant;
@@ -526,9 +532,12 @@ void TestChipValuesOnBoard::an_instant_field_left_without_a_number_over_a_readin
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Delete);
     QTest::keyClicks(box, left);
-    if (focus_out) {
+    if (end == QLatin1String("focus")) {
         QFocusEvent event(QEvent::FocusOut, Qt::TabFocusReason);
         QApplication::sendEvent(box, &event);
+    } else if (end == QLatin1String("hide")) {
+        launch->hide();
+        QVERIFY(!box->isVisible());
     } else {
         QTest::keyClick(box, Qt::Key_Return);
     }
