@@ -931,6 +931,14 @@ private slots:
         QTest::newRow("every answer at once, its rest 90 ms after it") << in_parts({0, 90});
         QTest::newRow("every answer 20 ms after its line, its rest 250 ms after that") << in_parts({20, 270});
         QTest::newRow("every answer at once, in three parts 120 ms apart") << in_parts({0, 120, 240});
+        // Each part follows the one before within that pause, the last more
+        // than 300 ms after the first (a device printing a long answer line
+        // by line, say).
+        QTest::newRow("every answer at once, in four parts 120 ms apart") << in_parts({0, 120, 240, 360});
+        QTest::newRow("every answer 20 ms after its line, in five parts 100 ms apart")
+            << in_parts({20, 120, 220, 320, 420});
+        QTest::newRow("every answer at once, in eight parts 60 ms apart")
+            << in_parts({0, 60, 120, 180, 240, 300, 360, 420});
     }
 
     // Whatever the device does with its answers, a line shown ok has its
