@@ -1081,19 +1081,23 @@ private slots:
     void the_rest_of_a_long_answer_is_not_the_next_lines_data()
     {
         QTest::addColumn<bool>("reopen");  // the port is opened again before line b
-        QTest::newRow("the port kept open") << false;
-        QTest::newRow("the port opened again") << true;
+        QTest::addColumn<int>("every");    // ms between the text's lines
+        QTest::newRow("the port kept open") << false << 20;
+        QTest::newRow("the port opened again") << true << 20;
+        QTest::newRow("a line every 100 ms, the port kept open") << false << 100;
+        QTest::newRow("a line every 200 ms, the port opened again") << true << 200;
     }
 
     // The device answers line a with a long text, one short line every
-    // 20 ms for two seconds on its own clock: line a's wait ends before it
-    // does. The engineer waits 400 ms, as the text goes on, and sends line
-    // b (the port opened again before it, or not): line b is not shown ok
-    // with the rest of line a's answer.
+    // 20 ms (or more, less than a late answer's rest may pause) on its own
+    // clock: line a's wait ends before it does. The engineer waits 400 ms,
+    // as the text goes on, and sends line b (the port opened again before
+    // it, or not): line b is not shown ok with the rest of line a's answer.
     void the_rest_of_a_long_answer_is_not_the_next_lines()
     {
         using SBurst = CScriptedPort::SBurst;
         QFETCH(bool, reopen);
+        QFETCH(int, every);
         const auto piece = [](int i) { return "part " + QByteArray::number(i) + " of re:a\r\n"; };
         // The device's time, carried over to each port opened, and when it
         // began its text (-1: not yet). It goes on with the text whatever
@@ -1103,8 +1107,8 @@ private slots:
         prepare = [&](CScriptedPort *port) {
             port->idle(int(clock));
             for (int i = 0; began >= 0 && i < 100; ++i) {
-                if (began + 20 * i > clock)
-                    port->unasked << SBurst{int(began + 20 * i), piece(i)};
+                if (began + every * i > clock)
+                    port->unasked << SBurst{int(began + every * i), piece(i)};
             }
             port->answer_for = [&, port](const QByteArray &line) {
                 QList<SBurst> text;
@@ -1112,7 +1116,7 @@ private slots:
                     return text;
                 began = port->clock_ms();
                 for (int i = 0; i < 100; ++i)
-                    text << SBurst{20 * i, piece(i)};
+                    text << SBurst{every * i, piece(i)};
                 return text;
             };
         };
