@@ -151,7 +151,8 @@ bool CQvUartComm::open_comm()
     // closed (or lost) tells nothing of the time since, and an answer owed
     // beyond that time may have come unseen.
     if (m_port && m_port->is_open() && !m_port->resource_lost()) {
-        stop_reading();
+        if (stop_reading())
+            m_rest_owed = true;
         m_port->clear_all();
         m_port->close();
     } else if (m_owed && (m_closed_at < 0 || m_owed_until > m_closed_at)) {
@@ -193,6 +194,11 @@ bool CQvUartComm::open_comm()
     }
     if (!m_port->apply_settings(m_baud_rate, m_data_bits, m_parity, m_stop_bits))
         qDebug().noquote() << QStringLiteral("CQvUartComm::open_comm: port %1 refused a setting").arg(m_port_name);
+    // What the device sent while the port was not read may have gone on
+    // until now, each piece followed by the next after a pause: the next
+    // request waits for a quiet as long as an answer's pause from here.
+    if (m_unseen)
+        rest_from(m_port->clock_ms());
     set_result(k_opened);
     log(QStringLiteral("port %1 is opened").arg(m_port_name), 0);
     return true;
@@ -205,7 +211,8 @@ bool CQvUartComm::close_comm()
         return false;
     }
     if (m_port->is_open() && !m_port->resource_lost()) {
-        stop_reading();
+        if (stop_reading())
+            m_rest_owed = true;
         m_closed_at = m_port->clock_ms();
     }
     if (m_port->is_open())
@@ -304,15 +311,26 @@ void CQvUartComm::owe_answer(qint64 sent_at)
     m_next_unsure = true;
 }
 
-void CQvUartComm::stop_reading()
+bool CQvUartComm::stop_reading()
 {
+    if (!m_port->input_waiting())
+        return false;
     // Bytes heard while an answer is owed: as in drop_earlier_output.
-    if (m_owed && m_port->input_waiting()) {
+    if (m_owed) {
         log(k_dropped_late_text, 1);
         m_next_unsure = true;
         // Whether they came within the answer's time is not known.
         m_owed_timed_out = false;
+        return false;
     }
+    // They came at the latest now; more may follow them.
+    rest_from(m_port->clock_ms());
+    return true;
+}
+
+void CQvUartComm::rest_from(qint64 heard_at)
+{
+    m_rest_until = qMax(m_rest_until, heard_at + k_late_answer_ms);
 }
 
 void CQvUartComm::owe_rest()
@@ -329,6 +347,11 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
     // beyond what clearing the port reaches.
     const bool stray = m_port->input_waiting();
     const qint64 start = m_port->clock_ms();
+    // When they came is not known: now at the latest. More of them may
+    // follow (with an answer owed, they leave the next answer unsure, and
+    // its rest would be taken for none).
+    if (stray && !m_owed)
+        rest_from(start);
     // With the port opened again since, whether the device fell quiet
     // cannot be told from the buffer: it is waited for as for bytes waiting;
     // so is the rest of the last answer, which may still follow it.
@@ -339,15 +362,19 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
     const qint64 settled_at = unquiet ? qMax(m_owed_until, start + k_late_answer_ms) : m_owed_until;
     // The request waits no longer than k_longest_hold_ms: an answer owed
     // for longer is dropped until then, and stays owed.
-    const qint64 until = qMin(settled_at, start + k_longest_hold_ms);
+    const qint64 hold_until = start + k_longest_hold_ms;
+    const qint64 until = qMin(settled_at, hold_until);
     const bool owed_beyond = m_owed && m_owed_until > until;
     // An owed answer may begin until the bound: what comes before it is
     // dropped, in any number of pieces, and the request goes out once the
     // device is quiet for the gap at the bound or later; the answer is then
     // no longer owed. A rest, or what the device sent unasked, ends at the
-    // first quiet gap, but not before the time that the rest of the last
-    // answer may follow it after a pause. A quiet gap begun before the bound is waited for to
-    // its end. The device is still sending at the bound when bytes come in a
+    // first quiet gap. Neither ends before the time that more may follow
+    // the last bytes heard after a pause (m_rest_until, moved on by every
+    // piece dropped): a device still due to go on at the longest hold fails
+    // the request as one still sending. A quiet gap begun before the bound
+    // is waited for to its end. The device is still sending at the bound
+    // when bytes come in a
     // poll begun once it has passed, or as it is reached right after bytes
     // of the poll before; bytes that begin as it is reached are an answer
     // that came in its time, and their gap is waited for.
@@ -363,39 +390,46 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
     // Nothing came since the port was last read, the gap and more ago.
     bool done = !unquiet && start >= until;
     while (!done) {
+        bool still_sending = false;
         if (quiet >= k_gap_polls) {
-            done = m_port->clock_ms() >= (m_owed ? until : qMin(m_rest_until, until));
+            const qint64 now = m_port->clock_ms();
+            done = now >= qMax(m_owed ? until : 0, m_rest_until);
             if (done)
                 break;
+            still_sending = now >= hold_until;
         }
-        const qint64 poll_began = m_port->clock_ms();
-        m_port->wait_for_ready_read(k_poll_ms);
-        if (m_port->resource_lost())
-            return EDropOutcome::clear;  // the request meets the loss itself
-        if (m_port->bytes_available() > 0) {
-            m_port->clear_input();
-            quiet = 0;
-            heard = heard || m_owed;
-            in_time = in_time && m_port->clock_ms() <= m_owed_until;
-            const bool still_sending = poll_began >= until || (sending && m_port->clock_ms() >= until);
-            sending = true;
-            if (still_sending) {
-                // The bound passed with the device still sending: the
-                // answer owed, or the rest of what it sends, stays owed,
-                // for a bound that starts again (the port is read from now
-                // on: what comes waits in its buffer).
-                m_unseen = false;
-                if (m_owed)
-                    m_next_unsure = true;
-                else
-                    m_rest_owed = true;
-                m_owed_until = qMax(m_owed_until, m_port->clock_ms() + k_late_answer_ms);
-                return EDropOutcome::still_sending;
+        if (!still_sending) {
+            const qint64 poll_began = m_port->clock_ms();
+            m_port->wait_for_ready_read(k_poll_ms);
+            if (m_port->resource_lost())
+                return EDropOutcome::clear;  // the request meets the loss itself
+            if (m_port->bytes_available() > 0) {
+                m_port->clear_input();
+                if (!m_owed)
+                    rest_from(m_port->clock_ms());
+                quiet = 0;
+                heard = heard || m_owed;
+                in_time = in_time && m_port->clock_ms() <= m_owed_until;
+                still_sending = poll_began >= until || (sending && m_port->clock_ms() >= until);
+                sending = true;
+            } else {
+                sending = false;
+                if (quiet < k_gap_polls)
+                    ++quiet;
             }
-        } else {
-            sending = false;
-            if (quiet < k_gap_polls)
-                ++quiet;
+        }
+        if (still_sending) {
+            // The bound passed with the device still sending: the
+            // answer owed, or the rest of what it sends, stays owed,
+            // for a bound that starts again (the port is read from now
+            // on: what comes waits in its buffer).
+            m_unseen = false;
+            if (m_owed)
+                m_next_unsure = true;
+            else
+                m_rest_owed = true;
+            m_owed_until = qMax(m_owed_until, m_port->clock_ms() + k_late_answer_ms);
+            return EDropOutcome::still_sending;
         }
     }
     if (heard) {
@@ -494,7 +528,8 @@ bool CQvUartComm::recieve_data()
 
     // Its rest may follow after a pause longer than the gap: the next
     // request waits for it.
-    m_rest_until = last_at + k_late_answer_ms;
+    // Bytes dropped with the buffer came at the latest now.
+    rest_from(m_port->input_waiting() ? m_port->clock_ms() : last_at);
     SQvUartRxParam *answer = m_rx_param.get();
     answer->len = static_cast<quint8>(collected.size());
     std::memcpy(answer->data, collected.constData(), static_cast<size_t>(collected.size()));

@@ -83,9 +83,11 @@ struct SQvUartRxParam
 // follow) and what the device sent while nobody asked are dropped too,
 // until the device is quiet for 50 ms, a quiet that must begin within 300
 // ms. An answer may also go on after a pause longer than the gap that ended
-// it: a request goes out no sooner than 300 ms after the last bytes of the
-// answer before, and what comes until then is dropped as what the device
-// sent unasked. A device still sending once a bound has passed fails the
+// it, in any number of pieces: a request goes out no sooner than 300 ms
+// after the last bytes of the answer before, or of what was dropped since
+// (moved on by each piece; from the opening of a port opened again when the
+// old one held bytes or something was owed), and what comes until then is
+// dropped as what the device sent unasked. A device still sending once a bound has passed fails the
 // request unsent (code 4, with a message that says why), and the next
 // request drops again.
 //
@@ -161,16 +163,21 @@ private:
     // cleared).
     void owe_rest();
     // The port is about to be closed: bytes it holds, heard while an answer
-    // is owed, leave the next answer unsure.
-    void stop_reading();
+    // is owed, leave the next answer unsure; more may follow them
+    // (rest_from). Whether it held any, with nothing owed.
+    bool stop_reading();
+    // Bytes came (or were dropped) at heard_at, the latest they may have
+    // come: more may follow them after a pause, until 300 ms later
+    // (m_rest_until).
+    void rest_from(qint64 heard_at);
     // Before a request: drops what the device sends. With an answer owed,
     // until the device has been quiet for the gap at the owed time or later;
     // the answer is then no longer owed, and bytes heard meanwhile leave the
     // next answer unsure. With only a rest owed, bytes waiting (the device
     // spoke while nobody asked), or the last answer's rest still able to
     // follow (m_rest_until), until the device has been quiet for the gap, and
-    // not before m_rest_until; a quiet begun at the latest at the owed time
-    // or 300 ms from now. No bound lies further than 1.2 s from now: an
+    // not before m_rest_until (moved on by each piece dropped); a quiet begun
+    // at the latest at the owed time or 300 ms from now. No bound lies further than 1.2 s from now: an
     // answer owed for longer is waited for until then, and stays owed
     // (answer_owed).
     // still_sending when bytes came in a poll begun once the bound had
@@ -212,8 +219,10 @@ private:
     // Bytes came within that answer's time, all of them, and the request
     // after it went out: if that one times out, it is reckoned from itself.
     bool m_came_in_time = false;
-    // The rest of the last answer heard may follow it, after a pause, until
-    // then (on the port's clock): the next request waits for it.
+    // The rest of the last bytes heard or dropped (an answer, a piece of
+    // one, what the device said unasked, what an old port held) may follow
+    // them, after a pause, until then (on the port's clock): the next
+    // request waits for it.
     qint64 m_rest_until = 0;
     QString m_port_name;
     qint32 m_result = 2;

@@ -1733,12 +1733,13 @@ private slots:
         QCOMPARE(scripted->written, QByteArray("a\r\n"));
         QCOMPARE(take_log(), QStringList{"2|1|" + CQvUartComm::still_sending_text});
 
-        // The stream ends at 600 ms: 50 ms later the request goes out.
+        // The stream ends at 600 ms: once more of it could not follow after
+        // a pause (300 ms later), the request goes out.
         rx = uart->send_data_with_return(request("c", 50).get());
         QVERIFY(rx->ok);
         QCOMPARE(answer_bytes(rx), QByteArray("own\r\n"));
         QCOMPARE(scripted->written, QByteArray("a\r\nc\r\n"));
-        QCOMPARE(scripted->clock_ms(), qint64(650 + 20 + 50));
+        QCOMPARE(scripted->clock_ms(), qint64(900 + 20 + 50));
     }
 
     void what_came_while_idle_is_not_the_answer_data()
