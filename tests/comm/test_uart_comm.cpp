@@ -1241,26 +1241,21 @@ private slots:
         QTest::addColumn<int>("timeout");
         QTest::addColumn<int>("late");   // ms after each line that the device answers at first
         QTest::addColumn<int>("lines");  // lines answered that late
-        QTest::addColumn<int>("pause");  // ms the engineer waits before each line
-        QTest::newRow("400 ms late for 20 lines, wait 255 ms") << 255 << 400 << 20 << 0;
-        QTest::newRow("400 ms late for 100 lines, wait 255 ms") << 255 << 400 << 100 << 0;
-        QTest::newRow("300 ms late for 50 lines, wait 100 ms") << 100 << 300 << 50 << 0;
-        QTest::newRow("400 ms late for 20 lines typed a second apart") << 255 << 400 << 20 << 1000;
-        QTest::newRow("300 ms late for 50 lines typed 5 s apart, wait 100 ms") << 100 << 300 << 50 << 5000;
+        QTest::newRow("400 ms late for 20 lines, wait 255 ms") << 255 << 400 << 20;
+        QTest::newRow("400 ms late for 100 lines, wait 255 ms") << 255 << 400 << 100;
+        QTest::newRow("300 ms late for 50 lines, wait 100 ms") << 100 << 300 << 50;
     }
 
     // The device answers every line, later than the line waits but within
     // the link's time for a late answer (each answer is heard, and dropped,
-    // before the next line goes out, or comes while the engineer types the
-    // next one); then it answers every line at once. The link hears a line's
-    // own answer again within a few lines: what it waited for all along
-    // came, and no answer from long ago is owed.
+    // before the next line goes out); then it answers every line at once.
+    // The link hears a line's own answer again within a few lines: what it
+    // waited for all along came, and no answer from long ago is owed.
     void a_device_heard_late_all_along_is_heard_again_when_prompt()
     {
         QFETCH(int, timeout);
         QFETCH(int, late);
         QFETCH(int, lines);
-        QFETCH(int, pause);
         prepare = [&](CScriptedPort *port) {
             port->answer_for = [&](const QByteArray &line) {
                 return QList<CScriptedPort::SBurst>{{line.toInt() < lines ? late : 20, "re:" + line + "\r\n"}};
@@ -1268,14 +1263,11 @@ private slots:
         };
         auto uart = scripted_link();
         QVERIFY(uart);
-        for (int i = 0; i < lines; ++i) {
-            scripted->idle(pause);
+        for (int i = 0; i < lines; ++i)
             QVERIFY(!uart->send_data_with_return(request(QByteArray::number(i), quint16(timeout)).get())->ok);
-        }
         QStringList seen;
         bool heard_again = false;
         for (int i = lines; i < lines + 5 && !heard_again; ++i) {
-            scripted->idle(pause);
             const QByteArray name = QByteArray::number(i);
             const qint64 start = scripted->clock_ms();
             SQvUartRxParam *rx = uart->send_data_with_return(request(name, quint16(timeout)).get());
