@@ -944,6 +944,7 @@ void CQvCommOperate::synchronize(const SQvCommRxParam &answer)
         record->addr_endian = addr_endian;
         record->adapter_params = m_current_job->adapter_params;
         record->step = step;
+        record->step_index = qint32(m_step_index);
         record->answer = answer;
         {
             QMutexLocker locker(&m_sync_lock);
@@ -971,6 +972,7 @@ void CQvCommOperate::synchronize(const SQvCommRxParam &answer)
     record.addr_endian = addr_endian;
     record.adapter_params = m_current_job->adapter_params;
     record.step = step;
+    record.step_index = qint32(m_step_index);
     record.answer = answer;
     const quint8 stride = m_addr_stride;
     // A quiet job stays quiet in what its answers change, also when the

@@ -238,6 +238,7 @@ struct SQvRegSyncRecord
     quint16 addr_endian = 0;         // the job's address byte order ("addr_endian" of its adapter parameters)
     QvAdapterParams adapter_params;  // the job's adapter parameters (the device it reached)
     SQvCommStep step;
+    qint32 step_index = -1;  // the step's index in its job
     SQvCommRxParam answer;
 };
 

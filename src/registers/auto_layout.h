@@ -203,8 +203,10 @@ private:
     CQvChipRegister *find_or_make(quint32 address, bool make);
     // A step's words that are no value of reg (synchronize_registers): v,
     // the step's word for reg's address (a write's), covers: it is wider
-    // than reg and in the page's byte order.
-    void leave_foreign_words(CQvChipRegister *reg, const SQvCommStep &step, quint32 v, bool covers) const;
+    // than reg and in the page's byte order; step_index: the step's index in
+    // its job.
+    void leave_foreign_words(CQvChipRegister *reg, const SQvCommStep &step, quint32 v, bool covers,
+                             int step_index = -1) const;
     // Whether a job with these adapter parameters reaches the device these
     // registers are of (CQvCommOperate::reaches_device; without a device
     // number on either side, it does).

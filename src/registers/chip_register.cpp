@@ -517,10 +517,13 @@ void CQvChipRegister::take_blind_write(quint64 job)
     notify_waiting();
 }
 
-bool CQvChipRegister::settle_sent_values(quint64 job, bool blind, SSentValue *taken)
+bool CQvChipRegister::settle_sent_values(quint64 job, bool blind, SSentValue *taken, int step)
 {
+    const auto of_answer = [job, blind, step](const SSentValue &sent) {
+        return sent.job == job && (sent.blind != 0) == blind && (step < 0 || sent.step < 0 || sent.step <= step);
+    };
     int at = 0;
-    while (at < sent_values.size() && (sent_values.at(at).job != job || (sent_values.at(at).blind != 0) != blind)) {
+    while (at < sent_values.size() && !of_answer(sent_values.at(at))) {
         ++at;
     }
     if (job == 0 || at == sent_values.size()) {
@@ -736,10 +739,21 @@ void CQvChipRegister::take_read_value(quint32 v, quint64 job)
     }
 }
 
-void CQvChipRegister::take_written_value(quint32 v, quint64 job)
+bool CQvChipRegister::committed_before(quint64 job, int step) const
 {
+    return job != 0 && step >= 0
+           && std::any_of(committed_steps.cbegin(), committed_steps.cend(),
+                          [job, step](const SCommittedStep &c) { return c.job == job && c.step == step; });
+}
+
+void CQvChipRegister::take_written_value(quint32 v, quint64 job, int step)
+{
+    if (committed_before(job, step)) {
+        // The chip took this word before: the page holds it already.
+        return;
+    }
     SSentValue sent;
-    if (!settle_sent_values(job, false, &sent)) {
+    if (!settle_sent_values(job, false, &sent, step)) {
         // Nobody said what it meant to change: the chip's value whole.
         value_unknown = false;
         store_value(v, true);
@@ -749,10 +763,13 @@ void CQvChipRegister::take_written_value(quint32 v, quint64 job)
     commit_sent(sent, v, job);
 }
 
-bool CQvChipRegister::take_foreign_write(quint32 v, quint64 job, bool covers)
+bool CQvChipRegister::take_foreign_write(quint32 v, quint64 job, bool covers, int step)
 {
+    if (committed_before(job, step)) {
+        return true;
+    }
     SSentValue sent;
-    const bool recorded = settle_sent_values(job, false, &sent);
+    const bool recorded = settle_sent_values(job, false, &sent, step);
     if (recorded && covers && sent.from_page != 0) {
         // The word is the page's value of the register it names, which
         // this one shares in its own bits.
@@ -772,6 +789,9 @@ void CQvChipRegister::commit_sent(const SSentValue &sent, quint32 v, quint64 job
     // bits, built on a value from before, does not.
     if (sent.bits == fit_value(0xFFFFFFFFu)) {
         value_unknown = false;
+    }
+    if (sent.step >= 0) {
+        committed_steps.append({job, sent.step});
     }
     // The page keeps what the engineer changed since the write was built,
     // and the changes of its own it held then outside the write's bits.
@@ -807,6 +827,8 @@ void CQvChipRegister::forget_sent_values(quint64 job, quint32 steps_sent)
             int(EQvLogType::Warning));
     }
     sent_values.erase(std::remove_if(sent_values.begin(), sent_values.end(), of_job), sent_values.end());
+    committed_steps.erase(std::remove_if(committed_steps.begin(), committed_steps.end(), of_job),
+                          committed_steps.end());
     pending_reads.erase(std::remove_if(pending_reads.begin(), pending_reads.end(), of_job), pending_reads.end());
     // A job that failed took back its answers before: what its answers
     // pushed out of the histories is gone for good now.

@@ -309,8 +309,12 @@ public:
     // was built, and where it held a change of its own outside the write's
     // bits; there it keeps what it shows, shown as changed where that
     // differs from v. A write whose job recorded nothing here is taken
-    // whole, as a read is. Fields and boxes show the result.
-    void take_written_value(quint32 v, quint64 job);
+    // whole, as a read is. Fields and boxes show the result. step: the
+    // index of the job's step answered (-1: none told). The answer of a
+    // step whose value the register already committed (the queue sent the
+    // step again, restarting from a pointer step before it) is what the
+    // page holds: it changes nothing, and takes no other step's value.
+    void take_written_value(quint32 v, quint64 job, int step = -1);
     // The chip took a write of the job numbered job in words of another
     // width or byte order than the register's (v: the word); covers: the
     // word is wider than the register, in the page's byte order. The job's
@@ -319,8 +323,9 @@ public:
     // word covers the register, the page value the word carried is what the
     // chip holds: the register takes it as take_written_value does, and
     // true. Otherwise the page cannot tell what the chip holds
-    // (set_value_unknown), and false.
-    bool take_foreign_write(quint32 v, quint64 job, bool covers);
+    // (set_value_unknown), and false. step: as take_written_value's; a
+    // step whose word the register already took changes nothing (true).
+    bool take_foreign_write(quint32 v, quint64 job, bool covers, int step = -1);
     // Job reads the register (touched: bits the engineer changed while the
     // job waited to be sent); true for the job's first read here.
     // history_cleared: its history was emptied while the job waited, and
@@ -590,13 +595,24 @@ private:
     // as the engineer's (take_written_value).
     void commit_sent(const SSentValue &sent, quint32 v, quint64 job);
     QVector<SSentValue> sent_values;
+    // The steps whose values the register committed, of the jobs not yet
+    // freed (forget_sent_values): an answer of one of them again is a
+    // resend's (take_written_value).
+    struct SCommittedStep
+    {
+        quint64 job = 0;
+        qint32 step = -1;
+    };
+    QVector<SCommittedStep> committed_steps;
+    bool committed_before(quint64 job, int step) const;
     // See set_value_unknown.
     bool value_unknown = false;
     // Settles the job's oldest value here that is a blind write or not, as
     // blind says (taken), and every value sent before it; the blind writes
     // among them lose the value. False where the job sent no such value
-    // here.
-    bool settle_sent_values(quint64 job, bool blind, SSentValue *taken);
+    // here. step (>= 0): the answered step; a value of a later step of the
+    // job is not its.
+    bool settle_sent_values(quint64 job, bool blind, SSentValue *taken, int step = -1);
     // Reads on their way, oldest first.
     struct SPendingRead
     {

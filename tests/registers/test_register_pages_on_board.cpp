@@ -1892,6 +1892,58 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(rig->bar_results, QList<bool>{false}, k_wait_ms);
     }
 
+    // P (0x104) is the address register of the chip's DSP port, C (0x105)
+    // its data register, R (0x106) a plain register between them in a
+    // Block Write (PTR, MODE, WORD: one step each, in that order). The
+    // engineer set TRIM (R's bits 4..7) and did not write it. When the data
+    // step's answer is lost the queue sends the job again from P, so R's
+    // write goes out a second time. Whatever happens to the data step, R's
+    // page keeps TRIM as the engineer's change, and the chip holds MODE.
+    void an_edit_stands_when_a_step_is_sent_again_from_the_pointer_data()
+    {
+        // How the first answer of the data register comes (0: in time).
+        QTest::addColumn<int>("delay_ms");
+        QTest::newRow("every answer in time") << 0;
+        QTest::newRow("the data answer lost once") << -1;
+        QTest::newRow("the data answer late once") << 1000;
+    }
+
+    void an_edit_stands_when_a_step_is_sent_again_from_the_pointer()
+    {
+        QFETCH(int, delay_ms);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/pointer_block.xml")}));
+        rig->build_pages();
+        rig->adapter_params.insert(QStringLiteral("timeout"), 200);
+        CQvSimBridgeBoard *board = rig->board();
+        board->set_dsp_port(k_dev, 0x104, 0x105);
+        rig->comm()->add_pointer_register(k_dev, 0x105, 0x104);
+        CQvChipRegister *r = rig->reg(QStringLiteral("R"));
+        QVERIFY(r != nullptr);
+        QVERIFY(rig->single_read(r));
+        QCOMPARE(r->get_value(), 0u);
+        rig->field(QStringLiteral("TRIM"))->get_value_control()->set_value(0xA);
+        QCOMPARE(r->get_value(), 0xA0u);
+        rig->field(QStringLiteral("PTR"))->get_value_control()->set_value(2);
+        rig->field(QStringLiteral("MODE"))->get_value_control()->set_value(5);
+        rig->field(QStringLiteral("WORD"))->get_value_control()->set_value(0x5A);
+        if (delay_ms != 0)
+            board->fault_dsp_data_answer(1, delay_ms);
+        QVERIFY(rig->layout()->write_fields({rig->field(QStringLiteral("PTR")), rig->field(QStringLiteral("MODE")),
+                                             rig->field(QStringLiteral("WORD"))},
+                                            true));
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        QCOMPARE(board->register_value(k_dev, 0x106), 0x05u);
+        QCOMPARE(r->get_last_value(), 0x05u);
+        // A lost or late data answer sent the job again from the address.
+        int addresses = 0;
+        for (const SQvSimDspAccess &access : board->dsp_accesses())
+            addresses += access.kind == 'A' ? 1 : 0;
+        QVERIFY(delay_ms != 0 ? addresses >= 2 : addresses == 1);
+        QCOMPARE(r->get_value(), 0xA5u);
+        QCOMPARE(rig->field(QStringLiteral("TRIM"))->get_value(), 0xAu);
+        QCOMPARE(r->get_page_changes() & 0xF0u, 0xF0u);
+    }
+
     void read_all_from_the_bar()
     {
         load_maps();
