@@ -786,6 +786,44 @@ private slots:
                                                 .arg(on_chip)));
     }
 
+    void a_write_ends_the_entry_of_the_number_held_typed_again_data()
+    {
+        the_number_held_typed_again_before_a_reading_is_an_entry_data();
+    }
+
+    // The register holds 20 and the control shows it. The engineer types
+    // the number shown again and writes the register without leaving the
+    // control (the write takes what is typed: 20 reaches the chip). The
+    // entry is over: a read that then brings 51 shows 51, and Return
+    // afterwards leaves 51 on the chip at the next write.
+    void a_write_ends_the_entry_of_the_number_held_typed_again()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, field);
+        QFETCH(QString, reg_name);
+        QFETCH(QString, retyped);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QLatin1Char('/') + file}));
+        rig->build_pages();
+        read(reg_name, 20);
+        QWidget *control = rig->field(field)->get_control();
+        QVERIFY(control != nullptr);
+        QLineEdit *text_field = text_field_of(control);
+        QVERIFY(text_field != nullptr);
+        QWidget *target = keys_of(control, text_field);
+        target->setFocus();
+        text_field->selectAll();
+        QTest::keyClicks(target, retyped);
+        QCOMPARE(write(reg_name), 20u);
+        read(reg_name, 51);
+        const QString after_the_read = text_field->text();
+        QTest::keyClick(target, Qt::Key_Return);
+        const quint32 on_chip = write(reg_name);
+        QVERIFY2(on_chip == 51u,
+                 qPrintable(QStringLiteral("typed \"%1\" and written, shown after a read of 51 \"%2\", the chip took %3")
+                                .arg(retyped, after_the_read)
+                                .arg(on_chip)));
+    }
+
     void an_entry_taken_back_after_a_commit_sends_nothing_data()
     {
         QTest::addColumn<QString>("file");
