@@ -121,9 +121,11 @@ public:
 
     double shown_number() const override { return number_of_raw(m_record.value); }
 
+    // An entry of the number shown, typed again by hand, is committed too:
+    // its write ends it, so a reading after it is shown, not held behind it.
     void commit_typed() override
     {
-        if (has_typed_text()) {
+        if (has_typed_text() || m_line_edit->typed_by_hand()) {
             commit([this] {
                 commit_typed_text();
                 snap_typed_number();
@@ -749,7 +751,7 @@ protected:
     // on its own, unsnapped and unbounded.
     void hideEvent(QHideEvent *event) override
     {
-        if (has_typed_text()) {
+        if (has_typed_text() || m_line_edit->typed_by_hand()) {
             commit([this] {
                 commit_typed_text();
                 emit this->editingFinished();
