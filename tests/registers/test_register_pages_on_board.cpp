@@ -221,6 +221,23 @@ private:
                                 before.mid(1) + QList<SQvCommStep>{frame} + after);
     }
 
+    // Posts the frame (answered: its answer comes, else it is lost) on a
+    // board that answers 300 ms late, and waits until it reached the board,
+    // which then holds 0x3F at address as the chip does once it took the
+    // frame; the frame's answer is still to come.
+    bool frame_on_its_way(QObject *owner, const std::shared_ptr<CQvJobOwner> &guard, bool answered,
+                          quint32 address = 0x21)
+    {
+        if (answered)
+            rig->board()->set_reply(0x71, 0x60, 0x60, QByteArray(39, '\0'));
+        rig->board()->set_latency(300);
+        if (!post_pass_through_frame(owner, guard, answered ? 5000 : 200, address)
+            || !QTest::qWaitFor([this] { return !rig->board()->requests().isEmpty(); }, k_wait_ms))
+            return false;
+        rig->board()->set_register_value(k_dev, address, 0x3F);
+        return true;
+    }
+
     // C (8 bits, module DSP, field LOW in bits 0..3) and W (16 bits, module
     // WIDE), two objects that name one bus address, 0x105, loaded and the
     // pages built; the chip holds 0x1234 there and W was read.
@@ -296,6 +313,27 @@ private:
         rig->board()->clear_history();
         rig->board()->set_latency(20);
         return true;
+    }
+
+    // B (0x21, module AMP, GAIN in bits 6..7) and its field GAIN: the maps
+    // loaded, the pages built, the chip at 0x00 there and B read from it.
+    struct SGainAtZero
+    {
+        CQvChipRegister *b = nullptr;
+        CQvChipRegField *gain = nullptr;
+    };
+    bool load_b_read_at_zero(SGainAtZero *amp)
+    {
+        load_maps();
+        if (QTest::currentTestFailed())
+            return false;
+        rig->build_pages();
+        amp->b = rig->reg(QStringLiteral("B"));
+        amp->gain = rig->field(QStringLiteral("GAIN"));
+        if (amp->b == nullptr || amp->gain == nullptr)
+            return false;
+        rig->board()->set_register_value(k_dev, 0x21, 0x00);
+        return rig->single_read(amp->b) && amp->b->get_last_value() == 0x00u;
     }
 
 private slots:
@@ -915,14 +953,9 @@ private slots:
     // chip holds (0x7F) or fails.
     void no_field_write_is_built_on_a_register_a_pass_through_frame_wrote()
     {
-        load_maps();
-        rig->build_pages();
-        CQvChipRegister *b = rig->reg(QStringLiteral("B"));
-        CQvChipRegField *gain = rig->field(QStringLiteral("GAIN"));
-        QVERIFY(b != nullptr && gain != nullptr);
-        rig->board()->set_register_value(k_dev, 0x21, 0x00);
-        QVERIFY(rig->single_read(b));
-        QCOMPARE(b->get_last_value(), 0x00u);
+        SGainAtZero amp;
+        QVERIFY(load_b_read_at_zero(&amp));
+        CQvChipRegField *gain = amp.gain;
         rig->board()->clear_history();
         rig->board()->set_reply(0x71, 0x60, 0x60, QByteArray(39, '\0'));
 
@@ -980,26 +1013,17 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(bool, answered);
-        load_maps();
-        rig->build_pages();
-        CQvChipRegister *b = rig->reg(QStringLiteral("B"));
-        CQvChipRegField *gain = rig->field(QStringLiteral("GAIN"));
-        QVERIFY(b != nullptr && gain != nullptr);
-        rig->board()->set_register_value(k_dev, 0x21, 0x00);
-        QVERIFY(rig->single_read(b));
-        QCOMPARE(b->get_last_value(), 0x00u);
+        SGainAtZero amp;
+        QVERIFY(load_b_read_at_zero(&amp));
+        CQvChipRegister *b = amp.b;
+        CQvChipRegField *gain = amp.gain;
         QVERIFY(rig->layout()->switch_module(rig->layout()->get_shown_modules().indexOf(QStringLiteral("AMP"))));
         rig->board()->clear_history();
-        if (answered)
-            rig->board()->set_reply(0x71, 0x60, 0x60, QByteArray(39, '\0'));
-        rig->board()->set_latency(300);
 
         QObject owner;
         const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
-        QVERIFY(post_pass_through_frame(&owner, guard, answered ? 5000 : 200));
         // The frame reaches the board; its answer is still to come.
-        QVERIFY(QTest::qWaitFor([this] { return !rig->board()->requests().isEmpty(); }, k_wait_ms));
-        rig->board()->set_register_value(k_dev, 0x21, 0x3F);
+        QVERIFY(frame_on_its_way(&owner, guard, answered));
 
         const bool typed_whole = path == QLatin1String("typed whole");
         if (typed_whole)
@@ -1049,24 +1073,15 @@ private slots:
     {
         QFETCH(QString, read);
         QFETCH(bool, answered);
-        load_maps();
-        rig->build_pages();
-        CQvChipRegister *b = rig->reg(QStringLiteral("B"));
-        CQvChipRegField *gain = rig->field(QStringLiteral("GAIN"));
-        QVERIFY(b != nullptr && gain != nullptr);
-        rig->board()->set_register_value(k_dev, 0x21, 0x00);
-        QVERIFY(rig->single_read(b));
-        QCOMPARE(b->get_last_value(), 0x00u);
+        SGainAtZero amp;
+        QVERIFY(load_b_read_at_zero(&amp));
+        CQvChipRegister *b = amp.b;
+        CQvChipRegField *gain = amp.gain;
         rig->board()->clear_history();
-        if (answered)
-            rig->board()->set_reply(0x71, 0x60, 0x60, QByteArray(39, '\0'));
-        rig->board()->set_latency(300);
 
         QObject owner;
         const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
-        QVERIFY(post_pass_through_frame(&owner, guard, answered ? 5000 : 200));
-        QVERIFY(QTest::qWaitFor([this] { return !rig->board()->requests().isEmpty(); }, k_wait_ms));
-        rig->board()->set_register_value(k_dev, 0x21, 0x3F);
+        QVERIFY(frame_on_its_way(&owner, guard, answered));
 
         if (read == QLatin1String("single"))
             b->read_on_clicked(false);
@@ -1109,12 +1124,9 @@ private slots:
     void a_value_typed_whole_before_a_pass_through_frame_is_still_written()
     {
         QFETCH(bool, answered);
-        load_maps();
-        rig->build_pages();
-        CQvChipRegister *b = rig->reg(QStringLiteral("B"));
-        QVERIFY(b != nullptr);
-        rig->board()->set_register_value(k_dev, 0x21, 0x00);
-        QVERIFY(rig->single_read(b));
+        SGainAtZero amp;
+        QVERIFY(load_b_read_at_zero(&amp));
+        CQvChipRegister *b = amp.b;
         rig->board()->clear_history();
         if (answered)
             rig->board()->set_reply(0x71, 0x60, 0x60, QByteArray(39, '\0'));
@@ -1386,14 +1398,9 @@ private slots:
         QFETCH(bool, answered);
         SSharedAddress shared;
         QVERIFY(load_shared_address(maps, &shared));
-        if (answered)
-            rig->board()->set_reply(0x71, 0x60, 0x60, QByteArray(39, '\0'));
-        rig->board()->set_latency(300);
         QObject owner;
         const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
-        QVERIFY(post_pass_through_frame(&owner, guard, answered ? 5000 : 200, 0x105));
-        QVERIFY(QTest::qWaitFor([this] { return !rig->board()->requests().isEmpty(); }, k_wait_ms));
-        rig->board()->set_register_value(k_dev, 0x105, 0x3F);
+        QVERIFY(frame_on_its_way(&owner, guard, answered, 0x105));
 
         const bool typed = action.startsWith(QLatin1String("typed"));
         if (action == QLatin1String("typed C write M")) {
@@ -1509,13 +1516,9 @@ private slots:
     void a_write_in_the_job_of_a_pass_through_frame_settles_in_its_order()
     {
         QFETCH(bool, frame_first);
-        load_maps();
-        rig->build_pages();
-        CQvChipRegister *b = rig->reg(QStringLiteral("B"));
-        CQvChipRegField *gain = rig->field(QStringLiteral("GAIN"));
-        QVERIFY(b != nullptr && gain != nullptr);
-        rig->board()->set_register_value(k_dev, 0x21, 0x00);
-        QVERIFY(rig->single_read(b));
+        SGainAtZero amp;
+        QVERIFY(load_b_read_at_zero(&amp));
+        CQvChipRegField *gain = amp.gain;
         rig->board()->clear_history();
         rig->board()->set_reply(0x71, 0x60, 0x60, QByteArray(39, '\0'));
         rig->board()->set_latency(100);
