@@ -264,6 +264,31 @@ private:
 
     std::unique_ptr<CQvChipPagesRig> rig;
 
+    // A job of the launcher's, by signal, that reads count registers of one
+    // address byte from address and writes their answers into the pages.
+    SQvCommQueueParam *launcher_read_job(quint32 address, quint32 count)
+    {
+        auto *job = new SQvCommQueueParam;
+        job->parent = QV_PARENT_LAUNCHER;
+        job->by_signal = 1;
+        job->sync_regs = true;
+        job->adapter_params = rig->adapter_params;
+        SQvCommStep step;
+        step.addr_bytes = 1;
+        step.data_bytes = 1;
+        step.count = count;
+        step.address = address;
+        job->steps << step;
+        return job;
+    }
+
+    // Hands job to the queue as a launcher does.
+    bool start_job(SQvCommQueueParam *job)
+    {
+        return QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
+                                         Q_ARG(SQvCommQueueParam *, job), Q_ARG(bool, true));
+    }
+
     // The first group page of a module, filled.
     CQvChipRegGroup *page(const QString &module) const
     {
@@ -2016,20 +2041,9 @@ private slots:
                                     << rig->reg(QStringLiteral("B"))->get_value();
                     }
                 });
-        auto *job = new SQvCommQueueParam;
-        job->parent = QV_PARENT_LAUNCHER;
-        job->by_signal = 1;
-        job->sync_regs = true;
+        SQvCommQueueParam *job = launcher_read_job(0x20, 2);
         job->mute_field_signals = true;
-        job->adapter_params = rig->adapter_params;
-        SQvCommStep step;
-        step.addr_bytes = 1;
-        step.data_bytes = 1;
-        step.count = 2;
-        step.address = 0x20;
-        job->steps << step;
-        QVERIFY(QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
-                                          Q_ARG(SQvCommQueueParam *, job), Q_ARG(bool, true)));
+        QVERIFY(start_job(job));
         QTRY_COMPARE_WITH_TIMEOUT(seen_at_end, (QList<quint32>{0x44, 0x55}), k_wait_ms);
         // Written by the communication object, not through a record.
         QCOMPARE(rig->applied_records, 0);
@@ -2051,21 +2065,10 @@ private slots:
         rig->board()->set_register_value(k_dev, 0x21, 0x8C);
         CQvChipRegister *b = rig->reg(QStringLiteral("B"));
         QVERIFY(b != nullptr);
-        auto *job = new SQvCommQueueParam;
-        job->parent = QV_PARENT_LAUNCHER;
-        job->by_signal = 1;
-        job->sync_regs = true;
+        SQvCommQueueParam *job = launcher_read_job(0x21, 1);
         job->quiet = quiet;
-        job->adapter_params = rig->adapter_params;
-        SQvCommStep step;
-        step.addr_bytes = 1;
-        step.data_bytes = 1;
-        step.count = 1;
-        step.address = 0x21;
-        job->steps << step;
         rig->log()->take();
-        QVERIFY(QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
-                                          Q_ARG(SQvCommQueueParam *, job), Q_ARG(bool, true)));
+        QVERIFY(start_job(job));
         QTRY_COMPARE_WITH_TIMEOUT(b->get_value(), 0x8Cu, k_wait_ms);
         QTRY_VERIFY_WITH_TIMEOUT(rig->comm()->is_idle(), k_wait_ms);
         QCoreApplication::processEvents();
