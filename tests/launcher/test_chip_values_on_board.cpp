@@ -124,6 +124,10 @@ private:
     // The field named name so: false where it, its register or its box is
     // missing.
     bool instant_field_at_0x10(const QString &name, SInstantField *instant);
+    // Started, with the field named name made so, its module shown and the
+    // focus in its box with all its text selected: what the engineer types
+    // goes in place of it.
+    bool start_typing_in_instant_field(const QString &name, SInstantField *instant);
     // SLIDE's register 0x09 at 0 on the board, its fields PAIR_LO set to 3
     // and PAIR_HI to 0xA, neither written yet.
     struct SPair
@@ -378,17 +382,12 @@ void TestChipValuesOnBoard::an_instant_field_writes_the_number_typed_whole()
     QFETCH(QString, typed);
     QFETCH(bool, focus_out);
     QFETCH(quint32, chip);
-    QVERIFY(start());
-    CQvSimBridgeBoard *board = fixture->base.board();
     SInstantField instant;
-    QVERIFY(instant_field_at_0x10(field_name, &instant));
+    QVERIFY(start_typing_in_instant_field(field_name, &instant));
+    CQvSimBridgeBoard *board = fixture->base.board();
     CQvChipRegister *reg = instant.reg;
     const quint8 address = instant.address;
     QAbstractSpinBox *box = instant.box;
-    QVERIFY(fixture->show_module(field_name == QLatin1String("VOL") ? QStringLiteral("NARROW")
-                                                                    : QStringLiteral("SLIDE")));
-    box->setFocus();
-    box->selectAll();
     QTest::keyClicks(box, typed);
     if (focus_out) {
         QFocusEvent event(QEvent::FocusOut, Qt::TabFocusReason);
@@ -510,17 +509,12 @@ void TestChipValuesOnBoard::an_instant_field_left_without_a_number_over_a_readin
     QFETCH(QString, field_name);
     QFETCH(QString, left);
     QFETCH(QString, end);
-    QVERIFY(start());
-    CQvSimBridgeBoard *board = fixture->base.board();
     SInstantField instant;
-    QVERIFY(instant_field_at_0x10(field_name, &instant));
+    QVERIFY(start_typing_in_instant_field(field_name, &instant));
+    CQvSimBridgeBoard *board = fixture->base.board();
     CQvChipRegister *reg = instant.reg;
     const quint8 address = instant.address;
     QAbstractSpinBox *box = instant.box;
-    QVERIFY(fixture->show_module(field_name == QLatin1String("VOL") ? QStringLiteral("NARROW")
-                                                                    : QStringLiteral("SLIDE")));
-    box->setFocus();
-    box->selectAll();
     QTest::keyClicks(box, QStringLiteral("37"));
     board->set_register_value(k_dev, address, 0x20);
     reg->read_on_clicked(false);
@@ -746,6 +740,17 @@ bool TestChipValuesOnBoard::instant_field_at_0x10(const QString &name, SInstantF
         instant->box = slider != nullptr ? slider->spin_box() : nullptr;
     }
     return instant->box != nullptr;
+}
+
+bool TestChipValuesOnBoard::start_typing_in_instant_field(const QString &name, SInstantField *instant)
+{
+    if (!start() || !instant_field_at_0x10(name, instant))
+        return false;
+    if (!fixture->show_module(name == QLatin1String("VOL") ? QStringLiteral("NARROW") : QStringLiteral("SLIDE")))
+        return false;
+    instant->box->setFocus();
+    instant->box->selectAll();
+    return true;
 }
 
 void TestChipValuesOnBoard::write_by(const QString &path, CQvChipRegField *field)
