@@ -291,6 +291,39 @@ QString players_folder(const QTemporaryDir &dir)
     return made ? folder : QString();
 }
 
+// A file of the player's that holds bytes, named file in a folder of
+// theirs in dir, with the group and mode given (root makes it so): its
+// path, empty where it cannot be made.
+QString players_file(const QTemporaryDir &dir, const QString &file, const QByteArray &bytes, gid_t group, mode_t mode)
+{
+    const QString folder = players_folder(dir);
+    if (folder.isEmpty())
+        return QString();
+    const QString path = folder + QLatin1Char('/') + file;
+    const QByteArray name = QFile::encodeName(path);
+    const bool made = put(path, bytes) && ::chown(name.constData(), k_other, group) == 0
+                      && ::chmod(name.constData(), mode) == 0;
+    return made ? path : QString();
+}
+
+// A group that no user namespace of these tests maps.
+constexpr gid_t k_unmapped_group = 4242;
+
+// In a child process of root's: becomes the player, a member of the count
+// groups at groups, and makes a user namespace of its own, whose maps are
+// still to be written. 0 once done; 125 where it could not become the
+// player, 124 where it could not make the namespace.
+int player_in_a_new_user_namespace(int count, const gid_t *groups)
+{
+    if (::setgroups(size_t(count), groups) != 0 || ::setgid(k_other) != 0 || ::setuid(k_other) != 0)
+        return 125;
+    // A changed user leaves the process's own files to root: it may write
+    // its maps once it may be dumped again.
+    if (::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0) != 0 || ::unshare(CLONE_NEWUSER) != 0)
+        return 124;
+    return 0;
+}
+
 // The extended attributes of the file at path, by name (empty where it
 // has none or they cannot be read).
 QMap<QByteArray, QByteArray> attributes_of(const QString &path)
@@ -1825,18 +1858,13 @@ void CTestWholeFile::a_failed_save_keeps_what_a_write_takes()
     QFETCH(bool, capability);
     if (::geteuid() != 0)
         QSKIP("only root gives a file capabilities or a group not its user's");
-    QTemporaryDir dir;
-    const QString folder = players_folder(dir);
-    QVERIFY(!folder.isEmpty());
-    const QString path = folder + QStringLiteral("/tool");
     const QByteArray earlier("an earlier file");
-    QVERIFY(put(path, earlier));
-    QVERIFY(give_to_player(path));
-    const QByteArray name = QFile::encodeName(path);
     const mode_t mode = capability ? 0755 : 02775;
-    if (!capability)
-        QCOMPARE(::chown(name.constData(), k_other, 0), 0);
-    QCOMPARE(::chmod(name.constData(), mode), 0);
+    QTemporaryDir dir;
+    const QString path = players_file(dir, QStringLiteral("tool"), earlier, capability ? gid_t(k_other) : 0, mode);
+    QVERIFY(!path.isEmpty());
+    const QString folder = QFileInfo(path).path();
+    const QByteArray name = QFile::encodeName(path);
     // Revision 2: the permitted set holds the capability to bind low ports.
     const std::array<quint32, 5> capabilities{{0x02000000u, 1u << 10, 0, 0, 0}};
     const QByteArray value(reinterpret_cast<const char *>(capabilities.data()), int(sizeof capabilities));
@@ -1877,13 +1905,10 @@ void CTestWholeFile::a_save_whose_length_cannot_be_set_keeps_what_a_write_takes(
     if (::geteuid() != 0)
         QSKIP("only root plays a user without CAP_FSETID");
     QTemporaryDir dir;
-    const QString folder = players_folder(dir);
-    QVERIFY(!folder.isEmpty());
-    const QString path = folder + QStringLiteral("/tool");
-    QVERIFY(put(path, "an earlier file"));
-    QVERIFY(give_to_player(path));
+    const QString path = players_file(dir, QStringLiteral("tool"), "an earlier file", gid_t(k_other), mode_t(mode));
+    QVERIFY(!path.isEmpty());
+    const QString folder = QFileInfo(path).path();
     const QByteArray name = QFile::encodeName(path);
-    QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
     QCOMPARE(::link(name.constData(), QFile::encodeName(folder + QStringLiteral("/second")).constData()), 0);
 
     const int got = as_player(folder, [&] {
@@ -1935,18 +1960,14 @@ void CTestWholeFile::a_save_in_a_user_namespace_keeps_what_a_write_takes()
     QFETCH(bool, second_name);
     if (::geteuid() != 0)
         QSKIP("only root gives a file a group not its user's");
-    constexpr gid_t k_file_group = 4242;   // mapped nowhere
-    constexpr gid_t k_member_of = 4343;    // the player's, mapped nowhere
-    QTemporaryDir dir;
-    const QString folder = players_folder(dir);
-    QVERIFY(!folder.isEmpty());
-    const QString path = folder + QStringLiteral("/tool");
+    constexpr gid_t k_member_of = 4343;  // the player's, mapped nowhere
     const QByteArray earlier("an earlier file");
-    QVERIFY(put(path, earlier));
+    const gid_t group = group_mapped ? gid_t(k_other) : k_unmapped_group;
+    QTemporaryDir dir;
+    const QString path = players_file(dir, QStringLiteral("tool"), earlier, group, mode_t(mode));
+    QVERIFY(!path.isEmpty());
+    const QString folder = QFileInfo(path).path();
     const QByteArray name = QFile::encodeName(path);
-    const gid_t group = group_mapped ? gid_t(k_other) : k_file_group;
-    QCOMPARE(::chown(name.constData(), k_other, group), 0);
-    QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
     if (second_name)
         QCOMPARE(::link(name.constData(), QFile::encodeName(folder + QStringLiteral("/second")).constData()), 0);
     // The permitted set holds the capability to bind low ports: revision 2
@@ -1962,12 +1983,8 @@ void CTestWholeFile::a_save_in_a_user_namespace_keeps_what_a_write_takes()
 
     const int got = qv_in_child_process([&] {
         const gid_t member_of = k_member_of;
-        if (::setgroups(as_root ? 0 : 1, &member_of) != 0 || ::setgid(k_other) != 0 || ::setuid(k_other) != 0)
-            return 125;
-        // A changed user leaves the process's own files to root: it may
-        // write its maps once it may be dumped again.
-        if (::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0) != 0 || ::unshare(CLONE_NEWUSER) != 0)
-            return 124;
+        if (const int failed = player_in_a_new_user_namespace(as_root ? 0 : 1, &member_of); failed != 0)
+            return failed;
         const auto put_text = [](const char *file, const QByteArray &text) {
             const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
             const bool written = fd >= 0 && ::write(fd, text.constData(), size_t(text.size())) == text.size();
@@ -2015,16 +2032,11 @@ void CTestWholeFile::a_save_in_a_user_namespace_keeps_the_file_s_group()
     QFETCH(int, mode);
     if (::geteuid() != 0)
         QSKIP("only root maps another range of groups");
-    constexpr gid_t k_file_group = 4242;      // mapped nowhere
     constexpr gid_t k_range_outside = 100000;  // the namespace's "nogroup" outside
     QTemporaryDir dir;
-    const QString folder = players_folder(dir);
-    QVERIFY(!folder.isEmpty());
-    const QString path = folder + QStringLiteral("/settings.xml");
-    QVERIFY(put(path, "an earlier file"));
-    const QByteArray name = QFile::encodeName(path);
-    QCOMPARE(::chown(name.constData(), k_other, k_file_group), 0);
-    QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+    const QString path =
+        players_file(dir, QStringLiteral("settings.xml"), "an earlier file", k_unmapped_group, mode_t(mode));
+    QVERIFY(!path.isEmpty());
 
     // The save runs in a process of the player's that made the namespace;
     // its parent, root here, writes the namespace's maps.
@@ -2038,8 +2050,7 @@ void CTestWholeFile::a_save_in_a_user_namespace_keeps_the_file_s_group()
             return 125;
         if (saver == 0) {
             char byte = 0;
-            if (::setgroups(0, nullptr) != 0 || ::setgid(k_other) != 0 || ::setuid(k_other) != 0
-                || ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0) != 0 || ::unshare(CLONE_NEWUSER) != 0)
+            if (player_in_a_new_user_namespace(0, nullptr) != 0)
                 ::_exit(124);
             if (::write(ready[1], &byte, 1) != 1 || ::read(mapped[0], &byte, 1) != 1 || byte != 'm')
                 ::_exit(124);
@@ -2067,7 +2078,7 @@ void CTestWholeFile::a_save_in_a_user_namespace_keeps_the_file_s_group()
     if (got == 124)
         QSKIP("no user namespaces here");
     QCOMPARE(read(path), got == int(EQvWholeFileResult::Saved) ? bytes_of(100) : QByteArray("an earlier file"));
-    QCOMPARE(status_of(path).st_gid, k_file_group);
+    QCOMPARE(status_of(path).st_gid, k_unmapped_group);
     QCOMPARE(status_of(path).st_mode & 07777, mode_t(mode));
 }
 
