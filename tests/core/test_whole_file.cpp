@@ -1688,6 +1688,26 @@ void CTestWholeFile::a_save_keeps_the_file_s_capabilities()
 
 namespace {
 
+// A message of one byte with room for one descriptor beside it, as a
+// descriptor is passed over a socket.
+struct SDescriptorMessage
+{
+    char byte = 0;
+    iovec part{&byte, 1};
+    alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+
+    SDescriptorMessage()
+    {
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = room;
+        message.msg_controllen = sizeof room;
+    }
+    SDescriptorMessage(const SDescriptorMessage &) = delete;
+    SDescriptorMessage &operator=(const SDescriptorMessage &) = delete;
+};
+
 // Runs a save of bytes_of(100) as path in a child process whose writes at
 // a place of a file wait for the test's word (a seccomp filter that asks
 // the test): the save is held as it begins its first write, and `during`
@@ -1704,18 +1724,11 @@ bool save_held_in_its_write(const QString &path, const std::function<void()> &du
     std::atomic<bool> held{false};
     std::thread supervisor([&] {
         // The child's listener comes as a descriptor over the pair.
-        char byte = 0;
-        iovec part{&byte, 1};
-        alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
-        msghdr message{};
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
-        message.msg_control = room;
-        message.msg_controllen = sizeof room;
-        if (::recvmsg(pair[0], &message, 0) != 1 || CMSG_FIRSTHDR(&message) == nullptr)
+        SDescriptorMessage received;
+        if (::recvmsg(pair[0], &received.message, 0) != 1 || CMSG_FIRSTHDR(&received.message) == nullptr)
             return;
         int listener = -1;
-        std::memcpy(&listener, CMSG_DATA(CMSG_FIRSTHDR(&message)), sizeof listener);
+        std::memcpy(&listener, CMSG_DATA(CMSG_FIRSTHDR(&received.message)), sizeof listener);
         for (;;) {
             pollfd asked{listener, POLLIN, 0};
             if (::poll(&asked, 1, 60000) != 1 || (asked.revents & POLLIN) == 0)
@@ -1749,20 +1762,13 @@ bool save_held_in_its_write(const QString &path, const std::function<void()> &du
             int(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &filter));
         if (listener < 0)
             return 99;
-        char byte = 0;
-        iovec part{&byte, 1};
-        alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
-        msghdr message{};
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
-        message.msg_control = room;
-        message.msg_controllen = sizeof room;
-        cmsghdr *header = CMSG_FIRSTHDR(&message);
+        SDescriptorMessage sent;
+        cmsghdr *header = CMSG_FIRSTHDR(&sent.message);
         header->cmsg_level = SOL_SOCKET;
         header->cmsg_type = SCM_RIGHTS;
         header->cmsg_len = CMSG_LEN(sizeof(int));
         std::memcpy(CMSG_DATA(header), &listener, sizeof listener);
-        if (::sendmsg(pair[1], &message, 0) != 1)
+        if (::sendmsg(pair[1], &sent.message, 0) != 1)
             return 99;
         ::close(listener);
         return int(qv_write_whole_file(path, bytes_of(100)));
