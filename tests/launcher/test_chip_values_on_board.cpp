@@ -497,6 +497,14 @@ void TestChipValuesOnBoard::an_instant_field_left_without_a_number_over_a_readin
         << QStringLiteral("SLIDE_LVL") << QString() << QStringLiteral("focus");
     QTest::newRow("spin-slider, a lone minus, window closed")
         << QStringLiteral("SLIDE_LVL") << QStringLiteral("-") << QStringLiteral("hide");
+    // A spin-slider whose spin box rounds the numbers of its grid (0.05 +
+    // raw 0x20 * 0.1 shows as 3.3).
+    QTest::newRow("rounding spin-slider, emptied, focus out")
+        << QStringLiteral("TENTHS_LVL") << QString() << QStringLiteral("focus");
+    QTest::newRow("rounding spin-slider, emptied, Return")
+        << QStringLiteral("TENTHS_LVL") << QString() << QStringLiteral("Return");
+    QTest::newRow("rounding spin-slider, a lone minus, window closed")
+        << QStringLiteral("TENTHS_LVL") << QStringLiteral("-") << QStringLiteral("hide");
 }
 
 // A field marked instant, 0x10 on chip and page: the engineer types 37 into
@@ -510,6 +518,9 @@ void TestChipValuesOnBoard::an_instant_field_left_without_a_number_over_a_readin
     QFETCH(QString, field_name);
     QFETCH(QString, left);
     QFETCH(QString, end);
+    const bool tenths = field_name == QLatin1String("TENTHS_LVL");
+    if (tenths)
+        fixture->extra_files << QStringLiteral("Config/tenths.xml");
     QVERIFY(start());
     CQvSimBridgeBoard *board = fixture->base.board();
     SInstantField instant;
@@ -517,8 +528,9 @@ void TestChipValuesOnBoard::an_instant_field_left_without_a_number_over_a_readin
     CQvChipRegister *reg = instant.reg;
     const quint8 address = instant.address;
     QAbstractSpinBox *box = instant.box;
-    QVERIFY(fixture->show_module(field_name == QLatin1String("VOL") ? QStringLiteral("NARROW")
-                                                                    : QStringLiteral("SLIDE")));
+    QVERIFY(fixture->show_module(tenths ? QStringLiteral("TENTHS")
+                                 : field_name == QLatin1String("VOL") ? QStringLiteral("NARROW")
+                                                                      : QStringLiteral("SLIDE")));
     box->setFocus();
     box->selectAll();
     QTest::keyClicks(box, QStringLiteral("37"));

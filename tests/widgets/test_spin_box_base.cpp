@@ -719,6 +719,11 @@ void TestSpinBoxBase::an_entry_taken_back_after_a_reading_arrived_writes_nothing
     QTest::newRow("int, Return") << int_5 << false;
     QTest::newRow("double, focus out") << half << true;
     QTest::newRow("spin-slider, focus out") << slider_tenths << true;
+    // Its spin box shows one decimal: 0.05 + raw 9 * 0.1 shows as 1.0.
+    QTest::newRow("spin-slider tenths from 0.05, focus out")
+        << SWalk{EKind::Slider, 0, 0.1, 0.05, 10.05, {}, {}, false, {}} << true;
+    QTest::newRow("spin-slider tenths from 0.05, Return")
+        << SWalk{EKind::Slider, 0, 0.1, 0.05, 10.05, {}, {}, false, {}} << false;
 }
 
 // The box holds raw 4. The engineer deletes the last character; while the
