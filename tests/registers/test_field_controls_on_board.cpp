@@ -876,6 +876,21 @@ private slots:
                 row("PageUp") << int(Qt::Key_PageUp) << box.held + 10;
             }
         }
+        // The control at an end of its range, the reading beyond that end:
+        // the step goes back into the range from the end shown.
+        auto at_an_end = [](const char *name) -> QTestData & { return QTest::newRow(name); };
+        at_an_end("spin box of 0 to 100 at its top, a reading beyond the range, Down")
+            << "controls_narrow.xml" << "PERCENT" << "H" << 100u << "100" << 200u << int(Qt::Key_Down) << 99u;
+        at_an_end("spin box of 0 to 100 at its top, a reading beyond the range, PageDown")
+            << "controls_narrow.xml" << "PERCENT" << "H" << 100u << "100" << 200u << int(Qt::Key_PageDown) << 90u;
+        at_an_end("spin box in half steps at its top, a reading beyond the range, Down")
+            << "controls_narrow.xml" << "HALVES" << "M" << 200u << "100.0" << 250u << int(Qt::Key_Down) << 199u;
+        at_an_end("spin box from raw 100 at its start, a reading below the start, Up")
+            << "controls_from_start.xml" << "SPIN_FROM_100" << "SP" << 100u << "0.0" << 50u << int(Qt::Key_Up)
+            << 101u;
+        at_an_end("slider from raw 100 at its start, a reading below the start, Up")
+            << "controls_from_start.xml" << "SLIDE_FROM_100" << "SU" << 100u << "100.0" << 50u << int(Qt::Key_Up)
+            << 101u;
     }
 
     // The register holds a value and the control shows it. The engineer
