@@ -91,6 +91,11 @@ bool CQvDoubleSpinBox::shows_as(quint32 raw, double number) const
            && spin_rounding(grid_value, decimals()) == spin_rounding(number, decimals());
 }
 
+double CQvDoubleSpinBox::held_number_of(quint32 raw) const
+{
+    return qBound(minimum(), spin_rounding(shown_from_raw(raw), decimals()), maximum());
+}
+
 void CQvDoubleSpinBox::apply_range()
 {
     m_decimals = decimals_of_interval(m_interval);

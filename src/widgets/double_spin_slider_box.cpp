@@ -90,6 +90,14 @@ quint32 CQvDoubleSpinSliderBox::raw_at(int position) const
     return static_cast<quint32>(qBound<qint64>(m_start, raw, m_spin_box->raw_maximum()));
 }
 
+QString CQvDoubleSpinSliderBox::record_text_of(quint32 raw) const
+{
+    if (raw >= m_start && raw <= m_spin_box->raw_maximum()) {
+        return number_text(m_spin_box->held_number_of(raw));
+    }
+    return number_text(m_minimum + double(raw) * m_interval);
+}
+
 double CQvDoubleSpinSliderBox::number_at(int position) const
 {
     return m_minimum + double(raw_at(position)) * m_interval;
@@ -148,7 +156,7 @@ bool CQvDoubleSpinSliderBox::set_value(quint32 value)
         const QSignalBlocker blocker(m_slider);
         m_slider->setValue(value < m_start ? m_slider->minimum() : m_slider->maximum());
         m_record.value = value;
-        m_record.text = number_text(m_minimum + double(value) * m_interval);
+        m_record.text = record_text_of(value);
         return false;
     }
     if (m_record.value != value) {
@@ -159,7 +167,7 @@ bool CQvDoubleSpinSliderBox::set_value(quint32 value)
         const QSignalBlocker blocker(m_slider);
         m_slider->setValue(position_of_raw(value));
         m_record.value = value;
-        m_record.text = number_text(m_spin_box->QDoubleSpinBox::value());
+        m_record.text = record_text_of(value);
     }
     return true;
 }
@@ -176,8 +184,11 @@ bool CQvDoubleSpinSliderBox::hold_value(quint32 value)
     } else {
         m_slider->setValue(value < m_start ? m_slider->minimum() : m_slider->maximum());
     }
+    // The text the control shows for the reading once a commit shows it,
+    // so that a commit that ends by showing it (an emptied field, a lone
+    // sign, typing taken back) reports nothing.
     m_record.value = value;
-    m_record.text = number_text(m_minimum + double(value) * m_interval);
+    m_record.text = record_text_of(value);
     return taken;
 }
 

@@ -125,7 +125,7 @@ public:
     // its write ends it, so a reading after it is shown, not held behind it.
     void commit_typed() override
     {
-        if (has_typed_text() || m_line_edit->typed_by_hand()) {
+        if (has_text_to_commit()) {
             commit([this] {
                 commit_typed_text();
                 snap_typed_number();
@@ -256,14 +256,16 @@ public:
     void set_enabled(bool enabled) { this->setEnabled(enabled); }
 
     // A number typed and not committed yet is taken first, as a commit
-    // takes it (snapped to the grid), and the step goes on from it.
+    // takes it (snapped to the grid), and the step goes on from it: the
+    // number shown typed again by hand too, also over a reading held
+    // behind it that the number stands for (one beyond the end it shows).
     void stepBy(int steps) override
     {
         commit([this, steps] {
             // A field that shows the number of the raw value held has
             // nothing to commit. What the typed text commits is no report
             // of its own: the step reports where it ends.
-            if (has_typed_text()) {
+            if (has_text_to_commit()) {
                 const QScopedValueRollback<bool> quiet(m_quiet, true);
                 commit_typed_text();
                 snap_typed_number();
@@ -275,25 +277,24 @@ public:
 
     // The step buttons and keys follow the raw value, not the shown number:
     // where the decimals cannot tell neighbours apart, raw 1 shows the
-    // minimum too and still steps down. A number typed and not committed
-    // yet steps from the grid value a commit snaps it to (4 on a grid of
-    // 5 from 0 steps down from 5); at an end the step commits it first.
+    // minimum too and still steps down. While the user is typing
+    // (is_typing: the number shown typed again too, also with a reading at
+    // or beyond an end held behind it) both ways step: the step commits
+    // the entry first and goes on from it (4 on a grid of 5 from 0 steps
+    // down from 5), within the range.
     typename QtBox::StepEnabled stepEnabled() const override
     {
         if (this->isReadOnly() || this->wrapping()) {
             return QtBox::stepEnabled();
         }
-        const quint32 from = snapped_record();
-        // At an end, a step still commits the text typed (a number beyond
-        // the range, or no number, commits otherwise than it snaps).
-        if ((from <= m_start || from >= m_raw_maximum) && m_line_edit->text() != shown_text()) {
+        if (is_typing()) {
             return QtBox::StepUpEnabled | QtBox::StepDownEnabled;
         }
         typename QtBox::StepEnabled enabled = QtBox::StepNone;
-        if (from < m_raw_maximum) {
+        if (m_raw_value < m_raw_maximum) {
             enabled |= QtBox::StepUpEnabled;
         }
-        if (from > m_start) {
+        if (m_raw_value > m_start) {
             enabled |= QtBox::StepDownEnabled;
         }
         return enabled;
@@ -605,16 +606,6 @@ protected:
         return upper_grid_value_is_nearer(number, shown_from_raw(raw), shown_from_raw(raw + 1)) ? raw + 1 : raw;
     }
 
-    // The raw value a step goes on from: the record, or for a number typed
-    // between two grid values the one a commit snaps it to.
-    quint32 snapped_record() const
-    {
-        if (m_outside || !in_raw_range(m_record.value)) {
-            return m_record.value;
-        }
-        return nearer_grid_raw(m_record.value, QtBox::value());
-    }
-
     // Shows raw, a value outside start ... raw maximum: the record takes it
     // with the text shown; nothing is reported.
     void show_outside(quint32 raw)
@@ -649,6 +640,12 @@ protected:
     {
         return m_outside || !stands_for(m_raw_value, QtBox::value()) || m_line_edit->text() != shown_text();
     }
+
+    // Whether a commit has anything to take: text other than the number
+    // of the raw value held, or an entry by hand (the number shown typed
+    // again). Every commit that is no key of the user's own (a write while
+    // typing, a step, hiding the box) asks this.
+    bool has_text_to_commit() const { return has_typed_text() || m_line_edit->typed_by_hand(); }
 
     // The text the box shows for the number it holds.
     QString shown_text() const { return this->prefix() + textFromValue(QtBox::value()) + this->suffix(); }
@@ -751,7 +748,7 @@ protected:
     // on its own, unsnapped and unbounded.
     void hideEvent(QHideEvent *event) override
     {
-        if (has_typed_text() || m_line_edit->typed_by_hand()) {
+        if (has_text_to_commit()) {
             commit([this] {
                 commit_typed_text();
                 emit this->editingFinished();

@@ -11,7 +11,8 @@
 //     COEF_A_VAL), 0x1234 COEF_B (default 0x12345678);
 //   on request (extra_files) further modules of data/chip_config, such as
 //     Config/shadow.xml: module SHADOW (8-bit), 0x05 SHADOW_EQ, at the
-//     address of NARROW's EQ_MID.
+//     address of NARROW's EQ_MID; Config/tenths.xml: module TENTHS (8-bit),
+//     0x0A FINE (field TENTHS_LVL, a spin-slider whose spin box rounds).
 // Files go to a temporary working folder; no link is needed.
 
 #include "chip_launch_fixture.h"

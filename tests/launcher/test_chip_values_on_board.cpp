@@ -496,6 +496,14 @@ void TestChipValuesOnBoard::an_instant_field_left_without_a_number_over_a_readin
         << QStringLiteral("SLIDE_LVL") << QString() << QStringLiteral("focus");
     QTest::newRow("spin-slider, a lone minus, window closed")
         << QStringLiteral("SLIDE_LVL") << QStringLiteral("-") << QStringLiteral("hide");
+    // A spin-slider whose spin box rounds the numbers of its grid (0.05 +
+    // raw 0x20 * 0.1 shows as 3.3).
+    QTest::newRow("rounding spin-slider, emptied, focus out")
+        << QStringLiteral("TENTHS_LVL") << QString() << QStringLiteral("focus");
+    QTest::newRow("rounding spin-slider, emptied, Return")
+        << QStringLiteral("TENTHS_LVL") << QString() << QStringLiteral("Return");
+    QTest::newRow("rounding spin-slider, a lone minus, window closed")
+        << QStringLiteral("TENTHS_LVL") << QStringLiteral("-") << QStringLiteral("hide");
 }
 
 // A field marked instant, 0x10 on chip and page: the engineer types 37 into
@@ -744,9 +752,15 @@ bool TestChipValuesOnBoard::instant_field_at_0x10(const QString &name, SInstantF
 
 bool TestChipValuesOnBoard::start_typing_in_instant_field(const QString &name, SInstantField *instant)
 {
+    const bool tenths = name == QLatin1String("TENTHS_LVL");
+    if (tenths)
+        fixture->extra_files << QStringLiteral("Config/tenths.xml");
     if (!start() || !instant_field_at_0x10(name, instant))
         return false;
-    if (!fixture->show_module(name == QLatin1String("VOL") ? QStringLiteral("NARROW") : QStringLiteral("SLIDE")))
+    const QString module = tenths ? QStringLiteral("TENTHS")
+                           : name == QLatin1String("VOL") ? QStringLiteral("NARROW")
+                                                           : QStringLiteral("SLIDE");
+    if (!fixture->show_module(module))
         return false;
     instant->box->setFocus();
     instant->box->selectAll();

@@ -824,6 +824,117 @@ private slots:
                                 .arg(on_chip)));
     }
 
+    void a_step_over_the_number_held_typed_again_goes_on_from_it_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("reg_name");
+        // The raw value the register holds, and the number the control
+        // shows for it, typed again.
+        QTest::addColumn<quint32>("held");
+        QTest::addColumn<QString>("retyped");
+        // The reading held behind the entry, the key, and the raw value the
+        // step ends on.
+        QTest::addColumn<quint32>("reading");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<quint32>("stepped");
+
+        struct SBox
+        {
+            const char *name, *file, *field, *reg;
+            quint32 held;
+            const char *retyped;
+            // Readings in the range, at its top, beyond it (0: none) and
+            // below the start (0: none).
+            quint32 inside, top, beyond, below;
+        };
+        const SBox boxes[] = {
+            {"spin box of 0 to 100", "controls_narrow.xml", "PERCENT", "H", 20u, "20", 51u, 100u, 200u, 0u},
+            {"spin box in half steps", "controls_narrow.xml", "HALVES", "M", 20u, "10.0", 51u, 200u, 250u, 0u},
+            {"spin box with slider", "controls_wider.xml", "SLIDE_TO_300", "WS", 20u, "20.0", 51u, 255u, 0u, 0u},
+            {"spin box counting down", "controls_wider.xml", "DOWN_TO_M200", "WD", 80u, "20", 51u, 255u, 0u, 0u},
+            {"spin box from raw 100", "controls_from_start.xml", "SPIN_FROM_100", "SP", 120u, "20.0", 151u, 255u,
+             0u, 50u},
+            {"slider from raw 100", "controls_from_start.xml", "SLIDE_FROM_100", "SU", 120u, "120.0", 151u, 255u, 0u,
+             50u},
+        };
+        for (const SBox &box : boxes) {
+            const QPair<const char *, quint32> readings[] = {{"a reading in the range", box.inside},
+                                                             {"a reading at the top", box.top},
+                                                             {"a reading beyond the range", box.beyond},
+                                                             {"a reading below the start", box.below}};
+            for (const auto &reading : readings) {
+                if (reading.second == 0) {
+                    continue;
+                }
+                auto row = [&](const char *key) -> QTestData & {
+                    return QTest::addRow("%s, %s, %s", box.name, reading.first, key)
+                           << box.file << box.field << box.reg << box.held << box.retyped << reading.second;
+                };
+                row("Up") << int(Qt::Key_Up) << box.held + 1;
+                row("Down") << int(Qt::Key_Down) << box.held - 1;
+                row("PageUp") << int(Qt::Key_PageUp) << box.held + 10;
+            }
+        }
+        // The control at an end of its range, the reading beyond that end:
+        // the step goes back into the range from the end shown.
+        auto at_an_end = [](const char *name) -> QTestData & { return QTest::newRow(name); };
+        at_an_end("spin box of 0 to 100 at its top, a reading beyond the range, Down")
+            << "controls_narrow.xml" << "PERCENT" << "H" << 100u << "100" << 200u << int(Qt::Key_Down) << 99u;
+        at_an_end("spin box of 0 to 100 at its top, a reading beyond the range, PageDown")
+            << "controls_narrow.xml" << "PERCENT" << "H" << 100u << "100" << 200u << int(Qt::Key_PageDown) << 90u;
+        at_an_end("spin box in half steps at its top, a reading beyond the range, Down")
+            << "controls_narrow.xml" << "HALVES" << "M" << 200u << "100.0" << 250u << int(Qt::Key_Down) << 199u;
+        at_an_end("spin box from raw 100 at its start, a reading below the start, Up")
+            << "controls_from_start.xml" << "SPIN_FROM_100" << "SP" << 100u << "0.0" << 50u << int(Qt::Key_Up)
+            << 101u;
+        at_an_end("slider from raw 100 at its start, a reading below the start, Up")
+            << "controls_from_start.xml" << "SLIDE_FROM_100" << "SU" << 100u << "100.0" << 50u << int(Qt::Key_Up)
+            << 101u;
+    }
+
+    // The register holds a value and the control shows it. The engineer
+    // types the number shown again; a read then brings another value, held
+    // behind the entry, also one at or beyond an end of the range. A step
+    // (an arrow key, PageUp) goes on from the number the control shows, as
+    // it does from any number typed, and the chip takes the number the step
+    // shows at the next write; the key is not ignored.
+    void a_step_over_the_number_held_typed_again_goes_on_from_it()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, field);
+        QFETCH(QString, reg_name);
+        QFETCH(quint32, held);
+        QFETCH(QString, retyped);
+        QFETCH(quint32, reading);
+        QFETCH(int, key);
+        QFETCH(quint32, stepped);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QLatin1Char('/') + file}));
+        rig->build_pages();
+        read(reg_name, held);
+        QWidget *control = rig->field(field)->get_control();
+        QVERIFY(control != nullptr);
+        QLineEdit *text_field = text_field_of(control);
+        QVERIFY(text_field != nullptr);
+        QCOMPARE(text_field->text(), retyped);
+        QWidget *target = keys_of(control, text_field);
+        target->setFocus();
+        text_field->selectAll();
+        QTest::keyClicks(target, retyped);
+        read(reg_name, reading);
+        const QString after_the_read = text_field->text();
+        QTest::keyClick(target, Qt::Key(key));
+        const QString after_the_step = text_field->text();
+        const quint32 on_chip = write(reg_name);
+        QVERIFY2(on_chip == stepped,
+                 qPrintable(QStringLiteral("typed \"%1\", shown after a read of %2 \"%3\", after the step \"%4\", "
+                                           "the chip took %5")
+                                .arg(retyped)
+                                .arg(reading)
+                                .arg(after_the_read, after_the_step)
+                                .arg(on_chip)));
+    }
+
     void an_entry_taken_back_after_a_commit_sends_nothing_data()
     {
         QTest::addColumn<QString>("file");

@@ -17,6 +17,8 @@
 
 #include <QRandomGenerator>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QtTest>
 
 #include <cmath>
@@ -285,6 +287,8 @@ private slots:
     void an_entry_taken_back_after_a_reading_arrived_writes_nothing();
     void a_step_after_an_entry_taken_back_goes_on_from_the_reading_data();
     void a_step_after_an_entry_taken_back_goes_on_from_the_reading();
+    void a_step_over_the_number_typed_again_goes_on_from_it_data();
+    void a_step_over_the_number_typed_again_goes_on_from_it();
 };
 
 void TestSpinBoxBase::random_walks_keep_the_raw_value_shown_data()
@@ -436,30 +440,31 @@ void TestSpinBoxBase::random_walks_keep_the_raw_value_shown()
 }
 
 // Hide: the box is on screen and is hidden with the focus still in it (its
-// page left by a click that takes no focus, its window closed).
-enum class EStep { Up, Down, PageUp, PageDown, Wheel, WheelDown, Return, Enter, FocusOut, Hide };
+// page left by a click that takes no focus, its window closed). UpButton,
+// DownButton: a click on a step button of the box on screen.
+enum class EStep { Up, Down, PageUp, PageDown, Wheel, WheelDown, UpButton, DownButton, Return, Enter, FocusOut, Hide };
 
 Q_DECLARE_METATYPE(EStep)
 
 namespace {
 
-// Shows held as a chip value, types the text over it (no text: empties the
-// field) and ends the edit with the step or commit; returns how many
-// reports the end made.
-int type_then(CQvWalkedBox &box, quint32 held, const QString &typed, EStep end)
+// Clicks the middle of a step button, where the style puts it.
+void click_step_button(QAbstractSpinBox *spin, bool up)
 {
-    QAbstractSpinBox *spin = box.spin();
-    box.set_chip(held, 0);
-    if (end == EStep::Hide) {
-        spin->window()->show();
-        spin->setFocus();
-    }
-    text_field(spin)->selectAll();
-    if (typed.isEmpty())
-        QTest::keyClick(text_field(spin), Qt::Key_Delete);
-    else
-        type_like_a_user(spin, typed);
-    const int reports = box.reports();
+    QStyleOptionSpinBox option;
+    option.initFrom(spin);
+    option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp
+                         | QStyle::SC_SpinBoxDown;
+    option.buttonSymbols = spin->buttonSymbols();
+    option.frame = spin->hasFrame();
+    const QRect button = spin->style()->subControlRect(QStyle::CC_SpinBox, &option,
+                                                       up ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown, spin);
+    QTest::mouseClick(spin, Qt::LeftButton, Qt::NoModifier, button.center());
+}
+
+// Ends an edit of the box with the step or commit.
+void end_edit(QAbstractSpinBox *spin, EStep end)
+{
     switch (end) {
     case EStep::Up: QTest::keyClick(spin, Qt::Key_Up); break;
     case EStep::Down: QTest::keyClick(spin, Qt::Key_Down); break;
@@ -471,11 +476,40 @@ int type_then(CQvWalkedBox &box, quint32 held, const QString &typed, EStep end)
         turn_wheel(spin, end == EStep::Wheel ? 1 : -1);
         double_click_text(spin);
         break;
+    case EStep::UpButton:
+    case EStep::DownButton: click_step_button(spin, end == EStep::UpButton); break;
     case EStep::Return: QTest::keyClick(spin, Qt::Key_Return); break;
     case EStep::Enter: QTest::keyClick(spin, Qt::Key_Enter, Qt::KeypadModifier); break;
     case EStep::FocusOut: finish_edit(spin, true); break;
     case EStep::Hide: spin->window()->hide(); break;
     }
+}
+
+// The box on screen with the focus in it (for a click on a step button,
+// and for Hide to hide a box the focus is in).
+bool on_screen(EStep end)
+{
+    return end == EStep::Hide || end == EStep::UpButton || end == EStep::DownButton;
+}
+
+// Shows held as a chip value, types the text over it (no text: empties the
+// field) and ends the edit with the step or commit; returns how many
+// reports the end made.
+int type_then(CQvWalkedBox &box, quint32 held, const QString &typed, EStep end)
+{
+    QAbstractSpinBox *spin = box.spin();
+    box.set_chip(held, 0);
+    if (on_screen(end)) {
+        spin->window()->show();
+        spin->setFocus();
+    }
+    text_field(spin)->selectAll();
+    if (typed.isEmpty())
+        QTest::keyClick(text_field(spin), Qt::Key_Delete);
+    else
+        type_like_a_user(spin, typed);
+    const int reports = box.reports();
+    end_edit(spin, end);
     return box.reports() - reports;
 }
 
@@ -719,6 +753,11 @@ void TestSpinBoxBase::an_entry_taken_back_after_a_reading_arrived_writes_nothing
     QTest::newRow("int, Return") << int_5 << false;
     QTest::newRow("double, focus out") << half << true;
     QTest::newRow("spin-slider, focus out") << slider_tenths << true;
+    // Its spin box shows one decimal: 0.05 + raw 9 * 0.1 shows as 1.0.
+    QTest::newRow("spin-slider tenths from 0.05, focus out")
+        << SWalk{EKind::Slider, 0, 0.1, 0.05, 10.05, {}, {}, false, {}} << true;
+    QTest::newRow("spin-slider tenths from 0.05, Return")
+        << SWalk{EKind::Slider, 0, 0.1, 0.05, 10.05, {}, {}, false, {}} << false;
 }
 
 // The box holds raw 4. The engineer deletes the last character; while the
@@ -769,6 +808,77 @@ void TestSpinBoxBase::a_step_after_an_entry_taken_back_goes_on_from_the_reading(
     QTest::keyClick(box.spin(), Qt::Key_Up);
     QCOMPARE(box.raw(), 10u);
     QCOMPARE(box.reports() - reports, 1);
+}
+
+void TestSpinBoxBase::a_step_over_the_number_typed_again_goes_on_from_it_data()
+{
+    QTest::addColumn<SWalk>("walk");
+    QTest::addColumn<quint32>("held");
+    QTest::addColumn<quint32>("reading");
+    QTest::addColumn<EStep>("step");
+    QTest::addColumn<quint32>("raw");
+
+    struct SKind
+    {
+        const char *name;
+        SWalk walk;
+        quint32 top;
+    };
+    // The spin-slider's spin box rounds its grid values to one decimal
+    // (0.05 + raw 10 * 0.1 shows as 1.1).
+    const SKind kinds[] = {
+        {"int", {EKind::Int, 0, 5, 0, 100, {}, {}, false, {}}, 20u},
+        {"double", {EKind::Double, 0, 0.5, 0, 100, {}, {}, false, {}}, 200u},
+        {"spin-slider", {EKind::Slider, 0, 0.1, 0.05, 25.55, {}, {}, false, {}}, 255u},
+    };
+    const QPair<EStep, const char *> ups[] = {{EStep::Wheel, "wheel"}, {EStep::UpButton, "up button"}};
+    const QPair<EStep, const char *> downs[] = {{EStep::WheelDown, "wheel"}, {EStep::DownButton, "down button"}};
+    for (const SKind &kind : kinds) {
+        for (const auto &up : ups) {
+            QTest::addRow("%s, a reading at the top, %s", kind.name, up.second)
+                << kind.walk << 10u << kind.top << up.first << 11u;
+            QTest::addRow("%s, a reading beyond the range, %s", kind.name, up.second)
+                << kind.walk << 10u << kind.top + 10 << up.first << 11u;
+        }
+        for (const auto &down : downs) {
+            QTest::addRow("%s at its top, a reading beyond the range, %s", kind.name, down.second)
+                << kind.walk << kind.top << kind.top + 10 << down.first << kind.top - 1;
+        }
+    }
+}
+
+// The box holds a raw value; the engineer types the number it shows again
+// and a reading at or beyond the top of the range is held behind that
+// entry. A step by the wheel or a step button goes on from the number
+// typed, as a step key does, and reports where it ends: the step is
+// neither refused (as if the box stood at the reading) nor taken from the
+// end the reading stands for.
+void TestSpinBoxBase::a_step_over_the_number_typed_again_goes_on_from_it()
+{
+    QFETCH(SWalk, walk);
+    QFETCH(quint32, held);
+    QFETCH(quint32, reading);
+    QFETCH(EStep, step);
+    QFETCH(quint32, raw);
+
+    CQvWalkedBox box(walk);
+    box.set_chip(held, 0);
+    QAbstractSpinBox *spin = box.spin();
+    spin->window()->show();
+    spin->setFocus();
+    CQvLineEdit *field = text_field(spin);
+    const QString shown = field->text();
+    field->selectAll();
+    type_like_a_user(spin, shown);
+    box.hold_chip(reading);
+    end_edit(spin, step);
+    QVERIFY2(box.raw() == raw, qPrintable(QStringLiteral("typed \"%1\" again, after the step raw %2 (\"%3\")")
+                                              .arg(shown)
+                                              .arg(box.raw())
+                                              .arg(spin->text())));
+    QStringList wrong;
+    box.check_commit(QStringLiteral("step"), wrong);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("\n"))));
 }
 
 QTEST_MAIN(TestSpinBoxBase)
