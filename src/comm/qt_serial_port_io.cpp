@@ -40,6 +40,9 @@ bool to_stop_bits(qint32 value, QSerialPort::StopBits *stop_bits)
 CQvQtSerialPortIo::CQvQtSerialPortIo()
 {
     m_port.setReadBufferSize(read_buffer_bytes);
+    // Emitted as each piece is taken in: by the event loop, between
+    // requests, or by a wait for bytes.
+    QObject::connect(&m_port, &QSerialPort::readyRead, &m_port, [this]() { note_arrival(clock_ms()); });
 }
 
 CQvQtSerialPortIo::~CQvQtSerialPortIo()
@@ -51,7 +54,9 @@ CQvQtSerialPortIo::~CQvQtSerialPortIo()
 bool CQvQtSerialPortIo::open(const QString &location)
 {
     m_port.setPortName(location);
-    return m_port.open(QIODevice::ReadWrite);
+    const bool opened = m_port.open(QIODevice::ReadWrite);
+    note_taken();
+    return opened;
 }
 
 bool CQvQtSerialPortIo::apply_settings(qint32 baud_rate, qint32 data_bits, qint32 parity, qint32 stop_bits)
@@ -75,6 +80,7 @@ void CQvQtSerialPortIo::close()
 {
     if (m_port.isOpen())
         m_port.close();
+    note_taken();
 }
 
 qint64 CQvQtSerialPortIo::write(const QByteArray &bytes)
@@ -117,17 +123,27 @@ bool CQvQtSerialPortIo::input_waiting()
 
 QByteArray CQvQtSerialPortIo::read(qint64 max_bytes)
 {
-    return m_port.read(max_bytes);
+    const QByteArray bytes = m_port.read(max_bytes);
+    note_taken();
+    return bytes;
 }
 
 void CQvQtSerialPortIo::clear_input()
 {
     m_port.clear(QSerialPort::Input);
+    note_taken();
 }
 
 void CQvQtSerialPortIo::clear_all()
 {
     m_port.clear(QSerialPort::AllDirections);
+    note_taken();
+}
+
+bool CQvQtSerialPortIo::input_beyond_buffer() const
+{
+    // The port stops taking input in once its buffer is full.
+    return m_port.bytesAvailable() >= read_buffer_bytes;
 }
 
 bool CQvQtSerialPortIo::resource_lost() const

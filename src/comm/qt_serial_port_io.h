@@ -12,7 +12,8 @@
 // loop runs, also while nobody waits for an answer: its read buffer is
 // bounded, so that a chatty device holds at most read_buffer_bytes of the
 // program's memory; the rest waits in the system's own (bounded) buffers
-// until it is read or dropped.
+// until it is read or dropped. The port notes when it takes each piece in
+// (its readyRead): between requests, that is when the event loop runs.
 class CQvQtSerialPortIo : public CQvSerialPortIo
 {
 public:
@@ -35,6 +36,9 @@ public:
     void clear_input() override;
     void clear_all() override;
     bool resource_lost() const override;
+
+protected:
+    bool input_beyond_buffer() const override;
 
 private:
     QSerialPort m_port;

@@ -36,6 +36,32 @@ qint64 CQvSerialPortIo::clock_ms() const
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+qint64 CQvSerialPortIo::arrival_of_waiting() const
+{
+    const qint64 waiting = bytes_available();
+    if (waiting == 0 || waiting != m_noted_bytes || input_beyond_buffer())
+        return -1;
+    return m_arrival;
+}
+
+void CQvSerialPortIo::note_arrival(qint64 at)
+{
+    m_arrival = at;
+    m_noted_bytes = bytes_available();
+}
+
+void CQvSerialPortIo::note_taken()
+{
+    m_noted_bytes = bytes_available();
+    if (m_noted_bytes == 0)
+        m_arrival = -1;
+}
+
+bool CQvSerialPortIo::input_beyond_buffer() const
+{
+    return false;
+}
+
 std::unique_ptr<CQvSerialPortIo> CQvSerialPortIo::create()
 {
     FFactory factory;

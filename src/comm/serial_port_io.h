@@ -10,7 +10,9 @@
 
 // One serial port as the serial-port link uses it: open by system name or
 // device path, settings, one blocking write flushed to the device, polls
-// for received bytes and the clearing of the input buffer. In normal use
+// for received bytes and the clearing of the input buffer, and when the
+// bytes waiting came (noted by the port as it takes each piece in, also
+// while nobody polls, between requests). In normal use
 // every port is a QSerialPort (CQvQtSerialPortIo); tests may install a
 // factory of scripted ports so that poll counts and gaps run on a clock of
 // their own.
@@ -50,12 +52,36 @@ public:
     // system's monotonic clock unless a scripted port keeps its own.
     virtual qint64 clock_ms() const;
 
+    // When the last of the bytes waiting to be read came, at the latest, on
+    // the port's clock: the time the port took that piece in, noted as it
+    // did (while the link polls, and between requests, for every port
+    // opened). -1 when none wait, or when it is not known: bytes were taken
+    // in without a note, or more may wait beyond the port's buffer (in the
+    // system's), come at any time since.
+    qint64 arrival_of_waiting() const;
+
     using FFactory = std::function<std::unique_ptr<CQvSerialPortIo>()>;
 
     // A new, closed port: from the installed factory, else a QSerialPort.
     static std::unique_ptr<CQvSerialPortIo> create();
     // Installs a factory (empty: QSerialPort again); returns the previous one.
     static FFactory install(FFactory factory);
+
+protected:
+    // Every port calls these: note_arrival each time it takes a piece of
+    // input in (at: then, on its clock), note_taken each time input is read
+    // or dropped, and on opening and closing.
+    void note_arrival(qint64 at);
+    void note_taken();
+    // Whether more input may wait beyond what the port holds (its buffer
+    // full).
+    virtual bool input_beyond_buffer() const;
+
+private:
+    qint64 m_arrival = -1;
+    // Bytes waiting as of the last note: any other number means input came
+    // or went unnoted.
+    qint64 m_noted_bytes = 0;
 };
 
 #endif

@@ -307,7 +307,10 @@ void CQvUartComm::owe_answer(qint64 sent_at)
         m_owed_since = sent_at;
     m_came_in_time = false;
     m_owed = true;
-    m_owed_until = qMax(m_owed_until, m_port->clock_ms() + k_late_answer_ms);
+    // Reckoned from its own line: as late as the device has shown it may
+    // answer, and 300 ms more (otherwise the earlier line's time stands).
+    const qint64 lateness = m_owed_timed_out ? m_lateness : 0;
+    m_owed_until = qMax(m_owed_until, qMax(m_port->clock_ms(), sent_at + lateness) + k_late_answer_ms);
     m_next_unsure = true;
 }
 
@@ -319,13 +322,26 @@ bool CQvUartComm::stop_reading()
     if (m_owed) {
         log(k_dropped_late_text, 1);
         m_next_unsure = true;
-        // Whether they came within the answer's time is not known.
-        m_owed_timed_out = false;
+        // When they came, if the port noted it, counts as for bytes heard
+        // before the next request (drop_earlier_output); if not, whether
+        // they came within the answer's time is not known.
+        const qint64 noted = m_port->arrival_of_waiting();
+        if (noted >= 0 && m_owed_timed_out)
+            m_held_heard_at = m_held_heard_at >= 0 ? qMin(m_held_heard_at, noted) : noted;
+        else
+            m_owed_timed_out = false;
         return false;
     }
-    // They came at the latest now; more may follow them.
-    rest_from(m_port->clock_ms());
+    // They came when the port noted them, or at the latest now; more may
+    // follow them.
+    rest_from(waiting_heard_at(m_port->clock_ms()));
     return true;
+}
+
+qint64 CQvUartComm::waiting_heard_at(qint64 now) const
+{
+    const qint64 noted = m_port->arrival_of_waiting();
+    return noted >= 0 ? qMin(noted, now) : now;
 }
 
 void CQvUartComm::rest_from(qint64 heard_at)
@@ -347,11 +363,14 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
     // beyond what clearing the port reaches.
     const bool stray = m_port->input_waiting();
     const qint64 start = m_port->clock_ms();
-    // When they came is not known: now at the latest. More of them may
+    // When they came, as the port noted them (it takes input in between
+    // requests too); if it did not, now at the latest. More of them may
     // follow (with an answer owed, they leave the next answer unsure, and
     // its rest would be taken for none).
+    const bool stray_noted = stray && m_port->arrival_of_waiting() >= 0;
+    const qint64 stray_at = stray ? waiting_heard_at(start) : start;
     if (stray && !m_owed)
-        rest_from(start);
+        rest_from(stray_at);
     // With the port opened again since, whether the device fell quiet
     // cannot be told from the buffer: it is waited for as for bytes waiting;
     // so is the rest of the last answer, which may still follow it.
@@ -386,7 +405,17 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
     bool heard = m_owed && stray;
     // Whether all bytes heard came within the owed answer's time (those
     // waiting came since the port was last read).
-    bool in_time = start <= m_owed_until;
+    bool in_time = stray_at <= m_owed_until;
+    // When the first of them came, at the latest, if known: noted by the
+    // port, or heard in a poll; -1 when not (or none came).
+    qint64 first_heard = heard && stray_noted ? stray_at : -1;
+    // Bytes an old port held count as heard, when the port noted them.
+    if (m_owed && m_owed_timed_out && m_held_heard_at >= 0) {
+        in_time = (!heard || in_time) && m_held_heard_at <= m_owed_until;
+        first_heard = m_held_heard_at;
+        heard = true;
+    }
+    m_held_heard_at = -1;
     // Nothing came since the port was last read, the gap and more ago.
     bool done = !unquiet && start >= until;
     while (!done) {
@@ -408,6 +437,8 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
                 if (!m_owed)
                     rest_from(m_port->clock_ms());
                 quiet = 0;
+                if (m_owed && !heard)
+                    first_heard = m_port->clock_ms();
                 heard = heard || m_owed;
                 in_time = in_time && m_port->clock_ms() <= m_owed_until;
                 still_sending = poll_began >= until || (sending && m_port->clock_ms() >= until);
@@ -443,7 +474,17 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
     // later than the link waits for any. The next answer is unsure all the
     // same, but a line after this one that times out is reckoned from
     // itself, not from a line whose answer the link has heard of.
-    m_came_in_time = m_owed && m_owed_timed_out && heard && in_time && !owed_beyond;
+    // So too when bytes came after that time, and when they began is known
+    // (they came while the link sat idle between lines, say): as for an
+    // answer heard after its time in the next line's wait, they may be the
+    // owed answer, as late as that after its line, and the device is taken
+    // to answer as late (m_lateness) until it is heard with an answer of its
+    // own; or they were something else, and the answer is later than the
+    // device has shown it may be.
+    const bool late_known = heard && !in_time && first_heard >= 0;
+    m_came_in_time = m_owed && m_owed_timed_out && heard && (in_time || late_known) && !owed_beyond;
+    if (m_came_in_time && late_known)
+        m_lateness = qMax(m_lateness, first_heard - m_owed_since);
     m_rest_owed = false;
     m_unseen = false;
     if (owed_beyond)

@@ -70,7 +70,15 @@ struct SQvUartRxParam
 // answer unsure as well. A line that timed out after one whose owed answer
 // came in its time (bytes heard within it, whatever they were) is reckoned
 // from its own line, not from the earlier one: an answer later than that
-// would be later than the link waits for any. A request waits for an owed
+// would be later than the link waits for any. So is one after a line whose
+// owed answer may have come later, when the link knows when those bytes
+// began (the port notes when bytes come, also while the link sits idle
+// between lines): they may be that answer, and the device is taken to
+// answer as late (and each line that times out is owed as long, and 300 ms
+// more) until it is heard with an answer of its own; if they were
+// something else, the answer is later than the device has shown it may be.
+// Bytes whose time the port did not note came, at the latest, when they
+// were found. A request waits for an owed
 // answer at most 1.2 s (as long as the answer of a line after a lost one
 // may be owed, the idle time between lines aside); an answer owed for
 // longer fails it unsent (code 4, owed_text), so that its answer is not
@@ -166,6 +174,9 @@ private:
     // is owed, leave the next answer unsure; more may follow them
     // (rest_from). Whether it held any, with nothing owed.
     bool stop_reading();
+    // When the bytes waiting came, at the latest: when the port noted them,
+    // else now.
+    qint64 waiting_heard_at(qint64 now) const;
     // Bytes came (or were dropped) at heard_at, the latest they may have
     // come: more may follow them after a pause, until 300 ms later
     // (m_rest_until).
@@ -210,14 +221,20 @@ private:
     qint64 m_owed_since = 0;
     // The next answer heard may hold an earlier request's: it is unsure.
     bool m_next_unsure = false;
-    // How late the device may answer, as its unsure answers have shown
-    // since it was last heard with an answer of its own.
+    // How late the device may answer, as its unsure answers, and bytes
+    // heard at a known time after an owed answer's time, have shown since
+    // it was last heard with an answer of its own.
     qint64 m_lateness = 0;
     // The answer owed is that of a line that timed out (or whose write
     // failed, or whose port was lost), reckoned from that line.
     bool m_owed_timed_out = false;
-    // Bytes came within that answer's time, all of them, and the request
-    // after it went out: if that one times out, it is reckoned from itself.
+    // Bytes an old port held while that answer was owed, when the port
+    // noted them (the first, at the latest), on the port's clock: heard
+    // before the next request; -1 when none.
+    qint64 m_held_heard_at = -1;
+    // Bytes came within that answer's time, all of them, or later at a
+    // known time (m_lateness then counts it), and the request after it went
+    // out: if that one times out, it is reckoned from itself.
     bool m_came_in_time = false;
     // The rest of the last bytes heard or dropped (an answer, a piece of
     // one, what the device said unasked, what an old port held) may follow

@@ -32,7 +32,9 @@ namespace {
 
 // A serial port on a clock of its own: each poll advances the clock by its
 // wait, or up to the next burst of answer bytes when that is due earlier.
-// Bursts are timed from the end of the write.
+// Bursts are timed from the end of the write. Like a real port between
+// requests, it notes when each burst comes in while the link does not poll
+// (idle()); bytes waiting when it is opened come at a time it does not know.
 class CScriptedPort : public CQvSerialPortIo
 {
 public:
@@ -72,6 +74,7 @@ public:
         events << "open " + location;
         m_open = true;
         m_buffer = stale;
+        note_taken();
         return true;
     }
     bool apply_settings(qint32, qint32, qint32, qint32) override { return true; }
@@ -81,6 +84,7 @@ public:
         events << "close";
         m_open = false;
     }
+    bool input_beyond_buffer() const override { return buffer_bound != 0 && m_buffer.size() >= buffer_bound; }
     qint64 write(const QByteArray &bytes) override
     {
         events << "write";
@@ -111,8 +115,10 @@ public:
         if (failing_flush)
             return false;
         // A device that answers at once does so before the write returns.
-        while (!m_pending.isEmpty() && m_pending.first().at_ms <= 0)
+        while (!m_pending.isEmpty() && m_pending.first().at_ms <= 0) {
             m_buffer += m_pending.takeFirst().bytes;
+            note_arrival(m_now);
+        }
         return true;
     }
     bool wait_for_ready_read(int msecs) override
@@ -131,6 +137,7 @@ public:
             if (due <= m_now + msecs) {
                 m_now = qMax(m_now, due);
                 m_buffer += next.takeFirst().bytes;
+                note_arrival(m_now);
                 return true;
             }
         }
@@ -141,29 +148,42 @@ public:
     // to the buffer's bound.
     void idle(int msecs)
     {
-        m_now += msecs;
-        while (!m_pending.isEmpty() && m_written_at + m_pending.first().at_ms <= m_now
-               && (buffer_bound == 0 || m_buffer.size() < buffer_bound))
-            m_buffer += m_pending.takeFirst().bytes;
-        while (!unasked.isEmpty() && unasked.first().at_ms <= m_now)
-            m_buffer += unasked.takeFirst().bytes;
+        const qint64 until = m_now + msecs;
+        // Each burst at its own time, in the order they come.
+        for (;;) {
+            const bool answer_due = !m_pending.isEmpty() && m_written_at + m_pending.first().at_ms <= until
+                                    && (buffer_bound == 0 || m_buffer.size() < buffer_bound);
+            const bool unasked_due = !unasked.isEmpty() && unasked.first().at_ms <= until;
+            if (!answer_due && !unasked_due)
+                break;
+            const bool answer_first =
+                answer_due && (!unasked_due || m_written_at + m_pending.first().at_ms <= unasked.first().at_ms);
+            QList<SBurst> &next = answer_first ? m_pending : unasked;
+            const qint64 due = (answer_first ? m_written_at : 0) + next.first().at_ms;
+            m_buffer += next.takeFirst().bytes;
+            note_arrival(qMax(m_now, due));
+        }
+        m_now = until;
     }
     qint64 bytes_available() const override { return m_buffer.size(); }
     QByteArray read(qint64 max_bytes) override
     {
         const QByteArray part = m_buffer.left(int(max_bytes));
         m_buffer.remove(0, part.size());
+        note_taken();
         return part;
     }
     void clear_input() override
     {
         events << "clear_input";
         m_buffer.clear();
+        note_taken();
     }
     void clear_all() override
     {
         events << "clear_all";
         m_buffer.clear();
+        note_taken();
     }
     bool resource_lost() const override { return m_lost; }
     qint64 clock_ms() const override { return m_now; }
@@ -884,6 +904,65 @@ private slots:
         QCOMPARE(taken_as_good, QStringList());
     }
 
+    // On a pseudo-terminal pair, lines typed one by one: the device
+    // answers each of the first ten lines 700 ms after it, while the link
+    // sits idle and the program's event loop runs (the port takes the
+    // answer in and notes when), then every line at once. A line has its
+    // own answer again within a few lines, and none is shown ok with
+    // another line's answer.
+    void a_device_late_between_typed_lines_is_heard_again_on_a_pty_pair()
+    {
+        CQvPtyPair pair;
+        auto uart = pty_link(pair);
+        QVERIFY2(uart, qPrintable(pair.error()));
+        constexpr int late_lines = 10;
+        std::atomic<int> delivered{-1};  // the last late answer that reached the program's end
+        std::atomic<bool> finished{false};
+        std::thread device([&]() {
+            QByteArray pending;
+            while (!finished) {
+                pending += pair.device_read_until("\r\n", 200);
+                if (!pending.endsWith("\r\n"))
+                    continue;
+                const QByteArray line = pending.chopped(2);
+                pending.clear();
+                const int i = line.toInt();
+                if (i < late_lines)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+                pair.device_write("re:" + line + "\r\n");
+                if (i < late_lines && pair.host_has_input(5000))
+                    delivered = i;
+            }
+        });
+        QStringList seen;
+        QStringList taken_wrongly;
+        bool heard_again = false;
+        const auto send = [&](int i) {
+            const QByteArray name = QByteArray::number(i);
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, 255).get());
+            seen << QString::fromLatin1(name) + ": "
+                        + (rx->ok ? "ok " + QString::fromLatin1(answer_bytes(rx).simplified()) : rx->message);
+            const bool own = rx->ok && answer_bytes(rx) == "re:" + name + "\r\n";
+            if (rx->ok && !own)
+                taken_wrongly << seen.last();
+            return own;
+        };
+        bool answered = true;
+        for (int i = 0; i < late_lines && answered; ++i) {
+            send(i);
+            // The engineer reads the output while the answer comes in.
+            answered = qv_wait_without_events([&]() { return delivered == i; }, 10000)
+                       && qv_wait_until([&]() { return !pair.host_has_input(0); }, 10000);
+        }
+        for (int i = late_lines; i < late_lines + 5 && answered && !heard_again; ++i)
+            heard_again = send(i);
+        finished = true;
+        device.join();
+        QVERIFY2(answered, qPrintable(seen.join("; ")));
+        QVERIFY2(taken_wrongly.isEmpty(), qPrintable(taken_wrongly.join("; ")));
+        QVERIFY2(heard_again, qPrintable(seen.join("; ")));
+    }
+
     void no_line_is_taken_with_another_lines_answer_data()
     {
         using SBurst = CScriptedPort::SBurst;
@@ -1239,35 +1318,75 @@ private slots:
     void a_device_heard_late_all_along_is_heard_again_when_prompt_data()
     {
         QTest::addColumn<int>("timeout");
-        QTest::addColumn<int>("late");   // ms after each line that the device answers at first
-        QTest::addColumn<int>("lines");  // lines answered that late
-        QTest::newRow("400 ms late for 20 lines, wait 255 ms") << 255 << 400 << 20;
-        QTest::newRow("400 ms late for 100 lines, wait 255 ms") << 255 << 400 << 100;
-        QTest::newRow("300 ms late for 50 lines, wait 100 ms") << 100 << 300 << 50;
+        QTest::addColumn<int>("late");       // ms after each line that the device answers at first
+        QTest::addColumn<int>("lines");      // lines answered that late
+        QTest::addColumn<int>("pause");      // ms the engineer waits before each line; 0: back to back
+        QTest::addColumn<int>("last_pause");  // before the first line answered at once
+        QTest::addColumn<bool>("reopen");     // the port is opened again before each line
+        QTest::newRow("400 ms late for 20 lines, wait 255 ms") << 255 << 400 << 20 << 0 << 0 << false;
+        QTest::newRow("400 ms late for 100 lines, wait 255 ms") << 255 << 400 << 100 << 0 << 0 << false;
+        QTest::newRow("300 ms late for 50 lines, wait 100 ms") << 100 << 300 << 50 << 0 << 0 << false;
+        // Lines typed one by one: each late answer comes while the link
+        // sits idle before the next line.
+        QTest::newRow("400 ms late for 20 lines, 1 s between lines") << 255 << 400 << 20 << 1000 << 1000 << false;
+        QTest::newRow("600 ms late for 10 lines, 1 s between lines") << 255 << 600 << 10 << 1000 << 1000 << false;
+        QTest::newRow("700 ms late for 10 lines, 1 s between lines") << 255 << 700 << 10 << 1000 << 1000 << false;
+        QTest::newRow("800 ms late for 10 lines, 1 s between lines") << 255 << 800 << 10 << 1000 << 1000 << false;
+        QTest::newRow("600 ms late for 10 lines, 2 s between lines") << 255 << 600 << 10 << 2000 << 2000 << false;
+        QTest::newRow("700 ms late for 30 lines, 2 s between lines") << 255 << 700 << 30 << 2000 << 2000 << false;
+        QTest::newRow("800 ms late for 10 lines, 2 s between lines, wait 50 ms") << 50 << 800 << 10 << 2000 << 2000 << false;
+        // The last late answer comes after the next line was typed.
+        QTest::newRow("700 ms late for 10 lines, 1 s between lines, the last answer after the next line")
+            << 255 << 700 << 10 << 1000 << 300 << false;
+        QTest::newRow("800 ms late for 10 lines, 2 s between lines, the last answer after the next line")
+            << 255 << 800 << 10 << 2000 << 100 << false;
+        // The late answer is held by the port until it is closed.
+        QTest::newRow("700 ms late for 10 lines, 1 s between lines, the port opened again before each")
+            << 255 << 700 << 10 << 1000 << 1000 << true;
+        QTest::newRow("400 ms late for 10 lines, 2 s between lines, the port opened again before each")
+            << 255 << 400 << 10 << 2000 << 2000 << true;
     }
 
-    // The device answers every line, later than the line waits but within
-    // the link's time for a late answer (each answer is heard, and dropped,
-    // before the next line goes out); then it answers every line at once.
+    // The device answers every line later than the line waits (each
+    // answer is heard, and dropped, before the next line goes out: within
+    // the link's time for a late answer, or while the link sits idle
+    // between lines typed one by one, the port kept open or opened again);
+    // then it answers every line at once.
     // The link hears a line's own answer again within a few lines: what it
-    // waited for all along came, and no answer from long ago is owed.
+    // waited for all along came, and no answer from long ago is owed. No
+    // line is shown ok with another line's answer.
     void a_device_heard_late_all_along_is_heard_again_when_prompt()
     {
         QFETCH(int, timeout);
         QFETCH(int, late);
         QFETCH(int, lines);
+        QFETCH(int, pause);
+        QFETCH(int, last_pause);
+        QFETCH(bool, reopen);
+        qint64 clock = 0;  // the device's time, carried over to each port opened
         prepare = [&](CScriptedPort *port) {
+            port->idle(int(clock));
             port->answer_for = [&](const QByteArray &line) {
                 return QList<CScriptedPort::SBurst>{{line.toInt() < lines ? late : 20, "re:" + line + "\r\n"}};
             };
         };
         auto uart = scripted_link();
         QVERIFY(uart);
-        for (int i = 0; i < lines; ++i)
+        const auto wait_before = [&](int i) {
+            const int ms = i == lines ? last_pause : pause;
+            if (i > 0 && ms > 0)
+                scripted->idle(ms);
+            clock = scripted->clock_ms();
+            return i == 0 || !reopen || uart->open_comm();
+        };
+        for (int i = 0; i < lines; ++i) {
+            QVERIFY(wait_before(i));
             QVERIFY(!uart->send_data_with_return(request(QByteArray::number(i), quint16(timeout)).get())->ok);
+        }
         QStringList seen;
         bool heard_again = false;
         for (int i = lines; i < lines + 5 && !heard_again; ++i) {
+            QVERIFY(wait_before(i));
             const QByteArray name = QByteArray::number(i);
             const qint64 start = scripted->clock_ms();
             SQvUartRxParam *rx = uart->send_data_with_return(request(name, quint16(timeout)).get());
@@ -1275,6 +1394,7 @@ private slots:
                         + (rx->ok ? QStringLiteral("ok ") + QString::fromLatin1(answer_bytes(rx).simplified())
                                   : rx->message);
             heard_again = rx->ok && answer_bytes(rx) == "re:" + name + "\r\n";
+            QVERIFY2(!rx->ok || heard_again, qPrintable(seen.join("; ")));
         }
         QVERIFY2(heard_again, qPrintable(seen.join("; ")));
     }
