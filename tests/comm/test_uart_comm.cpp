@@ -1134,6 +1134,64 @@ private slots:
                  qPrintable("b: ok " + QString::fromLatin1(answer_bytes(rx).left(40).simplified())));
     }
 
+    void the_rest_of_an_answer_sent_while_the_port_was_closed_is_not_the_next_lines_data()
+    {
+        QTest::addColumn<QList<int>>("parts");  // ms after line a, on the device's clock
+        QTest::addColumn<int>("closed");        // ms the port stays closed after line a's answer
+        QTest::newRow("three parts 200 ms apart, closed for 280 ms") << QList<int>{0, 200, 400} << 280;
+        QTest::newRow("four parts 120 ms apart, closed for 200 ms") << QList<int>{0, 120, 240, 360} << 200;
+    }
+
+    // The device answers line a at once in parts, each within the pause an
+    // answer's rest may take; it answers every other line 150 ms after it.
+    // The engineer closes the port after line a's answer and opens it again
+    // while line a's answer goes on: what the device sent while the port
+    // was closed is lost with it (a serial port does not read while
+    // closed), and the rest comes on the port opened. Line b is not shown
+    // ok with that rest.
+    void the_rest_of_an_answer_sent_while_the_port_was_closed_is_not_the_next_lines()
+    {
+        using SBurst = CScriptedPort::SBurst;
+        QFETCH(QList<int>, parts);
+        QFETCH(int, closed);
+        // The device's time, carried over to each port opened, and what it
+        // sends on it (due later than the port's opening).
+        qint64 clock = 0;
+        QList<SBurst> sent;
+        prepare = [&](CScriptedPort *port) {
+            port->idle(int(clock));
+            for (const SBurst &burst : sent) {
+                if (burst.at_ms > clock)
+                    port->unasked << burst;
+            }
+            port->answer_for = [&, port](const QByteArray &line) {
+                QList<SBurst> bursts;
+                if (line == "a") {
+                    for (int i = 0; i < parts.size(); ++i)
+                        bursts << SBurst{parts.at(i),
+                                         (i == 0 ? "re:" : "part" + QByteArray::number(i) + ":") + line + "\r\n"};
+                } else {
+                    bursts << SBurst{150, "re:" + line + "\r\n"};
+                }
+                for (const SBurst &burst : bursts)
+                    sent << SBurst{int(port->clock_ms() + burst.at_ms), burst.bytes};
+                return bursts;
+            };
+        };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        SQvUartRxParam *rx = uart->send_data_with_return(request("a", 255).get());
+        QVERIFY(rx->ok);
+        QCOMPARE(answer_bytes(rx), QByteArray("re:a\r\n"));
+        QVERIFY(uart->close_comm());
+        scripted->idle(closed);
+        clock = scripted->clock_ms();
+        QVERIFY(uart->open_comm());
+        rx = uart->send_data_with_return(request("b", 255).get());
+        QVERIFY2(!(rx->ok && answer_bytes(rx).contains(":a\r\n")),
+                 qPrintable("b: ok " + QString::fromLatin1(answer_bytes(rx).simplified())));
+    }
+
     void a_device_that_behaves_again_is_heard_again_data()
     {
         using SBurst = CScriptedPort::SBurst;
