@@ -1138,22 +1138,25 @@ private slots:
     {
         QTest::addColumn<QList<int>>("parts");  // ms after line a, on the device's clock
         QTest::addColumn<int>("closed");        // ms the port stays closed after line a's answer
-        QTest::newRow("three parts 200 ms apart, closed for 280 ms") << QList<int>{0, 200, 400} << 280;
-        QTest::newRow("four parts 120 ms apart, closed for 200 ms") << QList<int>{0, 120, 240, 360} << 200;
+        QTest::addColumn<bool>("pulled");       // the cable is pulled (and plugged in again), not the port closed
+        QTest::newRow("three parts 200 ms apart, closed for 280 ms") << QList<int>{0, 200, 400} << 280 << false;
+        QTest::newRow("four parts 120 ms apart, closed for 200 ms") << QList<int>{0, 120, 240, 360} << 200 << false;
+        QTest::newRow("three parts 200 ms apart, the cable out for 280 ms") << QList<int>{0, 200, 400} << 280 << true;
     }
 
     // The device answers line a at once in parts, each within the pause an
     // answer's rest may take; it answers every other line 150 ms after it.
-    // The engineer closes the port after line a's answer and opens it again
-    // while line a's answer goes on: what the device sent while the port
-    // was closed is lost with it (a serial port does not read while
-    // closed), and the rest comes on the port opened. Line b is not shown
-    // ok with that rest.
+    // The engineer closes the port after line a's answer (or the cable is
+    // pulled) and opens it again (on the cable plugged in again) while line
+    // a's answer goes on: what the device sent meanwhile is lost (a serial
+    // port does not read while closed), and the rest comes on the port
+    // opened. Line b is not shown ok with that rest.
     void the_rest_of_an_answer_sent_while_the_port_was_closed_is_not_the_next_lines()
     {
         using SBurst = CScriptedPort::SBurst;
         QFETCH(QList<int>, parts);
         QFETCH(int, closed);
+        QFETCH(bool, pulled);
         // The device's time, carried over to each port opened, and what it
         // sends on it (due later than the port's opening).
         qint64 clock = 0;
@@ -1183,7 +1186,13 @@ private slots:
         SQvUartRxParam *rx = uart->send_data_with_return(request("a", 255).get());
         QVERIFY(rx->ok);
         QCOMPARE(answer_bytes(rx), QByteArray("re:a\r\n"));
-        QVERIFY(uart->close_comm());
+        if (pulled) {
+            // The cable is pulled: the port is gone from now on.
+            scripted->lost_at_poll = scripted->polls + 1;
+            scripted->wait_for_ready_read(0);
+        } else {
+            QVERIFY(uart->close_comm());
+        }
         scripted->idle(closed);
         clock = scripted->clock_ms();
         QVERIFY(uart->open_comm());
