@@ -1201,6 +1201,49 @@ private slots:
                  qPrintable("b: ok " + QString::fromLatin1(answer_bytes(rx).simplified())));
     }
 
+    void a_device_that_answers_in_parts_gets_every_line_data()
+    {
+        QTest::addColumn<QList<int>>("parts");  // ms after each line
+        QTest::newRow("at once, three parts 120 ms apart") << QList<int>{0, 120, 240};
+        QTest::newRow("at once, four parts 120 ms apart") << QList<int>{0, 120, 240, 360};
+        QTest::newRow("20 ms after its line, five parts 100 ms apart") << QList<int>{20, 120, 220, 320, 420};
+        QTest::newRow("at once, eight parts 60 ms apart") << QList<int>{0, 60, 120, 180, 240, 300, 360, 420};
+        QTest::newRow("at once, three parts 250 ms apart") << QList<int>{0, 250, 500};
+    }
+
+    // The device answers every line at once, printing its answer in parts
+    // (a long answer line by line, say) and falling quiet well within the
+    // 1.2 s that a line may be held for the device to fall quiet. The
+    // terminal sends six lines back to back: every line reaches the device,
+    // and each is shown ok with its own answer.
+    void a_device_that_answers_in_parts_gets_every_line()
+    {
+        QFETCH(QList<int>, parts);
+        prepare = [&](CScriptedPort *port) {
+            port->answer_for = [&](const QByteArray &line) {
+                QList<CScriptedPort::SBurst> bursts;
+                for (int i = 0; i < parts.size(); ++i)
+                    bursts << CScriptedPort::SBurst{parts.at(i), (i == 0 ? "re:" : "part" + QByteArray::number(i) + ":")
+                                                                     + line + "\r\n"};
+                return bursts;
+            };
+        };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        QStringList seen;
+        bool each_its_own = true;
+        for (const QByteArray &name : k_lines) {
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, 255).get());
+            seen << QString::fromLatin1(name) + ": "
+                        + (rx->ok ? QString::fromLatin1(answer_bytes(rx).simplified()) : rx->message);
+            each_its_own = each_its_own && rx->ok && answer_bytes(rx).startsWith("re:" + name + "\r\n");
+        }
+        QByteArray expected;
+        for (const QByteArray &name : k_lines)
+            expected += name + "\r\n";
+        QVERIFY2(scripted->written == expected && each_its_own, qPrintable(seen.join("; ")));
+    }
+
     void a_device_that_behaves_again_is_heard_again_data()
     {
         using SBurst = CScriptedPort::SBurst;
