@@ -1201,6 +1201,49 @@ private slots:
                  qPrintable("b: ok " + QString::fromLatin1(answer_bytes(rx).simplified())));
     }
 
+    // On pseudo-terminal pairs: the device answers line a at once in three
+    // parts 200 ms apart. The cable is pulled after the first part and
+    // plugged in again (the second pair) 300 ms after it; the second part
+    // is lost with the cable, the third comes on the new one, 400 ms after
+    // the first. The engineer opens the port on the new cable as soon as it
+    // is there and sends line b, which the device answers 150 ms after it:
+    // line b is not shown ok with the third part of line a's answer.
+    void the_rest_of_an_answer_is_not_the_next_lines_after_the_cable_was_plugged_in_again()
+    {
+        CQvPtyPair first;
+        CQvPtyPair second;
+        auto uart = pty_link(first);
+        QVERIFY2(uart, qPrintable(first.error()));
+        QVERIFY2(second.start(), qPrintable(second.error()));
+        std::atomic<bool> plugged{false};
+        QByteArray arrived;
+        std::thread device([&]() {
+            arrived = first.device_read_until("\r\n", 5000);
+            const auto began = std::chrono::steady_clock::now();
+            first.device_write("re:a\r\n");
+            std::this_thread::sleep_until(began + std::chrono::milliseconds(100));
+            first.end();
+            std::this_thread::sleep_until(began + std::chrono::milliseconds(300));
+            plugged = true;
+            std::this_thread::sleep_until(began + std::chrono::milliseconds(400));
+            second.device_write("part2:a\r\n");
+            arrived += second.device_read_until("\r\n", 5000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            second.device_write("re:b\r\n");
+        });
+        SQvUartRxParam *rx = uart->send_data_with_return(request("a", 255).get());
+        const QByteArray first_answer = answer_bytes(rx);
+        QVERIFY(qv_wait_without_events([&]() { return plugged.load(); }, 5000));
+        uart->set_serial_port(second.host_path());
+        QVERIFY(uart->open_comm());
+        rx = uart->send_data_with_return(request("b", 255).get());
+        device.join();
+        QCOMPARE(first_answer, QByteArray("re:a\r\n"));
+        QCOMPARE(arrived, QByteArray("a\r\nb\r\n"));
+        QVERIFY2(!(rx->ok && answer_bytes(rx).contains(":a\r\n")),
+                 qPrintable("b: ok " + QString::fromLatin1(answer_bytes(rx).simplified())));
+    }
+
     void a_device_that_answers_in_parts_gets_every_line_data()
     {
         QTest::addColumn<QList<int>>("parts");  // ms after each line
