@@ -387,12 +387,19 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
     // piece dropped): a device still due to go on at the longest hold fails
     // the request as one still sending. A quiet gap begun before the bound
     // is waited for to its end. The device is still sending at the bound
+    // (at the longest hold, once it fell quiet for the gap during the wait)
     // when bytes come in a
     // poll begun once it has passed, or as it is reached right after bytes
     // of the poll before; bytes that begin as it is reached are an answer
     // that came in its time, and their gap is waited for.
     quint8 quiet = 0;
     bool sending = false;  // bytes came in the last poll
+    // The device fell quiet for the gap during the wait: it sends in pieces
+    // (an answer printed part by part, say), not one stream, and the pieces
+    // that follow are dropped until their rest is over (m_rest_until), as
+    // long as the longest hold. One that never fell quiet is still sending
+    // at the bound.
+    bool fell_quiet = false;
     // Bytes came while an answer was owed: they may be that answer, a piece
     // of it, or something else the device said (the answer then still to
     // come).
@@ -423,12 +430,14 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
                 quiet = 0;
                 heard = heard || m_owed;
                 in_time = in_time && m_port->clock_ms() <= m_owed_until;
-                still_sending = poll_began >= until || (sending && m_port->clock_ms() >= until);
+                const qint64 bound = fell_quiet ? hold_until : until;
+                still_sending = poll_began >= bound || (sending && m_port->clock_ms() >= bound);
                 sending = true;
             } else {
                 sending = false;
                 if (quiet < k_gap_polls)
                     ++quiet;
+                fell_quiet = fell_quiet || quiet >= k_gap_polls;
             }
         }
         if (still_sending) {

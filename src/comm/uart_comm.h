@@ -88,7 +88,9 @@ struct SQvUartRxParam
 // (moved on by each piece; from the opening of a port opened again when the
 // old one held bytes, something was owed, or that rest could still follow
 // when the old one was closed or lost), and what comes until then is
-// dropped as what the device sent unasked. A device still sending once a bound has passed fails the
+// dropped as what the device sent unasked, for as long as 1.2 s once the
+// device fell quiet for 50 ms (it sends in pieces, not as one stream). A
+// device still sending once a bound has passed fails the
 // request unsent (code 4, with a message that says why), and the next
 // request drops again.
 //
@@ -181,7 +183,8 @@ private:
     // at the latest at the owed time or 300 ms from now. No bound lies further than 1.2 s from now: an
     // answer owed for longer is waited for until then, and stays owed
     // (answer_owed).
-    // still_sending when bytes came in a poll begun once the bound had
+    // still_sending when bytes came in a poll begun once the bound (the
+    // longest hold, for a device that fell quiet for the gap meanwhile) had
     // passed (what the device sends stays owed).
     EDropOutcome drop_earlier_output();
     QString result_text() const;
