@@ -1201,15 +1201,24 @@ private slots:
                  qPrintable("b: ok " + QString::fromLatin1(answer_bytes(rx).simplified())));
     }
 
+    void the_rest_of_an_answer_is_not_the_next_lines_after_the_cable_was_plugged_in_again_data()
+    {
+        QTest::addColumn<bool>("closed");  // the port is closed before it is opened on the new cable
+        QTest::newRow("opened on the new cable") << false;
+        QTest::newRow("closed, then opened on the new cable") << true;
+    }
+
     // On pseudo-terminal pairs: the device answers line a at once in three
     // parts 200 ms apart. The cable is pulled after the first part and
     // plugged in again (the second pair) 300 ms after it; the second part
     // is lost with the cable, the third comes on the new one, 400 ms after
     // the first. The engineer opens the port on the new cable as soon as it
-    // is there and sends line b, which the device answers 150 ms after it:
-    // line b is not shown ok with the third part of line a's answer.
+    // is there (or closes it first: the loss shows only then, as the old
+    // port is read) and sends line b, which the device answers 150 ms after
+    // it: line b is not shown ok with the third part of line a's answer.
     void the_rest_of_an_answer_is_not_the_next_lines_after_the_cable_was_plugged_in_again()
     {
+        QFETCH(bool, closed);
         CQvPtyPair first;
         CQvPtyPair second;
         auto uart = pty_link(first);
@@ -1234,6 +1243,8 @@ private slots:
         SQvUartRxParam *rx = uart->send_data_with_return(request("a", 255).get());
         const QByteArray first_answer = answer_bytes(rx);
         QVERIFY(qv_wait_without_events([&]() { return plugged.load(); }, 5000));
+        if (closed)
+            QVERIFY(uart->close_comm());
         uart->set_serial_port(second.host_path());
         QVERIFY(uart->open_comm());
         rx = uart->send_data_with_return(request("b", 255).get());
