@@ -148,16 +148,27 @@ bool CQvUartComm::open_comm()
     // before. The next request waits for the device to fall quiet on the
     // new port, and for an owed answer until its bound. The old port, still
     // read until now, tells whether the device spoke meanwhile; a port
-    // closed (or lost) tells nothing of the time since, and an answer owed
-    // beyond that time may have come unseen.
+    // closed tells nothing of the time since, nor one lost (since a time
+    // not known: on a pseudo-terminal the loss shows only once the port is
+    // read). An answer owed beyond that time may have come unseen. So may
+    // the rest of the last bytes heard, if it could still follow when the
+    // old port was closed (now, for one read until now), each piece
+    // followed by the next.
+    bool read_until_now = false;
     if (m_port && m_port->is_open() && !m_port->resource_lost()) {
         if (stop_reading())
             m_rest_owed = true;
+        read_until_now = !m_port->resource_lost();
+        if (read_until_now)
+            m_closed_at = m_port->clock_ms();
         m_port->clear_all();
         m_port->close();
-    } else if (m_owed && (m_closed_at < 0 || m_owed_until > m_closed_at)) {
-        m_next_unsure = true;
     }
+    const bool since_unknown = m_closed_at < 0;
+    if (!read_until_now && m_owed && (since_unknown || m_owed_until > m_closed_at))
+        m_next_unsure = true;
+    if (m_rest_until > 0 && (since_unknown || m_rest_until > m_closed_at))
+        m_rest_owed = true;
     m_closed_at = -1;
     m_unseen = m_owed || m_rest_owed;
     m_port = CQvSerialPortIo::create();
@@ -213,7 +224,9 @@ bool CQvUartComm::close_comm()
     if (m_port->is_open() && !m_port->resource_lost()) {
         if (stop_reading())
             m_rest_owed = true;
-        m_closed_at = m_port->clock_ms();
+        // A port found lost as it is read was lost since a time not known.
+        if (!m_port->resource_lost())
+            m_closed_at = m_port->clock_ms();
     }
     if (m_port->is_open())
         m_port->close();
@@ -393,12 +406,19 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
     // piece dropped): a device still due to go on at the longest hold fails
     // the request as one still sending. A quiet gap begun before the bound
     // is waited for to its end. The device is still sending at the bound
+    // (at the longest hold, once it fell quiet for the gap during the wait)
     // when bytes come in a
     // poll begun once it has passed, or as it is reached right after bytes
     // of the poll before; bytes that begin as it is reached are an answer
     // that came in its time, and their gap is waited for.
     quint8 quiet = 0;
     bool sending = false;  // bytes came in the last poll
+    // The device fell quiet for the gap during the wait: it sends in pieces
+    // (an answer printed part by part, say), not one stream, and the pieces
+    // that follow are dropped until their rest is over (m_rest_until), as
+    // long as the longest hold. One that never fell quiet is still sending
+    // at the bound.
+    bool fell_quiet = false;
     // Bytes came while an answer was owed: they may be that answer, a piece
     // of it, or something else the device said (the answer then still to
     // come).
@@ -441,12 +461,14 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
                     first_heard = m_port->clock_ms();
                 heard = heard || m_owed;
                 in_time = in_time && m_port->clock_ms() <= m_owed_until;
-                still_sending = poll_began >= until || (sending && m_port->clock_ms() >= until);
+                const qint64 bound = fell_quiet ? hold_until : until;
+                still_sending = poll_began >= bound || (sending && m_port->clock_ms() >= bound);
                 sending = true;
             } else {
                 sending = false;
                 if (quiet < k_gap_polls)
                     ++quiet;
+                fell_quiet = fell_quiet || quiet >= k_gap_polls;
             }
         }
         if (still_sending) {

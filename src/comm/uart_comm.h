@@ -94,8 +94,11 @@ struct SQvUartRxParam
 // it, in any number of pieces: a request goes out no sooner than 300 ms
 // after the last bytes of the answer before, or of what was dropped since
 // (moved on by each piece; from the opening of a port opened again when the
-// old one held bytes or something was owed), and what comes until then is
-// dropped as what the device sent unasked. A device still sending once a bound has passed fails the
+// old one held bytes, something was owed, or that rest could still follow
+// when the old one was closed or lost), and what comes until then is
+// dropped as what the device sent unasked, for as long as 1.2 s once the
+// device fell quiet for 50 ms (it sends in pieces, not as one stream). A
+// device still sending once a bound has passed fails the
 // request unsent (code 4, with a message that says why), and the next
 // request drops again.
 //
@@ -191,7 +194,8 @@ private:
     // at the latest at the owed time or 300 ms from now. No bound lies further than 1.2 s from now: an
     // answer owed for longer is waited for until then, and stays owed
     // (answer_owed).
-    // still_sending when bytes came in a poll begun once the bound had
+    // still_sending when bytes came in a poll begun once the bound (the
+    // longest hold, for a device that fell quiet for the gap meanwhile) had
     // passed (what the device sends stays owed).
     EDropOutcome drop_earlier_output();
     QString result_text() const;
@@ -205,12 +209,13 @@ private:
     bool m_owed = false;
     // The rest of the last answer may still be on its way (owe_rest).
     bool m_rest_owed = false;
-    // The port was opened again with something owed: whether the device
-    // fell quiet meanwhile went unseen, and the next request waits for a
-    // quiet gap on the new port, as for bytes waiting.
+    // The port was opened again with something owed (an answer, or the rest
+    // of one that could still follow when the old port was closed or lost):
+    // whether the device fell quiet meanwhile went unseen, and the next
+    // request waits for a quiet gap on the new port, as for bytes waiting.
     bool m_unseen = false;
     // When close_comm closed the port, on the port's clock; -1 when the
-    // link did not close it (opened, or lost).
+    // link did not close it (opened, or lost: since a time not known).
     qint64 m_closed_at = -1;
     qint64 m_owed_until = 0;  // on the port's clock
     // When the line went out whose answer the next answer heard may be, on

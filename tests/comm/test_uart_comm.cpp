@@ -1213,6 +1213,170 @@ private slots:
                  qPrintable("b: ok " + QString::fromLatin1(answer_bytes(rx).left(40).simplified())));
     }
 
+    void the_rest_of_an_answer_sent_while_the_port_was_closed_is_not_the_next_lines_data()
+    {
+        QTest::addColumn<QList<int>>("parts");  // ms after line a, on the device's clock
+        QTest::addColumn<int>("closed");        // ms the port stays closed after line a's answer
+        QTest::addColumn<bool>("pulled");       // the cable is pulled (and plugged in again), not the port closed
+        QTest::newRow("three parts 200 ms apart, closed for 280 ms") << QList<int>{0, 200, 400} << 280 << false;
+        QTest::newRow("four parts 120 ms apart, closed for 200 ms") << QList<int>{0, 120, 240, 360} << 200 << false;
+        QTest::newRow("three parts 200 ms apart, the cable out for 280 ms") << QList<int>{0, 200, 400} << 280 << true;
+    }
+
+    // The device answers line a at once in parts, each within the pause an
+    // answer's rest may take; it answers every other line 150 ms after it.
+    // The engineer closes the port after line a's answer (or the cable is
+    // pulled) and opens it again (on the cable plugged in again) while line
+    // a's answer goes on: what the device sent meanwhile is lost (a serial
+    // port does not read while closed), and the rest comes on the port
+    // opened. Line b is not shown ok with that rest.
+    void the_rest_of_an_answer_sent_while_the_port_was_closed_is_not_the_next_lines()
+    {
+        using SBurst = CScriptedPort::SBurst;
+        QFETCH(QList<int>, parts);
+        QFETCH(int, closed);
+        QFETCH(bool, pulled);
+        // The device's time, carried over to each port opened, and what it
+        // sends on it (due later than the port's opening).
+        qint64 clock = 0;
+        QList<SBurst> sent;
+        prepare = [&](CScriptedPort *port) {
+            port->idle(int(clock));
+            for (const SBurst &burst : sent) {
+                if (burst.at_ms > clock)
+                    port->unasked << burst;
+            }
+            port->answer_for = [&, port](const QByteArray &line) {
+                QList<SBurst> bursts;
+                if (line == "a") {
+                    for (int i = 0; i < parts.size(); ++i)
+                        bursts << SBurst{parts.at(i),
+                                         (i == 0 ? "re:" : "part" + QByteArray::number(i) + ":") + line + "\r\n"};
+                } else {
+                    bursts << SBurst{150, "re:" + line + "\r\n"};
+                }
+                for (const SBurst &burst : bursts)
+                    sent << SBurst{int(port->clock_ms() + burst.at_ms), burst.bytes};
+                return bursts;
+            };
+        };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        SQvUartRxParam *rx = uart->send_data_with_return(request("a", 255).get());
+        QVERIFY(rx->ok);
+        QCOMPARE(answer_bytes(rx), QByteArray("re:a\r\n"));
+        if (pulled) {
+            // The cable is pulled: the port is gone from now on.
+            scripted->lost_at_poll = scripted->polls + 1;
+            scripted->wait_for_ready_read(0);
+        } else {
+            QVERIFY(uart->close_comm());
+        }
+        scripted->idle(closed);
+        clock = scripted->clock_ms();
+        QVERIFY(uart->open_comm());
+        rx = uart->send_data_with_return(request("b", 255).get());
+        QVERIFY2(!(rx->ok && answer_bytes(rx).contains(":a\r\n")),
+                 qPrintable("b: ok " + QString::fromLatin1(answer_bytes(rx).simplified())));
+    }
+
+    void the_rest_of_an_answer_is_not_the_next_lines_after_the_cable_was_plugged_in_again_data()
+    {
+        QTest::addColumn<bool>("closed");  // the port is closed before it is opened on the new cable
+        QTest::newRow("opened on the new cable") << false;
+        QTest::newRow("closed, then opened on the new cable") << true;
+    }
+
+    // On pseudo-terminal pairs: the device answers line a at once in three
+    // parts 200 ms apart. The cable is pulled after the first part and
+    // plugged in again (the second pair) 300 ms after it; the second part
+    // is lost with the cable, the third comes on the new one, 400 ms after
+    // the first. The engineer opens the port on the new cable as soon as it
+    // is there (or closes it first: the loss shows only then, as the old
+    // port is read) and sends line b, which the device answers 150 ms after
+    // it: line b is not shown ok with the third part of line a's answer.
+    void the_rest_of_an_answer_is_not_the_next_lines_after_the_cable_was_plugged_in_again()
+    {
+        QFETCH(bool, closed);
+        CQvPtyPair first;
+        CQvPtyPair second;
+        auto uart = pty_link(first);
+        QVERIFY2(uart, qPrintable(first.error()));
+        QVERIFY2(second.start(), qPrintable(second.error()));
+        std::atomic<bool> plugged{false};
+        QByteArray arrived;
+        std::thread device([&]() {
+            arrived = first.device_read_until("\r\n", 5000);
+            const auto began = std::chrono::steady_clock::now();
+            first.device_write("re:a\r\n");
+            std::this_thread::sleep_until(began + std::chrono::milliseconds(100));
+            first.end();
+            std::this_thread::sleep_until(began + std::chrono::milliseconds(300));
+            plugged = true;
+            std::this_thread::sleep_until(began + std::chrono::milliseconds(400));
+            second.device_write("part2:a\r\n");
+            arrived += second.device_read_until("\r\n", 5000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            second.device_write("re:b\r\n");
+        });
+        SQvUartRxParam *rx = uart->send_data_with_return(request("a", 255).get());
+        const QByteArray first_answer = answer_bytes(rx);
+        QVERIFY(qv_wait_without_events([&]() { return plugged.load(); }, 5000));
+        if (closed)
+            QVERIFY(uart->close_comm());
+        uart->set_serial_port(second.host_path());
+        QVERIFY(uart->open_comm());
+        rx = uart->send_data_with_return(request("b", 255).get());
+        device.join();
+        QCOMPARE(first_answer, QByteArray("re:a\r\n"));
+        QCOMPARE(arrived, QByteArray("a\r\nb\r\n"));
+        QVERIFY2(!(rx->ok && answer_bytes(rx).contains(":a\r\n")),
+                 qPrintable("b: ok " + QString::fromLatin1(answer_bytes(rx).simplified())));
+    }
+
+    void a_device_that_answers_in_parts_gets_every_line_data()
+    {
+        QTest::addColumn<QList<int>>("parts");  // ms after each line
+        QTest::newRow("at once, three parts 120 ms apart") << QList<int>{0, 120, 240};
+        QTest::newRow("at once, four parts 120 ms apart") << QList<int>{0, 120, 240, 360};
+        QTest::newRow("20 ms after its line, five parts 100 ms apart") << QList<int>{20, 120, 220, 320, 420};
+        QTest::newRow("at once, eight parts 60 ms apart") << QList<int>{0, 60, 120, 180, 240, 300, 360, 420};
+        QTest::newRow("at once, three parts 250 ms apart") << QList<int>{0, 250, 500};
+    }
+
+    // The device answers every line at once, printing its answer in parts
+    // (a long answer line by line, say) and falling quiet well within the
+    // 1.2 s that a line may be held for the device to fall quiet. The
+    // terminal sends six lines back to back: every line reaches the device,
+    // and each is shown ok with its own answer.
+    void a_device_that_answers_in_parts_gets_every_line()
+    {
+        QFETCH(QList<int>, parts);
+        prepare = [&](CScriptedPort *port) {
+            port->answer_for = [&](const QByteArray &line) {
+                QList<CScriptedPort::SBurst> bursts;
+                for (int i = 0; i < parts.size(); ++i)
+                    bursts << CScriptedPort::SBurst{parts.at(i), (i == 0 ? "re:" : "part" + QByteArray::number(i) + ":")
+                                                                     + line + "\r\n"};
+                return bursts;
+            };
+        };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        QStringList seen;
+        bool each_its_own = true;
+        for (const QByteArray &name : k_lines) {
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, 255).get());
+            seen << QString::fromLatin1(name) + ": "
+                        + (rx->ok ? QString::fromLatin1(answer_bytes(rx).simplified()) : rx->message);
+            each_its_own = each_its_own && rx->ok && answer_bytes(rx).startsWith("re:" + name + "\r\n");
+        }
+        QByteArray expected;
+        for (const QByteArray &name : k_lines)
+            expected += name + "\r\n";
+        QVERIFY2(scripted->written == expected && each_its_own, qPrintable(seen.join("; ")));
+    }
+
     void a_device_that_behaves_again_is_heard_again_data()
     {
         using SBurst = CScriptedPort::SBurst;
