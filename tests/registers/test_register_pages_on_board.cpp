@@ -2034,6 +2034,76 @@ private slots:
         QCOMPARE(r->get_page_changes() & 0xF0u, 0xF0u);
     }
 
+    // P (0x104) sets the pointer of the chip's DSP port, C (0x105) is its
+    // data register, R (0x106) a plain register that holds 0. One job
+    // writes P, then R twice (0x05, then 0xA5), then C: a Block Write of
+    // PTR, MODE, TRIM and WORD (map pointer_twice.xml), or a launcher's
+    // sequence of its own words. C's answer is lost, so the queue sends the
+    // job again from P: R takes 0x05 again, and the board is pulled out
+    // right after it, before R's answer. The chip holds 0x05; the page may
+    // not show 0xA5, the first pass's value, as what the chip holds.
+    void a_register_written_twice_before_the_pointer_step_is_not_taken_as_its_last_word_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::newRow("Block Write") << QStringLiteral("fields");
+        QTest::newRow("sequence") << QStringLiteral("sequence");
+    }
+
+    void a_register_written_twice_before_the_pointer_step_is_not_taken_as_its_last_word()
+    {
+        QFETCH(QString, job);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/pointer_twice.xml")}));
+        rig->build_pages();
+        rig->adapter_params.insert(QStringLiteral("timeout"), 200);
+        CQvSimBridgeBoard *board = rig->board();
+        board->set_dsp_port(k_dev, 0x104, 0x105);
+        rig->comm()->add_pointer_register(k_dev, 0x105, 0x104);
+        CQvChipRegister *r = rig->reg(QStringLiteral("R"));
+        QVERIFY(r != nullptr);
+        QVERIFY(rig->single_read(r));
+        QCOMPARE(r->get_last_value(), 0u);
+        board->clear_history();
+        board->fault_dsp_data_answer(1, -1);
+        // P, R, R, C (its answer lost), P, the link's probe for the lost
+        // answer, P again, R: then the board is gone.
+        board->unplug_after_reports(8);
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        if (job == QLatin1String("fields")) {
+            rig->field(QStringLiteral("PTR"))->get_value_control()->set_value(2);
+            rig->field(QStringLiteral("MODE"))->get_value_control()->set_value(5);
+            rig->field(QStringLiteral("TRIM"))->get_value_control()->set_value(0xA);
+            rig->field(QStringLiteral("WORD"))->get_value_control()->set_value(0x5A);
+            QVERIFY(rig->layout()->write_fields(
+                {rig->field(QStringLiteral("PTR")), rig->field(QStringLiteral("MODE")),
+                 rig->field(QStringLiteral("TRIM")), rig->field(QStringLiteral("WORD"))},
+                true));
+        } else {
+            auto *sequence = new SQvCommQueueParam;
+            sequence->parent = QV_PARENT_LAUNCHER;
+            sequence->by_signal = 1;
+            sequence->sync_regs = true;
+            sequence->owner_guard = guard;
+            sequence->adapter_params = rig->adapter_params;
+            sequence->steps = {one_step(QV_STEP_WRITE_REGS, 0x104, {2}, 1), one_step(QV_STEP_WRITE_REGS, 0x106, {0x05}, 1),
+                               one_step(QV_STEP_WRITE_REGS, 0x106, {0xA5}, 1),
+                               one_step(QV_STEP_WRITE_REGS, 0x105, {0x5A}, 1)};
+            rig->layout()->send_in_turn(sequence, &owner, [this](SQvCommQueueParam *ready) {
+                QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
+                                          Q_ARG(SQvCommQueueParam *, ready), Q_ARG(bool, true));
+            });
+        }
+        QVERIFY(QTest::qWaitFor([board] { return !board->is_plugged(); }, k_wait_ms));
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        QCOMPARE(requests_at(*board, 0x106), (QStringList{QStringLiteral("W5"), QStringLiteral("WA5"),
+                                                          QStringLiteral("W5")}));
+        QCOMPARE(board->register_value(k_dev, 0x106), 0x05u);
+        const QString seen = QStringLiteral("R 0x%1, committed 0x%2, unknown %3")
+                                 .arg(QString::number(r->get_value(), 16), QString::number(r->get_last_value(), 16))
+                                 .arg(r->is_value_unknown());
+        QVERIFY2(r->is_value_unknown() || r->get_last_value() == 0x05u, qPrintable(seen));
+    }
+
     void read_all_from_the_bar()
     {
         load_maps();
