@@ -2104,6 +2104,63 @@ private slots:
         QVERIFY2(r->is_value_unknown() || r->get_last_value() == 0x05u, qPrintable(seen));
     }
 
+    // R (0x106, MODE in bits 0..3, TRIM in bits 4..7) holds 0 and was read.
+    // The engineer sets MODE on the page and does not write it. A write
+    // from outside the pages (a script statement) reaches the chip, which
+    // takes it, but none of its answers comes back; its word differs from
+    // R's committed value only in MODE's bits. Then the engineer writes
+    // TRIM = 0xA by a field write: it changes TRIM's bits of what the chip
+    // holds (or fails, asking for a read), so it never sends MODE = 0, which
+    // clears the statement's bits on the chip and is not what the engineer
+    // set either.
+    void a_field_write_keeps_an_unanswered_write_under_an_unwritten_edit_data()
+    {
+        QTest::addColumn<quint32>("mode");
+        QTest::addColumn<quint32>("outside");
+        QTest::newRow("edit 7, outside 0x03") << 7u << 0x03u;
+        QTest::newRow("edit 0xF, outside 0x0F") << 0xFu << 0x0Fu;
+    }
+
+    void a_field_write_keeps_an_unanswered_write_under_an_unwritten_edit()
+    {
+        QFETCH(quint32, mode);
+        QFETCH(quint32, outside);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/pointer_block.xml")}));
+        rig->build_pages();
+        CQvChipRegister *r = rig->reg(QStringLiteral("R"));
+        CQvChipRegField *trim = rig->field(QStringLiteral("TRIM"));
+        QVERIFY(r != nullptr && trim != nullptr);
+        QVERIFY(rig->single_read(r));
+        QCOMPARE(r->get_last_value(), 0u);
+        rig->field(QStringLiteral("MODE"))->get_value_control()->set_value(mode);
+        QCOMPARE(r->get_value(), mode);
+        rig->adapter_params.insert(QStringLiteral("timeout"), 50);
+        rig->board()->drop_answers(20);
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        bool ended = false;
+        connect(rig->comm(), &CQvCommOperate::m_comm_finished, &owner,
+                [&ended](bool, EQvParentType parent, SQvCommRxParam *, void *) {
+                    ended = ended || parent == QV_PARENT_SCRIPT;
+                });
+        post_from_outside(&owner, guard, QV_STEP_WRITE_REGS, 0x106, {outside}, 1,
+                          rig->adapter_params.value(QStringLiteral("data_endian"), 0));
+        QVERIFY(QTest::qWaitFor([&ended] { return ended; }, k_wait_ms));
+        QVERIFY(qv_drain_comm(rig->comm()));
+        rig->board()->drop_answers(0);
+        QCOMPARE(rig->board()->register_value(k_dev, 0x106), outside);
+        rig->board()->clear_history();
+
+        trim->get_value_control()->set_value(0xA);
+        rig->layout()->write_fields({trim}, true);
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        const QStringList requests = requests_at(*rig->board(), 0x106);
+        const QString seen = requests.join(QLatin1Char(' ')) + QStringLiteral(" chip 0x")
+                             + QString::number(rig->board()->register_value(k_dev, 0x106), 16);
+        QVERIFY2(!requests.contains(QStringLiteral("WA0")), qPrintable(seen));
+    }
+
     void read_all_from_the_bar()
     {
         load_maps();
