@@ -419,9 +419,11 @@ private slots:
     // (Single Write, the bar's Write, Write All or its prefix form), then at
     // once types HIGH = 5 and writes HIGH's bits. The second job builds on
     // what the chip holds once the first one ended: the chip ends at 0x53,
-    // and so does the page. When the board takes none of the first write's
-    // tries ("lost"), the second changes only HIGH's bits (0x50), and the
-    // page keeps LOW = 3 as a change of its own.
+    // and so does the page. When none of the first write's tries is known
+    // to have gone out or not ("lost": each report fails on the host side)
+    // the page cannot tell LOW's bits on the chip, which HIGH's write would
+    // build on: it is refused (read the register first), and the page keeps
+    // LOW = 3 and HIGH = 5 as changes of its own.
     void a_write_built_behind_a_whole_register_write_builds_on_it_data()
     {
         QTest::addColumn<QString>("first");
@@ -438,7 +440,7 @@ private slots:
     {
         QFETCH(QString, first);
         QFETCH(bool, lost);
-        const quint32 chip = lost ? 0x50u : 0x53u;
+        const quint32 chip = lost ? 0x00u : 0x53u;
         load_maps();
         page(QStringLiteral("DSP"));
         CQvChipRegister *c = rig->reg(QStringLiteral("C"));
@@ -481,7 +483,8 @@ private slots:
         QCOMPARE(low->get_last_value(), chip & 0xFu);
         QCOMPARE(low->get_value_control()->value(), 0x3u);
         QCOMPARE(high->get_value(), 0x5u);
-        QCOMPARE(high->get_last_value(), 0x5u);
+        QCOMPARE(high->get_last_value(), chip >> 4);
+        QCOMPARE(c->get_unknown_bits(), lost ? 0x03u : 0u);
         if (first == QLatin1String("prefix"))
             QCOMPARE(rig->board()->register_value(k_dev, 0x30), 0x11u);
     }
@@ -1617,7 +1620,10 @@ private slots:
     // queue refused it, or it failed on a silent chip (an unplug or a reset
     // of the queue mid-way: test_chip_values_on_board). HIGH's write then builds on what the chip last
     // took (0x00), and the page keeps LOW = 3 as a change of its own, shown
-    // as changed, for a later write to send.
+    // as changed, for a later write to send. A write that went out to a
+    // silent chip may have reached it: the page cannot tell LOW's bits
+    // there, and HIGH's write, which would build on them, is refused; the
+    // page's value of the whole register, which carries LOW, still goes.
     void a_write_that_was_not_taken_leaves_its_change_standing_data()
     {
         QTest::addColumn<QString>("fault");
@@ -1650,19 +1656,22 @@ private slots:
         rig->comm()->set_chip_connected(true);
         QCOMPARE(c->get_last_value(), 0x00u);
         QCOMPARE(c->get_value(), 0x03u);
+        const bool went_out = fault == QLatin1String("silent");
+        QCOMPARE(c->get_unknown_bits(), went_out ? 0x03u : 0u);
 
         high->get_value_control()->set_value(5);
         QVERIFY(rig->layout()->write_fields({high}, true));
         QVERIFY(qv_drain_comm(rig->comm()));
 
-        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x50u);
-        QCOMPARE(c->get_last_value(), 0x50u);
+        const quint32 chip = went_out ? 0x00u : 0x50u;
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), chip);
+        QCOMPARE(c->get_last_value(), chip);
         QCOMPARE(c->get_value(), 0x53u);
         QCOMPARE(low->get_value(), 0x3u);
         QCOMPARE(low->get_last_value(), 0x0u);
         QCOMPARE(low->get_value_control()->value(), 0x3u);
         QCOMPARE(high->get_value(), 0x5u);
-        QCOMPARE(high->get_last_value(), 0x5u);
+        QCOMPARE(high->get_last_value(), chip >> 4);
 
         // A later write sends the change.
         QVERIFY(rig->single_write(c));
