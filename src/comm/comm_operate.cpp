@@ -14,6 +14,7 @@
 #include "comm/firmware_check.h"
 #include "comm/job_owner.h"
 #include "comm/reg_sync_target.h"
+#include "comm/steps_sent.h"
 #include "core/convert.h"
 #include "core/quiet_log_scope.h"
 
@@ -518,12 +519,8 @@ void CQvCommOperate::dispatch_step()
         return;
     }
 
-    if (job->steps_sent != nullptr) {
-        const quint32 sent = m_step_index + 1;
-        quint32 known = job->steps_sent->load();
-        while (known < sent && !job->steps_sent->compare_exchange_weak(known, sent)) {
-        }
-    }
+    // Its answer names this sending of the step.
+    m_step_sending = job->steps_sent != nullptr ? job->steps_sent->note_sent(int(m_step_index)) : 0;
     const bool by_signal = step.kind == QV_STEP_CONTROL_BOOT || m_queued_mode;
     // The adapter's answer record is copied before its lock is released:
     // another caller may overwrite the record right after.
@@ -945,6 +942,7 @@ void CQvCommOperate::synchronize(const SQvCommRxParam &answer)
         record->adapter_params = m_current_job->adapter_params;
         record->step = step;
         record->step_index = qint32(m_step_index);
+        record->sending = m_step_sending;
         record->answer = answer;
         {
             QMutexLocker locker(&m_sync_lock);
@@ -973,6 +971,7 @@ void CQvCommOperate::synchronize(const SQvCommRxParam &answer)
     record.adapter_params = m_current_job->adapter_params;
     record.step = step;
     record.step_index = qint32(m_step_index);
+    record.sending = m_step_sending;
     record.answer = answer;
     const quint8 stride = m_addr_stride;
     // A quiet job stays quiet in what its answers change, also when the

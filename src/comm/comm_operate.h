@@ -404,6 +404,9 @@ private:
     // for; the steps a restart sends again before it leave the count.
     quint32 m_resend_step = 0;
     quint32 m_step_index = 0;
+    // Which sending of the current step went out last (CQvStepsSent; 0:
+    // the job counts none).
+    quint32 m_step_sending = 0;
     quint32 m_step_count = 0;
     QList<SQvCommQueueParam *> m_jobs;
     // The size of m_jobs, for refusals decided in other threads.

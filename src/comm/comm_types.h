@@ -44,6 +44,7 @@ enum EQvMessageValue { QV_MESSAGE_ACCEPTED = 0, QV_MESSAGE_DECLINED = 1, QV_MESS
 class CQvChipRegister;  // register model; the queue only carries the pointers
 class CQvCommOperate;
 class CQvJobOwner;
+class CQvStepsSent;
 struct SQvCommRxParam;
 
 // Step kinds (SQvCommStep::kind).
@@ -197,10 +198,9 @@ struct SQvCommQueueParam
     // generation the job was taken on, then the one it ran on
     // (CQvCommOperate::link_generation).
     quint64 link_generation = 0;
-    // Shared by the job's copies (null: nobody asks): how many of its steps,
-    // from the first, the queue has sent at least once. A step sent may
-    // have reached the chip whatever its answer; one never sent did not.
-    std::shared_ptr<std::atomic<quint32>> steps_sent;
+    // Shared by the job's copies (null: nobody asks): how many times the
+    // queue sent each of its steps (CQvStepsSent).
+    std::shared_ptr<CQvStepsSent> steps_sent;
 };
 
 // One answer. The adapter owns exactly one and every answer pointer refers
@@ -239,6 +239,7 @@ struct SQvRegSyncRecord
     QvAdapterParams adapter_params;  // the job's adapter parameters (the device it reached)
     SQvCommStep step;
     qint32 step_index = -1;  // the step's index in its job
+    quint32 sending = 0;     // which sending of the step it answers, from 1 (0: not counted, CQvStepsSent)
     SQvCommRxParam answer;
 };
 

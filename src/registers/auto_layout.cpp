@@ -567,7 +567,7 @@ QMap<QString, CQvChipRegField *> CQvAutoLayout::get_flds_by_name(const QStringLi
 // ------------------------------------------------------ synchronisation
 
 void CQvAutoLayout::leave_foreign_words(CQvChipRegister *reg, const SQvCommStep &step, quint32 v, bool covers,
-                                        int step_index) const
+                                        int step_index, quint32 sending) const
 {
     // A read left the chip as it was: the page still shows what it holds.
     // A write changed it in a way the page cannot tell, unless the word is
@@ -580,7 +580,7 @@ void CQvAutoLayout::leave_foreign_words(CQvChipRegister *reg, const SQvCommStep 
     if (passes_through(step)) {
         // A pass-through frame settles what it recorded as sent.
         reg->take_blind_write(step.register_record);
-    } else if (reg->take_foreign_write(v, step.register_record, covers, step_index)) {
+    } else if (reg->take_foreign_write(v, step.register_record, covers, step_index, sending)) {
         return;
     }
     const QString how = step.kind == QV_STEP_WRITE_REGS
@@ -665,7 +665,7 @@ void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8
                 return true;
             }
             leave_foreign_words(at, step, v, in_page_order && width > int(at->get_data_bytes()),
-                                record.step_index);
+                                record.step_index, record.sending);
             return false;
         };
         if (step.kind == QV_STEP_WRITE_REGS) {
@@ -674,7 +674,7 @@ void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8
             reg->for_each_at_address(
                 [&](CQvChipRegister *at) {
                     if (own_width(at)) {
-                        at->take_written_value(v, step.register_record, record.step_index);
+                        at->take_written_value(v, step.register_record, record.step_index, record.sending);
                     }
                 },
                 CQvChipRegister::EAt::write_answer);
@@ -684,7 +684,7 @@ void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8
         reg->for_each_at_address(
             [&](CQvChipRegister *at) {
                 if (own_width(at)) {
-                    at->take_read_value(v, step.register_record);
+                    at->take_read_value(v, step.register_record, record.step_index, record.sending);
                 }
             },
             CQvChipRegister::EAt::read_answer);

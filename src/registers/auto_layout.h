@@ -204,9 +204,9 @@ private:
     // A step's words that are no value of reg (synchronize_registers): v,
     // the step's word for reg's address (a write's), covers: it is wider
     // than reg and in the page's byte order; step_index: the step's index in
-    // its job.
+    // its job, sending: which sending of it (SQvRegSyncRecord).
     void leave_foreign_words(CQvChipRegister *reg, const SQvCommStep &step, quint32 v, bool covers,
-                             int step_index = -1) const;
+                             int step_index = -1, quint32 sending = 0) const;
     // Whether a job with these adapter parameters reaches the device these
     // registers are of (CQvCommOperate::reaches_device; without a device
     // number on either side, it does).

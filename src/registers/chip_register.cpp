@@ -56,22 +56,6 @@ void show_box_look(QWidget *box, const QColor &colour, const QFont *font)
     qv_show_box_background(box, colour);
 }
 
-// Takes the oldest entry of the job (its answers come in the order of its
-// steps) and every entry before it, which belong to jobs the queue ran
-// before; false, taking nothing, when the job (0: none) has none.
-template <typename Entry>
-bool take_oldest_of(QVector<Entry> &entries, quint64 job, Entry *taken)
-{
-    for (int i = 0; job != 0 && i < entries.size(); ++i) {
-        if (entries.at(i).job == job) {
-            *taken = entries.at(i);
-            entries.erase(entries.begin(), entries.begin() + i + 1);
-            return true;
-        }
-    }
-    return false;
-}
-
 template <typename Widget>
 void delete_alive(QPointer<Widget> &widget)
 {
@@ -624,14 +608,14 @@ void CQvChipRegister::notify_waiting() const
     }
 }
 
-bool CQvChipRegister::add_pending_read(quint64 job, quint32 touched, ERead kind, bool history_cleared)
+bool CQvChipRegister::add_pending_read(quint64 job, quint32 touched, ERead kind, bool history_cleared, int step)
 {
     const bool first = pending_reads.isEmpty() || pending_reads.last().job != job;
     // A loop's reading keeps its sample when a loop that keeps the history
     // holds the register now, whatever happens to the loop until it lands,
     // unless a Clear came since it was asked for.
     const bool kept = kind == ERead::background && storable && history_capacity != 0 && !history_cleared;
-    pending_reads.append({job, fit_value(touched), kind, kept});
+    pending_reads.append({job, fit_value(touched), kind, kept, step});
     if (kind != ERead::background) {
         ++changing_reads;
     }
@@ -697,12 +681,13 @@ void CQvChipRegister::commit_answer(quint32 taken, quint32 kept, quint64 job, SS
     show_new_value(true, job, sample);
 }
 
-bool CQvChipRegister::refuses_built_write(const QString &what, bool page_value) const
+bool CQvChipRegister::refuses_built_write(const QString &what, bool page_value, quint32 own_bits) const
 {
     // The engineer's own bits, set before or after the write the page
     // cannot tell and not yet taken by the chip, are built on nothing the
     // chip held.
-    if (!value_unknown || (page_value && page_changes == fit_value(0xFFFFFFFFu))) {
+    const quint32 built_on = page_value ? ~page_changes : ~own_bits;
+    if ((unknown_bits & built_on) == 0) {
         return false;
     }
     log(QStringLiteral("Failed to write %1: a write the page cannot tell the result of reached register "
@@ -712,17 +697,32 @@ bool CQvChipRegister::refuses_built_write(const QString &what, bool page_value) 
     return true;
 }
 
-void CQvChipRegister::take_read_value(quint32 v, quint64 job)
+void CQvChipRegister::take_read_value(quint32 v, quint64 job, int step, quint32 sending)
 {
-    // The chip's value is known again.
-    value_unknown = false;
     SPendingRead read;
-    if (!take_oldest_of(pending_reads, job, &read)) {
+    // The read of this step, and those before it that got no answer.
+    int at = 0;
+    while (at < pending_reads.size()
+           && !(job != 0 && pending_reads.at(at).job == job
+                && (step < 0 || pending_reads.at(at).step < 0 || pending_reads.at(at).step == step))) {
+        ++at;
+    }
+    if (at == pending_reads.size()) {
+        if (SAnsweredStep *answered = answered_before(job, step, true)) {
+            take_repeat(answered, v, sending);
+            return;
+        }
         // Nobody recorded the read: the chip's value whole.
+        unknown_bits = 0;
         store_value(v, true);
         commit_fields(true, job, unrecorded_sample());
         return;
     }
+    read = pending_reads.at(at);
+    pending_reads.remove(0, at + 1);
+    // The chip's value is known again.
+    unknown_bits = 0;
+    note_answered({job, step, sending, true, true, true, fit_value(v), fit_value(0xFFFFFFFFu)});
     const bool changing = changing_reads > 0;
     if (changing) {
         count_changing_reads();
@@ -739,96 +739,141 @@ void CQvChipRegister::take_read_value(quint32 v, quint64 job)
     }
 }
 
-bool CQvChipRegister::committed_before(quint64 job, int step) const
+CQvChipRegister::SAnsweredStep *CQvChipRegister::answered_before(quint64 job, int step, bool read)
 {
-    return job != 0 && step >= 0
-           && std::any_of(committed_steps.cbegin(), committed_steps.cend(),
-                          [job, step](const SCommittedStep &c) { return c.job == job && c.step == step; });
+    if (job == 0 || step < 0) {
+        return nullptr;
+    }
+    for (SAnsweredStep &answered : answered_steps) {
+        if (answered.job == job && answered.step == step && answered.read == read) {
+            return &answered;
+        }
+    }
+    return nullptr;
 }
 
-void CQvChipRegister::take_written_value(quint32 v, quint64 job, int step)
+void CQvChipRegister::note_answered(const SAnsweredStep &answered)
 {
-    if (committed_before(job, step)) {
-        // The chip took this word before: the page holds it already.
+    if (answered.job != 0 && answered.step >= 0) {
+        answered_steps.append(answered);
+        open_writes += answered.read ? 0 : 1;
+    }
+}
+
+void CQvChipRegister::take_repeat(SAnsweredStep *answered, quint32 v, quint32 sending)
+{
+    answered->sending = qMax(answered->sending, sending);
+    if (!answered->taken) {
+        // The word is none the page can tell, again.
+        set_value_unknown();
+        notify_waiting();
+        return;
+    }
+    // A read, or a write of the whole register, tells what the chip holds;
+    // one of some bits, its own bits.
+    unknown_bits &= answered->whole ? 0u : ~answered->bits;
+    answered->word = fit_value(v);
+    commit_answer(answered->word, page_changes, answered->job, {});
+    notify_waiting();
+}
+
+void CQvChipRegister::take_written_value(quint32 v, quint64 job, int step, quint32 sending)
+{
+    if (SAnsweredStep *answered = answered_before(job, step, false)) {
+        take_repeat(answered, v, sending);
         return;
     }
     SSentValue sent;
     if (!settle_sent_values(job, false, &sent, step)) {
         // Nobody said what it meant to change: the chip's value whole.
-        value_unknown = false;
+        unknown_bits = 0;
         store_value(v, true);
         commit_fields(true, job, {});
         return;
     }
-    commit_sent(sent, v, job);
+    commit_sent(sent, v, job, sending);
 }
 
-bool CQvChipRegister::take_foreign_write(quint32 v, quint64 job, bool covers, int step)
+bool CQvChipRegister::take_foreign_write(quint32 v, quint64 job, bool covers, int step, quint32 sending)
 {
-    if (committed_before(job, step)) {
-        return true;
+    if (SAnsweredStep *answered = answered_before(job, step, false)) {
+        take_repeat(answered, v, sending);
+        return answered->taken;
     }
     SSentValue sent;
     const bool recorded = settle_sent_values(job, false, &sent, step);
     if (recorded && covers && sent.from_page != 0) {
         // The word is the page's value of the register it names, which
         // this one shares in its own bits.
-        commit_sent(sent, v, job);
+        commit_sent(sent, v, job, sending);
         return true;
     }
     set_value_unknown();
     if (recorded) {
+        note_answered({job, sent.step, sending, false, false, false, 0, 0});
         notify_waiting();
     }
     return false;
 }
 
-void CQvChipRegister::commit_sent(const SSentValue &sent, quint32 v, quint64 job)
+void CQvChipRegister::commit_sent(const SSentValue &sent, quint32 v, quint64 job, quint32 sending)
 {
     // A write of the whole register tells what the chip holds; one of some
-    // bits, built on a value from before, does not.
-    if (sent.bits == fit_value(0xFFFFFFFFu)) {
-        value_unknown = false;
-    }
-    if (sent.step >= 0) {
-        committed_steps.append({job, sent.step});
-    }
+    // bits, built on a value from before, tells its own bits only.
+    const bool whole = sent.bits == fit_value(0xFFFFFFFFu);
+    unknown_bits &= whole ? 0u : ~sent.bits;
+    note_answered({job, sent.step, sending, false, true, whole, fit_value(v), sent.bits});
     // The page keeps what the engineer changed since the write was built,
     // and the changes of its own it held then outside the write's bits.
     commit_answer(fit_value(v), sent.touched | sent.pending, job, {});
     notify_waiting();
 }
 
-void CQvChipRegister::forget_sent_values(quint64 job, quint32 steps_sent)
+void CQvChipRegister::forget_sent_values(quint64 job, const QVector<quint32> &times_sent)
 {
     const auto of_job = [job](const auto &entry) { return entry.job == job; };
+    const bool any_sent = std::any_of(times_sent.cbegin(), times_sent.cend(), [](quint32 n) { return n > 0; });
+    const auto times = [&times_sent](int step) { return step >= 0 ? times_sent.value(step) : 0u; };
     // A pass-through frame whose answer did not come may have reached the
-    // chip; so may a write that went out: where it differs from the
-    // committed value outside the engineer's bits not yet written, the page
-    // cannot tell what the chip holds.
+    // chip; so may a write that went out, or one answered before and sent
+    // again since: where its word differs from the committed value, the
+    // page cannot tell what the chip holds. An edit of the engineer's not
+    // yet written there is no value of the chip's either: a write built on
+    // the committed value would put the old bit back.
     bool frame = false;
-    bool unsure = false;
+    quint32 unsure = 0;
     for (const SSentValue &sent : qAsConst(sent_values)) {
         if (sent.job != job) {
             continue;
         }
         // A value of no step of its own (a Reset's defaults) is what the
         // job as a whole leaves: the chip may hold it once any step went out.
-        const bool went_out = sent.step < 0 ? steps_sent > 0 : quint32(sent.step) < steps_sent;
+        const bool went_out = sent.step < 0 ? any_sent : times(sent.step) > 0;
         frame = frame || sent.blind != 0;
-        unsure = unsure || sent.blind != 0
-                 || (went_out && (fit_value(sent.value ^ last_value) & ~page_changes) != 0);
+        if (sent.blind != 0) {
+            unsure |= 0xFFFFFFFFu;
+        } else if (went_out) {
+            unsure |= sent.value ^ last_value;
+        }
     }
-    if (unsure) {
-        set_value_unknown();
+    for (const SAnsweredStep &answered : qAsConst(answered_steps)) {
+        if (answered.job == job && !answered.read && times(answered.step) > answered.sending) {
+            unsure |= answered.taken ? answered.word ^ last_value : 0xFFFFFFFFu;
+        }
+    }
+    unsure = fit_value(unsure);
+    if (unsure != 0) {
+        set_value_unknown(unsure);
         log(QStringLiteral("%1 to register \"%2\" (%3) has no answer the page hears of: it cannot tell what the chip "
                            "holds now; read it.")
                 .arg(frame ? QStringLiteral("A pass-through frame") : QStringLiteral("A write"), name, addr_text()),
             int(EQvLogType::Warning));
     }
     sent_values.erase(std::remove_if(sent_values.begin(), sent_values.end(), of_job), sent_values.end());
-    committed_steps.erase(std::remove_if(committed_steps.begin(), committed_steps.end(), of_job),
-                          committed_steps.end());
+    answered_steps.erase(std::remove_if(answered_steps.begin(), answered_steps.end(), of_job),
+                         answered_steps.end());
+    open_writes = int(std::count_if(answered_steps.cbegin(), answered_steps.cend(),
+                                    [](const SAnsweredStep &answered) { return !answered.read; }));
     pending_reads.erase(std::remove_if(pending_reads.begin(), pending_reads.end(), of_job), pending_reads.end());
     // A job that failed took back its answers before: what its answers
     // pushed out of the histories is gone for good now.

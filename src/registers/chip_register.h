@@ -310,11 +310,14 @@ public:
     // bits; there it keeps what it shows, shown as changed where that
     // differs from v. A write whose job recorded nothing here is taken
     // whole, as a read is. Fields and boxes show the result. step: the
-    // index of the job's step answered (-1: none told). The answer of a
-    // step whose value the register already committed (the queue sent the
-    // step again, restarting from a pointer step before it) is what the
-    // page holds: it changes nothing, and takes no other step's value.
-    void take_written_value(quint32 v, quint64 job, int step = -1);
+    // index of the job's step answered (-1: none told); sending: which
+    // sending of the step (SQvRegSyncRecord::sending). The answer of a step
+    // the register heard before (the queue sent the step again, restarting
+    // from a pointer step before it) is a repeat: the chip holds its word
+    // again, which the register commits, and the page keeps every change
+    // of the engineer's the chip has not taken (take_repeat); it takes no
+    // other step's value.
+    void take_written_value(quint32 v, quint64 job, int step = -1, quint32 sending = 0);
     // The chip took a write of the job numbered job in words of another
     // width or byte order than the register's (v: the word); covers: the
     // word is wider than the register, in the page's byte order. The job's
@@ -323,34 +326,38 @@ public:
     // word covers the register, the page value the word carried is what the
     // chip holds: the register takes it as take_written_value does, and
     // true. Otherwise the page cannot tell what the chip holds
-    // (set_value_unknown), and false. step: as take_written_value's; a
-    // step whose word the register already took changes nothing (true).
-    bool take_foreign_write(quint32 v, quint64 job, bool covers, int step = -1);
+    // (set_value_unknown), and false. step, sending: as take_written_value's;
+    // a repeat is taken as the first answer of its step was.
+    bool take_foreign_write(quint32 v, quint64 job, bool covers, int step = -1, quint32 sending = 0);
     // Job reads the register (touched: bits the engineer changed while the
     // job waited to be sent); true for the job's first read here.
     // history_cleared: its history was emptied while the job waited, and
-    // the answer adds no sample to it.
-    bool add_pending_read(quint64 job, quint32 touched = 0, ERead kind = ERead::plain, bool history_cleared = false);
+    // the answer adds no sample to it. step: the index of the job's step
+    // that reads it (-1: none told).
+    bool add_pending_read(quint64 job, quint32 touched = 0, ERead kind = ERead::plain, bool history_cleared = false,
+                          int step = -1);
     // The chip answered a read of the job numbered job with v (the step's
     // register_record): v is committed, and the page takes it except where
     // the engineer changed it since the read was asked for; there it keeps
     // what it shows, shown as changed where that differs from v. A read
-    // whose job recorded nothing here is taken whole.
-    void take_read_value(quint32 v, quint64 job);
-    // The job is gone; the queue sent its first steps_sent steps. What it
-    // read and the chip did not answer changes nothing, and a value of a
-    // step it never sent never reached the chip. A value whose step went
-    // out (a Reset's defaults: once any step went out) and was not answered (its answer lost, or judged bad, through
-    // every resend) may have reached the chip or not: where it may have
-    // changed a bit of the committed value that is no change of the
-    // engineer's not yet written (get_page_changes: the page's value goes
-    // out with the next write of the page's value, and a field's write
-    // puts the committed bit back), the page cannot tell what the chip
-    // holds (set_value_unknown, with a warning line); so for every
-    // pass-through frame. A failure took back its answers before (the
-    // end's handler): the histories of the register and its fields let go
-    // of what its answers pushed out.
-    void forget_sent_values(quint64 job, quint32 steps_sent = 0);
+    // whose job recorded nothing here is taken whole. step, sending: as
+    // take_written_value's; the answer of a read step heard before is a
+    // repeat (take_repeat), whatever the first answer kept.
+    void take_read_value(quint32 v, quint64 job, int step = -1, quint32 sending = 0);
+    // The job is gone; times_sent: how many times the queue sent each of
+    // its steps, by index (CQvStepsSent). What it read and the chip did not
+    // answer changes nothing, and a value of a step it never sent never
+    // reached the chip. A value whose step went out (a Reset's defaults:
+    // once any step went out) and whose last sending was not answered (its
+    // answer lost, or judged bad, through every resend; or a step answered
+    // before and sent again with the steps after a pointer step) may have
+    // reached the chip or not: the bits where it differs from the committed
+    // value the page cannot tell (set_value_unknown, with a warning line),
+    // whether or not the engineer changed them on the page and has not
+    // written them; so every bit for a pass-through frame. A failure took
+    // back its answers before (the end's handler): the histories of the
+    // register and its fields let go of what its answers pushed out.
+    void forget_sent_values(quint64 job, const QVector<quint32> &times_sent = {});
     // The chip took a write at the register's address that the page cannot
     // tell the result of (words of another width or byte order than the
     // register's, a pass-through frame; the page said so): from here on the
@@ -359,21 +366,29 @@ public:
     // until the answer of a read or of a whole-register write of this
     // register commits a value again. What the engineer set on the page and
     // the chip has not taken (get_page_changes), before that write or
-    // since, stays the engineer's.
-    void set_value_unknown() { value_unknown = true; }
-    bool is_value_unknown() const { return value_unknown; }
+    // since, stays the engineer's. bits: those the page cannot tell (a
+    // write without an answer whose word differs from the committed value
+    // in those bits); every bit by default.
+    void set_value_unknown(quint32 bits = 0xFFFFFFFFu) { unknown_bits |= fit_value(bits); }
+    bool is_value_unknown() const { return unknown_bits != 0; }
+    // The bits of the committed value the page cannot tell.
+    quint32 get_unknown_bits() const { return unknown_bits; }
     // True, with an error line naming what, when a write built on the
     // register's value may not be built now (is_value_unknown). page_value:
     // the write sends the page's value of the whole register, which is
-    // built on nothing the chip held where the engineer set every bit of it
-    // and the chip has taken none of them yet (get_page_changes, whether
-    // set before the write the page cannot tell or since); else it is built
-    // on a value from before.
-    bool refuses_built_write(const QString &what, bool page_value = false) const;
+    // built on nothing the chip held where the engineer set the bit and the
+    // chip has not taken it yet (get_page_changes, whether set before the
+    // write the page cannot tell or since): it is refused only where a bit
+    // it builds on, outside those, is unknown. own_bits: the bits any other
+    // write (a field's) sets itself; it builds on the others, of a value
+    // from before.
+    bool refuses_built_write(const QString &what, bool page_value = false, quint32 own_bits = 0) const;
 
     // Something on its way may change the register: a write not answered,
-    // or a read (other than the reading loop's) not answered.
-    bool is_changing() const { return !sent_values.isEmpty() || changing_reads > 0; }
+    // a write answered whose job may still send it again (the queue
+    // restarting from a pointer step before it) until the job is freed, or
+    // a read (other than the reading loop's) not answered.
+    bool is_changing() const { return !sent_values.isEmpty() || changing_reads > 0 || open_writes > 0; }
     // A job that reads or writes the register may be built and sent now: no
     // job waits for its turn on it, and, for a write built on what the
     // register holds (built_on_value), nothing on its way may change it.
@@ -593,20 +608,39 @@ private:
     };
     // The chip took the value sent: commit it, keeping what the page holds
     // as the engineer's (take_written_value).
-    void commit_sent(const SSentValue &sent, quint32 v, quint64 job);
+    void commit_sent(const SSentValue &sent, quint32 v, quint64 job, quint32 sending);
     QVector<SSentValue> sent_values;
-    // The steps whose values the register committed, of the jobs not yet
-    // freed (forget_sent_values): an answer of one of them again is a
-    // resend's (take_written_value).
-    struct SCommittedStep
+    // The steps of the jobs not yet freed (forget_sent_values) whose
+    // answers the register heard: an answer of one of them again is a
+    // repeat (take_repeat), and a sending after the last one answered may
+    // have left the step's word on the chip.
+    struct SAnsweredStep
     {
         quint64 job = 0;
         qint32 step = -1;
+        quint32 sending = 0;  // the latest sending answered (0: not counted)
+        bool read = false;
+        // A write's: the register took the word as what the chip holds
+        // (word), and whether it was a write of the whole register.
+        bool taken = false;
+        bool whole = false;
+        quint32 word = 0;
+        quint32 bits = 0;  // the bits a write meant to change
     };
-    QVector<SCommittedStep> committed_steps;
-    bool committed_before(quint64 job, int step) const;
+    QVector<SAnsweredStep> answered_steps;
+    // The writes among them.
+    int open_writes = 0;
+    // The record of the job's step answered before (null: none).
+    SAnsweredStep *answered_before(quint64 job, int step, bool read);
+    // Notes the answer of the step (a first one, or a repeat).
+    void note_answered(const SAnsweredStep &answered);
+    // The answer of a step heard before, again: the chip holds v (a read's,
+    // or a write's the register took the first time), or what the page
+    // cannot tell; every change of the engineer's the chip has not taken
+    // stands.
+    void take_repeat(SAnsweredStep *answered, quint32 v, quint32 sending);
     // See set_value_unknown.
-    bool value_unknown = false;
+    quint32 unknown_bits = 0;
     // Settles the job's oldest value here that is a blind write or not, as
     // blind says (taken), and every value sent before it; the blind writes
     // among them lose the value. False where the job sent no such value
@@ -620,6 +654,7 @@ private:
         quint32 touched = 0;  // bits the engineer changed since the read was asked for
         ERead kind = ERead::plain;
         bool kept = false;  // a reading's, whose answer the history takes
+        qint32 step = -1;   // the job's step that reads it (-1: none told)
     };
     QVector<SPendingRead> pending_reads;
     // Reads on their way that hold the writes built on the register: all

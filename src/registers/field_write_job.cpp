@@ -41,7 +41,8 @@ void CQvFieldWriteJob::build(SQvCommQueueParam *job, CQvRegisterWrites &writes)
     // field on a register it does not know fails whole, and sends nothing.
     for (const SPart &part : qAsConst(m_parts)) {
         if (!part.reg.isNull() && !part.field.isNull()
-            && part.reg->refuses_built_write(QStringLiteral("field \"%1\"").arg(part.field->get_name()))) {
+            && part.reg->refuses_built_write(QStringLiteral("field \"%1\"").arg(part.field->get_name()), false,
+                                             part.field->register_bits(part.segment))) {
             job->steps.clear();
             return;
         }

@@ -2,6 +2,7 @@
 
 #include "comm/job_owner.h"
 #include "comm/reg_sync_target.h"
+#include "comm/steps_sent.h"
 #include "registers/chip_register.h"
 
 #include <atomic>
@@ -15,11 +16,11 @@ quint64 next_job_number()
     return ++number;
 }
 
-void forget(quint64 job, const QVector<QPointer<CQvChipRegister>> &registers, quint32 steps_sent)
+void forget(quint64 job, const QVector<QPointer<CQvChipRegister>> &registers, const QVector<quint32> &times_sent)
 {
     for (const QPointer<CQvChipRegister> &reg : registers) {
         if (!reg.isNull()) {
-            reg->forget_sent_values(job, steps_sent);
+            reg->forget_sent_values(job, times_sent);
         }
     }
 }
@@ -70,7 +71,7 @@ void CQvRegisterWrites::add_blind(CQvChipRegister *reg)
         CQvChipRegister::EAt::write_answer);
 }
 
-void CQvRegisterWrites::add_read(CQvChipRegister *reg, CQvChipRegister::ERead kind)
+void CQvRegisterWrites::add_read(CQvChipRegister *reg, CQvChipRegister::ERead kind, int step)
 {
     if (reg == nullptr) {
         return;
@@ -78,7 +79,7 @@ void CQvRegisterWrites::add_read(CQvChipRegister *reg, CQvChipRegister::ERead ki
     reg->for_each_at_address(
         [&](CQvChipRegister *at) {
             const CQvChipRegister::SWaited waited = m_waited.value(at);
-            if (at->add_pending_read(m_job, waited.touched, kind, waited.history_cleared)) {
+            if (at->add_pending_read(m_job, waited.touched, kind, waited.history_cleared, step)) {
                 m_registers.append(at);
             }
         },
@@ -96,7 +97,7 @@ void CQvRegisterWrites::add_steps(const QList<SQvCommStep> &steps, quint8 stride
             return;
         }
         if (step.kind != QV_STEP_WRITE_REGS) {
-            add_read(reg, reads);
+            add_read(reg, reads, first_step + index);
             return;
         }
         const bool from_page = page_values && !step.registers.isEmpty();
@@ -153,7 +154,7 @@ void CQvRegisterWrites::attach(SQvCommQueueParam *job, const std::shared_ptr<CQv
     }
     if (guard == nullptr) {
         // Nobody to hear of the job's end: nothing stays known as sent.
-        forget(m_job, m_registers, 0);
+        forget(m_job, m_registers, {});
         return;
     }
     // Each answer names the writes and reads it settles.
@@ -168,17 +169,17 @@ void CQvRegisterWrites::attach(SQvCommQueueParam *job, const std::shared_ptr<CQv
     {
         quint64 job = 0;
         QVector<QPointer<CQvChipRegister>> registers;
-        std::shared_ptr<std::atomic<quint32>> steps_sent;
+        std::shared_ptr<CQvStepsSent> steps_sent;
     };
     if (job->steps_sent == nullptr) {
-        job->steps_sent = std::make_shared<std::atomic<quint32>>(0);
+        job->steps_sent = std::make_shared<CQvStepsSent>();
     }
     auto sent = std::make_shared<SSent>();
     sent->job = m_job;
     sent->registers = m_registers;
     sent->steps_sent = job->steps_sent;
     job->owner_guard = std::shared_ptr<CQvJobOwner>(guard.get(), [guard, sent](CQvJobOwner *) {
-        guard->post([sent]() { forget(sent->job, sent->registers, sent->steps_sent->load()); });
+        guard->post([sent]() { forget(sent->job, sent->registers, sent->steps_sent->times()); });
     });
 }
 

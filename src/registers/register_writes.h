@@ -106,8 +106,9 @@ public:
     // The job sends the register a pass-through frame, whose result the
     // page cannot tell (CQvChipRegister::add_blind_write).
     void add_blind(CQvChipRegister *reg);
-    // The job reads the register.
-    void add_read(CQvChipRegister *reg, CQvChipRegister::ERead kind = CQvChipRegister::ERead::plain);
+    // The job reads the register; step: the index of the job's step that
+    // reads it (-1: none told).
+    void add_read(CQvChipRegister *reg, CQvChipRegister::ERead kind = CQvChipRegister::ERead::plain, int step = -1);
     // Every write step of the list, whole registers, and every read step,
     // range or list read (of the kind reads): value k of the step's data
     // (or read k) to register k of its register list, or, for a step
@@ -135,9 +136,10 @@ public:
 
     // Numbers the job's register steps and hands the job a guard that,
     // once the queue freed the job, has the registers forget what the job
-    // sent or read and the chip did not take or answer, each told which of
-    // the job's steps the queue sent (SQvCommQueueParam::steps_sent): a
-    // write sent without an answer may have reached the chip
+    // sent or read and the chip did not take or answer, each told how many
+    // times the queue sent each of the job's steps (SQvCommQueueParam::
+    // steps_sent): a write whose last sending has no answer may have
+    // reached the chip
     // (CQvChipRegister::forget_sent_values). guard:
     // the job owner's (its posts run after the job's synchronisation
     // records and handlers), which the job's owner_guard becomes in every

@@ -840,10 +840,12 @@ void TestChipValuesOnBoard::every_write_path_builds_on_the_one_before()
 }
 
 // PAIR_LO = 3 is on its way by Single Write when the board is unplugged:
-// its answer never comes, and the queue is reset. Once linked again, a
-// field job of PAIR_HI = 0xA builds on what the chip last took (0x00), and
-// the page keeps PAIR_LO = 3 as a change of its own, shown as changed; a
-// save writes what the page shows.
+// its answer never comes, and the queue is reset. The request went out, so
+// the chip may hold PAIR_LO = 3 or not: once linked again, a field job of
+// PAIR_HI = 0xA, which would build on PAIR_LO's bits, is refused (read the
+// register first) and sends nothing; the page keeps PAIR_LO = 3 and
+// PAIR_HI = 0xA as changes of its own, shown as changed; a save writes what
+// the page shows, and a Single Write of the whole register sends it.
 void TestChipValuesOnBoard::a_write_cut_by_an_unplug_leaves_its_change_standing()
 {
     QVERIFY(start());
@@ -863,21 +865,31 @@ void TestChipValuesOnBoard::a_write_cut_by_an_unplug_leaves_its_change_standing(
     QCOMPARE(pair->get_last_value(), 0x00u);
     QCOMPARE(pair->get_value(), 0x03u);
 
+    QCOMPARE(pair->get_unknown_bits(), 0x03u);
+
     high->get_value_control()->set_value(0xA);
+    const int before = board->request_count();
     QVERIFY(launch->build_field_write_job({high}, true, true, &count_error, &count_end));
-    QTRY_COMPARE_WITH_TIMEOUT(int(g_ends), 1, 10000);
     QVERIFY(fixture->base.settle());
-    QCOMPARE(board->register_value(k_dev, k_pair), 0xA0u);
-    QCOMPARE(pair->get_last_value(), 0xA0u);
+    QCOMPARE(int(g_ends), 0);
+    QCOMPARE(board->request_count(), before);
+    QCOMPARE(board->register_value(k_dev, k_pair), 0x00u);
+    QCOMPARE(pair->get_last_value(), 0x00u);
     QCOMPARE(pair->get_value(), 0xA3u);
     QCOMPARE(low->get_value(), 0x3u);
     QCOMPARE(low->get_last_value(), 0x0u);
     QCOMPARE(low->get_value_control()->value(), 0x3u);
-    QCOMPARE(high->get_last_value(), 0xAu);
+    QCOMPARE(high->get_last_value(), 0x0u);
     QString error;
     const QString saved = fixture->path(QStringLiteral("saved.txt"));
     QVERIFY2(launch->save_file(saved, error), qPrintable(error));
     QVERIFY2(CQvChipConfigFixture::read(saved).contains("0x09,0xA3\n"), CQvChipConfigFixture::read(saved).constData());
+
+    pair->write_on_clicked(false);
+    QVERIFY(fixture->base.settle());
+    QCOMPARE(board->register_value(k_dev, k_pair), 0xA3u);
+    QCOMPARE(pair->get_last_value(), 0xA3u);
+    QCOMPARE(pair->get_unknown_bits(), 0x00u);
 }
 
 // SHADOW_EQ (module SHADOW) sits at the bus address of NARROW's EQ_MID

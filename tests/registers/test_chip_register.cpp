@@ -908,6 +908,69 @@ private slots:
         QCOMPARE(b->get_value_history()->size(), reads_b ? samples : 0);
     }
 
+    // A job writes A (0x10, committed 0x00) twice: step 0 sends 0x05, step
+    // 1 sends 0xA5. The queue may send both again (restarting from a pointer
+    // step before them); each answer names its step and which sending of it
+    // it answers. An answer heard again is a repeat: A commits its word, and
+    // the engineer's change made since (TRIM, bits 4..7, set to 0xC) stands.
+    // Once the job is freed, a step whose last sending has no answer may
+    // have left its word on the chip: the bits where it differs from the
+    // committed value are unknown.
+    void a_step_sent_again_answers_as_a_repeat_data()
+    {
+        QTest::addColumn<QList<int>>("answers");  // step, sending, ...
+        QTest::addColumn<QVector<quint32>>("times_sent");
+        QTest::addColumn<quint32>("committed");
+        QTest::addColumn<quint32>("unknown");
+        QTest::newRow("each sent once, answered") << QList<int>{0, 1, 1, 1} << QVector<quint32>{1, 1} << 0xA5u << 0u;
+        QTest::newRow("first sent again, no answer")
+            << QList<int>{0, 1, 1, 1} << QVector<quint32>{2, 1} << 0xA5u << 0xA0u;
+        QTest::newRow("both sent again, answered")
+            << QList<int>{0, 1, 1, 1, 0, 2, 1, 2} << QVector<quint32>{2, 2} << 0xA5u << 0u;
+        QTest::newRow("both sent again, the second without an answer")
+            << QList<int>{0, 1, 1, 1, 0, 2} << QVector<quint32>{2, 2} << 0x05u << 0xA0u;
+    }
+
+    void a_step_sent_again_answers_as_a_repeat()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(QVector<quint32>, times_sent);
+        QFETCH(quint32, committed);
+        QFETCH(quint32, unknown);
+        CQvRegisterRig rig;
+        CQvChipRegister *a = rig.make_register(QStringLiteral("A"), 0x10);
+        a->set_value(0x00, false);
+        a->refresh_fields(true);
+        SQvCommStep step;
+        step.kind = QV_STEP_WRITE_REGS;
+        step.address = 0x10;
+        step.count = 1;
+        QList<SQvCommStep> steps{step, step};
+        steps[0].data = {0x05};
+        steps[1].data = {0xA5};
+        CQvRegisterWrites writes;
+        writes.add_steps(steps, 1, {[a](quint32 address) { return address == 0x10 ? a : nullptr; }});
+        const quint64 job = writes.job();
+        for (int i = 0; i + 1 < answers.size(); i += 2) {
+            const int index = answers.at(i);
+            const quint32 sending = quint32(answers.at(i + 1));
+            if (i == 4) {
+                // The engineer's change after the first pass.
+                a->set_page_bits(0xC0 | (a->get_value() & 0x0F), 0xF0);
+            }
+            a->take_written_value(steps.at(index).data.first(), job, index, sending);
+        }
+        QVERIFY(a->is_changing());
+        a->forget_sent_values(job, times_sent);
+        QVERIFY(!a->is_changing());
+        QCOMPARE(a->get_last_value(), committed);
+        QCOMPARE(a->get_unknown_bits(), unknown);
+        if (answers.size() > 4) {
+            QCOMPARE(a->get_value(), 0xC0u | (committed & 0x0Fu));
+            QCOMPARE(a->get_page_changes(), 0xF0u);
+        }
+    }
+
     void a_page_may_go_first()
     {
         CQvRegisterRig rig;

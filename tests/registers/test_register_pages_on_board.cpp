@@ -482,9 +482,11 @@ private slots:
     // (Single Write, the bar's Write, Write All or its prefix form), then at
     // once types HIGH = 5 and writes HIGH's bits. The second job builds on
     // what the chip holds once the first one ended: the chip ends at 0x53,
-    // and so does the page. When the board takes none of the first write's
-    // tries ("lost"), the second changes only HIGH's bits (0x50), and the
-    // page keeps LOW = 3 as a change of its own.
+    // and so does the page. When none of the first write's tries is known
+    // to have gone out or not ("lost": each report fails on the host side)
+    // the page cannot tell LOW's bits on the chip, which HIGH's write would
+    // build on: it is refused (read the register first), and the page keeps
+    // LOW = 3 and HIGH = 5 as changes of its own.
     void a_write_built_behind_a_whole_register_write_builds_on_it_data()
     {
         QTest::addColumn<QString>("first");
@@ -501,7 +503,7 @@ private slots:
     {
         QFETCH(QString, first);
         QFETCH(bool, lost);
-        const quint32 chip = lost ? 0x50u : 0x53u;
+        const quint32 chip = lost ? 0x00u : 0x53u;
         load_maps();
         page(QStringLiteral("DSP"));
         CQvChipRegister *c = rig->reg(QStringLiteral("C"));
@@ -544,7 +546,8 @@ private slots:
         QCOMPARE(low->get_last_value(), chip & 0xFu);
         QCOMPARE(low->get_value_control()->value(), 0x3u);
         QCOMPARE(high->get_value(), 0x5u);
-        QCOMPARE(high->get_last_value(), 0x5u);
+        QCOMPARE(high->get_last_value(), chip >> 4);
+        QCOMPARE(c->get_unknown_bits(), lost ? 0x03u : 0u);
         if (first == QLatin1String("prefix"))
             QCOMPARE(rig->board()->register_value(k_dev, 0x30), 0x11u);
     }
@@ -1645,7 +1648,10 @@ private slots:
     // queue refused it, or it failed on a silent chip (an unplug or a reset
     // of the queue mid-way: test_chip_values_on_board). HIGH's write then builds on what the chip last
     // took (0x00), and the page keeps LOW = 3 as a change of its own, shown
-    // as changed, for a later write to send.
+    // as changed, for a later write to send. A write that went out to a
+    // silent chip may have reached it: the page cannot tell LOW's bits
+    // there, and HIGH's write, which would build on them, is refused; the
+    // page's value of the whole register, which carries LOW, still goes.
     void a_write_that_was_not_taken_leaves_its_change_standing_data()
     {
         QTest::addColumn<QString>("fault");
@@ -1678,19 +1684,22 @@ private slots:
         rig->comm()->set_chip_connected(true);
         QCOMPARE(c->get_last_value(), 0x00u);
         QCOMPARE(c->get_value(), 0x03u);
+        const bool went_out = fault == QLatin1String("silent");
+        QCOMPARE(c->get_unknown_bits(), went_out ? 0x03u : 0u);
 
         high->get_value_control()->set_value(5);
         QVERIFY(rig->layout()->write_fields({high}, true));
         QVERIFY(qv_drain_comm(rig->comm()));
 
-        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x50u);
-        QCOMPARE(c->get_last_value(), 0x50u);
+        const quint32 chip = went_out ? 0x00u : 0x50u;
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), chip);
+        QCOMPARE(c->get_last_value(), chip);
         QCOMPARE(c->get_value(), 0x53u);
         QCOMPARE(low->get_value(), 0x3u);
         QCOMPARE(low->get_last_value(), 0x0u);
         QCOMPARE(low->get_value_control()->value(), 0x3u);
         QCOMPARE(high->get_value(), 0x5u);
-        QCOMPARE(high->get_last_value(), 0x5u);
+        QCOMPARE(high->get_last_value(), chip >> 4);
 
         // A later write sends the change.
         QVERIFY(rig->single_write(c));
@@ -1970,6 +1979,223 @@ private slots:
         QCOMPARE(r->get_value(), 0xA5u);
         QCOMPARE(rig->field(QStringLiteral("TRIM"))->get_value(), 0xAu);
         QCOMPARE(r->get_page_changes() & 0xF0u, 0xF0u);
+    }
+
+    // P (0x104) sets the pointer of the chip's DSP port, C (0x105) is its
+    // data register, R (0x106) a plain register that holds 0x05. A job
+    // writes P, reads R, then reads C: a launcher's sequence or command
+    // (its steps name no register; its reads commit what the chip holds) or
+    // a script's (its reads leave every unwritten change). The engineer set
+    // TRIM (R's bits 4..7) to 0xA, before the job was asked for or while it
+    // runs. The answer of C's read is lost or late, so the queue sends the
+    // job again from P, and R's read goes out a second time. The second
+    // answer of R tells nothing new: R's page keeps TRIM as a change of the
+    // engineer's (0xA5) where the first answer kept it, and commits 0x05.
+    void a_read_sent_again_from_the_pointer_keeps_an_edit_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<bool>("edit_first");
+        QTest::addColumn<int>("delay_ms");
+        QTest::newRow("sequence, edit while it runs, every answer in time") << QStringLiteral("sequence") << false << 0;
+        QTest::newRow("script, edit before it, every answer in time") << QStringLiteral("script") << true << 0;
+        for (const int delay : {-1, 1000}) {
+            const char *how = delay < 0 ? "data answer lost" : "data answer late";
+            QTest::addRow("sequence, edit while it runs, %s", how) << QStringLiteral("sequence") << false << delay;
+            QTest::addRow("script, edit while it runs, %s", how) << QStringLiteral("script") << false << delay;
+            QTest::addRow("script, edit before it, %s", how) << QStringLiteral("script") << true << delay;
+        }
+    }
+
+    void a_read_sent_again_from_the_pointer_keeps_an_edit()
+    {
+        QFETCH(QString, job);
+        QFETCH(bool, edit_first);
+        QFETCH(int, delay_ms);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/pointer_block.xml")}));
+        rig->build_pages();
+        rig->adapter_params.insert(QStringLiteral("timeout"), 200);
+        CQvSimBridgeBoard *board = rig->board();
+        board->set_dsp_port(k_dev, 0x104, 0x105);
+        rig->comm()->add_pointer_register(k_dev, 0x105, 0x104);
+        board->set_dsp_word(2, 0x5A);
+        board->set_register_value(k_dev, 0x106, 0x05);
+        CQvChipRegister *r = rig->reg(QStringLiteral("R"));
+        CQvChipRegField *trim = rig->field(QStringLiteral("TRIM"));
+        QVERIFY(r != nullptr && trim != nullptr);
+        QVERIFY(rig->single_read(r));
+        QCOMPARE(r->get_value(), 0x05u);
+        if (edit_first)
+            trim->get_value_control()->set_value(0xA);
+        if (delay_ms != 0)
+            board->fault_dsp_data_answer(1, delay_ms);
+        board->set_latency(30);
+
+        QList<SQvCommStep> steps{one_step(QV_STEP_WRITE_REGS, 0x104, {2}, 1), one_step(QV_STEP_READ_REGS, 0x106, {}, 1),
+                                 one_step(QV_STEP_READ_REGS, 0x105, {}, 1)};
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        bool ended = false;
+        bool good = false;
+        connect(rig->comm(), &CQvCommOperate::m_comm_finished, &owner,
+                [&](bool ok, EQvParentType, SQvCommRxParam *, void *) {
+                    ended = true;
+                    good = ok;
+                });
+        if (job == QLatin1String("script")) {
+            post_outside_job(&owner, guard, QV_PARENT_SCRIPT, steps.at(0), rig->adapter_params, steps.mid(1));
+        } else {
+            auto *sequence = new SQvCommQueueParam;
+            sequence->parent = QV_PARENT_LAUNCHER;
+            sequence->by_signal = 1;
+            sequence->sync_regs = true;
+            sequence->owner_guard = guard;
+            sequence->adapter_params = rig->adapter_params;
+            sequence->steps = steps;
+            rig->layout()->send_in_turn(sequence, &owner, [this](SQvCommQueueParam *ready) {
+                QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
+                                          Q_ARG(SQvCommQueueParam *, ready), Q_ARG(bool, true));
+            });
+        }
+        if (!edit_first)
+            trim->get_value_control()->set_value(0xA);
+        QCOMPARE(r->get_value(), 0xA5u);
+        QVERIFY(QTest::qWaitFor([&ended] { return ended; }, k_wait_ms));
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        QVERIFY(good);
+        // A lost or late data answer sent the job again from P: R was read
+        // twice (after the Single Read).
+        QCOMPARE(requests_at(*board, 0x106).count(QStringLiteral("R")), delay_ms != 0 ? 3 : 2);
+        QCOMPARE(r->get_last_value(), 0x05u);
+        QCOMPARE(r->get_value(), 0xA5u);
+        QCOMPARE(trim->get_value(), 0xAu);
+        QCOMPARE(r->get_page_changes() & 0xF0u, 0xF0u);
+    }
+
+    // P (0x104) sets the pointer of the chip's DSP port, C (0x105) is its
+    // data register, R (0x106) a plain register that holds 0. One job
+    // writes P, then R twice (0x05, then 0xA5), then C: a Block Write of
+    // PTR, MODE, TRIM and WORD (map pointer_twice.xml), or a launcher's
+    // sequence of its own words. C's answer is lost, so the queue sends the
+    // job again from P: R takes 0x05 again, and the board is pulled out
+    // right after it, before R's answer. The chip holds 0x05; the page may
+    // not show 0xA5, the first pass's value, as what the chip holds.
+    void a_register_written_twice_before_the_pointer_step_is_not_taken_as_its_last_word_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::newRow("Block Write") << QStringLiteral("fields");
+        QTest::newRow("sequence") << QStringLiteral("sequence");
+    }
+
+    void a_register_written_twice_before_the_pointer_step_is_not_taken_as_its_last_word()
+    {
+        QFETCH(QString, job);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/pointer_twice.xml")}));
+        rig->build_pages();
+        rig->adapter_params.insert(QStringLiteral("timeout"), 200);
+        CQvSimBridgeBoard *board = rig->board();
+        board->set_dsp_port(k_dev, 0x104, 0x105);
+        rig->comm()->add_pointer_register(k_dev, 0x105, 0x104);
+        CQvChipRegister *r = rig->reg(QStringLiteral("R"));
+        QVERIFY(r != nullptr);
+        QVERIFY(rig->single_read(r));
+        QCOMPARE(r->get_last_value(), 0u);
+        board->clear_history();
+        board->fault_dsp_data_answer(1, -1);
+        // P, R, R, C (its answer lost), P, the link's probe for the lost
+        // answer, P again, R: then the board is gone.
+        board->unplug_after_reports(8);
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        if (job == QLatin1String("fields")) {
+            rig->field(QStringLiteral("PTR"))->get_value_control()->set_value(2);
+            rig->field(QStringLiteral("MODE"))->get_value_control()->set_value(5);
+            rig->field(QStringLiteral("TRIM"))->get_value_control()->set_value(0xA);
+            rig->field(QStringLiteral("WORD"))->get_value_control()->set_value(0x5A);
+            QVERIFY(rig->layout()->write_fields(
+                {rig->field(QStringLiteral("PTR")), rig->field(QStringLiteral("MODE")),
+                 rig->field(QStringLiteral("TRIM")), rig->field(QStringLiteral("WORD"))},
+                true));
+        } else {
+            auto *sequence = new SQvCommQueueParam;
+            sequence->parent = QV_PARENT_LAUNCHER;
+            sequence->by_signal = 1;
+            sequence->sync_regs = true;
+            sequence->owner_guard = guard;
+            sequence->adapter_params = rig->adapter_params;
+            sequence->steps = {one_step(QV_STEP_WRITE_REGS, 0x104, {2}, 1), one_step(QV_STEP_WRITE_REGS, 0x106, {0x05}, 1),
+                               one_step(QV_STEP_WRITE_REGS, 0x106, {0xA5}, 1),
+                               one_step(QV_STEP_WRITE_REGS, 0x105, {0x5A}, 1)};
+            rig->layout()->send_in_turn(sequence, &owner, [this](SQvCommQueueParam *ready) {
+                QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
+                                          Q_ARG(SQvCommQueueParam *, ready), Q_ARG(bool, true));
+            });
+        }
+        QVERIFY(QTest::qWaitFor([board] { return !board->is_plugged(); }, k_wait_ms));
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        QCOMPARE(requests_at(*board, 0x106), (QStringList{QStringLiteral("W5"), QStringLiteral("WA5"),
+                                                          QStringLiteral("W5")}));
+        QCOMPARE(board->register_value(k_dev, 0x106), 0x05u);
+        const QString seen = QStringLiteral("R 0x%1, committed 0x%2, unknown %3")
+                                 .arg(QString::number(r->get_value(), 16), QString::number(r->get_last_value(), 16))
+                                 .arg(r->is_value_unknown());
+        QVERIFY2(r->is_value_unknown() || r->get_last_value() == 0x05u, qPrintable(seen));
+    }
+
+    // R (0x106, MODE in bits 0..3, TRIM in bits 4..7) holds 0 and was read.
+    // The engineer sets MODE on the page and does not write it. A write
+    // from outside the pages (a script statement) reaches the chip, which
+    // takes it, but none of its answers comes back; its word differs from
+    // R's committed value only in MODE's bits. Then the engineer writes
+    // TRIM = 0xA by a field write: it changes TRIM's bits of what the chip
+    // holds (or fails, asking for a read), so it never sends MODE = 0, which
+    // clears the statement's bits on the chip and is not what the engineer
+    // set either.
+    void a_field_write_keeps_an_unanswered_write_under_an_unwritten_edit_data()
+    {
+        QTest::addColumn<quint32>("mode");
+        QTest::addColumn<quint32>("outside");
+        QTest::newRow("edit 7, outside 0x03") << 7u << 0x03u;
+        QTest::newRow("edit 0xF, outside 0x0F") << 0xFu << 0x0Fu;
+    }
+
+    void a_field_write_keeps_an_unanswered_write_under_an_unwritten_edit()
+    {
+        QFETCH(quint32, mode);
+        QFETCH(quint32, outside);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/pointer_block.xml")}));
+        rig->build_pages();
+        CQvChipRegister *r = rig->reg(QStringLiteral("R"));
+        CQvChipRegField *trim = rig->field(QStringLiteral("TRIM"));
+        QVERIFY(r != nullptr && trim != nullptr);
+        QVERIFY(rig->single_read(r));
+        QCOMPARE(r->get_last_value(), 0u);
+        rig->field(QStringLiteral("MODE"))->get_value_control()->set_value(mode);
+        QCOMPARE(r->get_value(), mode);
+        rig->adapter_params.insert(QStringLiteral("timeout"), 50);
+        rig->board()->drop_answers(20);
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        bool ended = false;
+        connect(rig->comm(), &CQvCommOperate::m_comm_finished, &owner,
+                [&ended](bool, EQvParentType parent, SQvCommRxParam *, void *) {
+                    ended = ended || parent == QV_PARENT_SCRIPT;
+                });
+        post_from_outside(&owner, guard, QV_STEP_WRITE_REGS, 0x106, {outside}, 1,
+                          rig->adapter_params.value(QStringLiteral("data_endian"), 0));
+        QVERIFY(QTest::qWaitFor([&ended] { return ended; }, k_wait_ms));
+        QVERIFY(qv_drain_comm(rig->comm()));
+        rig->board()->drop_answers(0);
+        QCOMPARE(rig->board()->register_value(k_dev, 0x106), outside);
+        rig->board()->clear_history();
+
+        trim->get_value_control()->set_value(0xA);
+        rig->layout()->write_fields({trim}, true);
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        const QStringList requests = requests_at(*rig->board(), 0x106);
+        const QString seen = requests.join(QLatin1Char(' ')) + QStringLiteral(" chip 0x")
+                             + QString::number(rig->board()->register_value(k_dev, 0x106), 16);
+        QVERIFY2(!requests.contains(QStringLiteral("WA0")), qPrintable(seen));
     }
 
     void read_all_from_the_bar()

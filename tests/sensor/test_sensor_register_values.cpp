@@ -424,6 +424,53 @@ private slots:
         QCOMPARE(click->get_last_value(), 104u);
     }
 
+    // QSR301 with a DSP port behind 0x30 (address register) and 0x31 (data
+    // register). A Reset to defaults whose sequence sets the pointer, reads
+    // SLD0_TH0 (0x03, 0x0101 on the chip) and then the data register; the
+    // engineer sets TOUCH_TH_X_SLD0_R to 5 while it runs. When the data
+    // answer is lost or late the queue sends the sequence again from the
+    // pointer step, and SLD0_TH0 is read a second time: the edit stands.
+    void an_edit_stands_through_a_read_sent_again_from_the_pointer_data()
+    {
+        QTest::addColumn<int>("delay_ms");
+        QTest::newRow("every answer in time") << 0;
+        QTest::newRow("data answer lost") << -1;
+        QTest::newRow("data answer late") << 1000;
+    }
+
+    void an_edit_stands_through_a_read_sent_again_from_the_pointer()
+    {
+        QFETCH(int, delay_ms);
+        CQvSensorRefFixture fixture;
+        SThresholdRig rig;
+        QVERIFY(rig.start(fixture, false, 0x0101));
+        auto [launch, th0, touch, click] = rig;
+        Q_UNUSED(click)
+        QVERIFY(fixture.load_register_config_text(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SensorCfg><Reset>"
+            "<Item comm_type=\"WRITE_REGS\" init_position=\"0x30\" offset_num=\"1\" comm_data_lst=\"0x2\" delay=\"0\"/>"
+            "<Item comm_type=\"READ_REGS\" init_position=\"0x03\" offset_num=\"1\" delay=\"0\"/>"
+            "<Item comm_type=\"READ_REGS\" init_position=\"0x31\" offset_num=\"1\" delay=\"0\"/>"
+            "</Reset></SensorCfg>\n"));
+        fixture.board()->set_dsp_port(k_dev, 0x30, 0x31);
+        launch->comm->add_pointer_register(k_dev, 0x31, 0x30);
+        launch->adapter_params.insert(QStringLiteral("timeout"), 200);
+        fixture.board()->set_latency(30);
+        if (delay_ms != 0)
+            fixture.board()->fault_dsp_data_answer(1, delay_ms);
+        fixture.board()->clear_history();
+        launch->reset_to_defaults = true;
+        launch->reset_handler();
+        touch->get_value_control()->set_value(5);
+        QVERIFY(qv_drain_comm(launch->comm));
+        int addresses = 0;
+        for (const SQvSimDspAccess &access : fixture.board()->dsp_accesses())
+            addresses += access.kind == 'A' ? 1 : 0;
+        QVERIFY(delay_ms != 0 ? addresses >= 2 : addresses == 1);
+        QCOMPARE(touch->get_value(), 5u);
+        QCOMPARE(th0->get_value() & 0xFFu, 5u);
+    }
+
     // A Single Write of SLD0_TH0 on its way when a Reset to defaults is
     // asked for: the chip took the write, then the reset, so the page shows
     // the default, committed, and a later field write builds on it.
