@@ -487,28 +487,41 @@ void TestChipValuesOnBoard::an_instant_field_left_without_a_number_over_a_readin
     QTest::addColumn<QString>("left");
     // How the edit ends: Return, a focus loss, or the window closed.
     QTest::addColumn<QString>("end");
-    QTest::newRow("spin box, emptied, Return") << QStringLiteral("VOL") << QString() << QStringLiteral("Return");
-    QTest::newRow("spin box, emptied, focus out") << QStringLiteral("VOL") << QString() << QStringLiteral("focus");
+    // The reading held behind the typing.
+    QTest::addColumn<quint32>("reading");
+    QTest::newRow("spin box, emptied, Return")
+        << QStringLiteral("VOL") << QString() << QStringLiteral("Return") << 0x20u;
+    QTest::newRow("spin box, emptied, focus out")
+        << QStringLiteral("VOL") << QString() << QStringLiteral("focus") << 0x20u;
     QTest::newRow("spin box, a lone minus, focus out")
-        << QStringLiteral("VOL") << QStringLiteral("-") << QStringLiteral("focus");
-    QTest::newRow("spin box, emptied, window closed") << QStringLiteral("VOL") << QString() << QStringLiteral("hide");
+        << QStringLiteral("VOL") << QStringLiteral("-") << QStringLiteral("focus") << 0x20u;
+    QTest::newRow("spin box, emptied, window closed")
+        << QStringLiteral("VOL") << QString() << QStringLiteral("hide") << 0x20u;
     QTest::newRow("spin-slider, emptied, focus out")
-        << QStringLiteral("SLIDE_LVL") << QString() << QStringLiteral("focus");
+        << QStringLiteral("SLIDE_LVL") << QString() << QStringLiteral("focus") << 0x20u;
     QTest::newRow("spin-slider, a lone minus, window closed")
-        << QStringLiteral("SLIDE_LVL") << QStringLiteral("-") << QStringLiteral("hide");
+        << QStringLiteral("SLIDE_LVL") << QStringLiteral("-") << QStringLiteral("hide") << 0x20u;
     // A spin-slider whose spin box rounds the numbers of its grid (0.05 +
     // raw 0x20 * 0.1 shows as 3.3).
     QTest::newRow("rounding spin-slider, emptied, focus out")
-        << QStringLiteral("TENTHS_LVL") << QString() << QStringLiteral("focus");
+        << QStringLiteral("TENTHS_LVL") << QString() << QStringLiteral("focus") << 0x20u;
     QTest::newRow("rounding spin-slider, emptied, Return")
-        << QStringLiteral("TENTHS_LVL") << QString() << QStringLiteral("Return");
+        << QStringLiteral("TENTHS_LVL") << QString() << QStringLiteral("Return") << 0x20u;
     QTest::newRow("rounding spin-slider, a lone minus, window closed")
-        << QStringLiteral("TENTHS_LVL") << QStringLiteral("-") << QStringLiteral("hide");
+        << QStringLiteral("TENTHS_LVL") << QStringLiteral("-") << QStringLiteral("hide") << 0x20u;
+    // A reading of 0: 0.05 lies below the minimum the spin box holds (0.05
+    // rounds to 0.1).
+    QTest::newRow("rounding spin-slider, a reading at the bottom, emptied, Return")
+        << QStringLiteral("TENTHS_LVL") << QString() << QStringLiteral("Return") << 0x00u;
+    QTest::newRow("rounding spin-slider, a reading at the bottom, emptied, focus out")
+        << QStringLiteral("TENTHS_LVL") << QString() << QStringLiteral("focus") << 0x00u;
+    QTest::newRow("rounding spin-slider, a reading at the bottom, emptied, window closed")
+        << QStringLiteral("TENTHS_LVL") << QString() << QStringLiteral("hide") << 0x00u;
 }
 
 // A field marked instant, 0x10 on chip and page: the engineer types 37 into
-// its box; meanwhile a read brings 0x20 from the chip (held behind the
-// typing), and the chip then moves on to 0x30 by itself. The engineer
+// its box; meanwhile a read brings 0x20 (or another reading) from the chip
+// (held behind the typing), and the chip then moves on to 0x30 by itself. The engineer
 // empties the field (or leaves a lone sign) and ends the edit: text that is
 // no number commits nothing, so nothing may be written; the chip keeps
 // 0x30 (writing back the reading would put an old value over it).
@@ -517,6 +530,7 @@ void TestChipValuesOnBoard::an_instant_field_left_without_a_number_over_a_readin
     QFETCH(QString, field_name);
     QFETCH(QString, left);
     QFETCH(QString, end);
+    QFETCH(quint32, reading);
     SInstantField instant;
     QVERIFY(start_typing_in_instant_field(field_name, &instant));
     CQvSimBridgeBoard *board = fixture->base.board();
@@ -524,10 +538,10 @@ void TestChipValuesOnBoard::an_instant_field_left_without_a_number_over_a_readin
     const quint8 address = instant.address;
     QAbstractSpinBox *box = instant.box;
     QTest::keyClicks(box, QStringLiteral("37"));
-    board->set_register_value(k_dev, address, 0x20);
+    board->set_register_value(k_dev, address, reading);
     reg->read_on_clicked(false);
     QVERIFY(fixture->base.settle());
-    QCOMPARE(reg->get_value(), 0x20u);
+    QCOMPARE(reg->get_value(), reading);
     QCOMPARE(board_writes(board, address), 0);
     board->set_register_value(k_dev, address, 0x30);
 
@@ -550,7 +564,7 @@ void TestChipValuesOnBoard::an_instant_field_left_without_a_number_over_a_readin
                             .arg(box->text())
                             .arg(board_writes(board, address))
                             .arg(board->register_value(k_dev, address), 0, 16)));
-    QCOMPARE(reg->get_value(), 0x20u);
+    QCOMPARE(reg->get_value(), reading);
 }
 
 void TestChipValuesOnBoard::spin_slider_keeps_the_chip_value_outside_its_range_data()

@@ -905,13 +905,15 @@ void TestSpinBoxBase::an_entry_left_without_a_number_shows_a_reading_at_an_end_d
     const SGrid grids[] = {
         {"double 0 to 0.7 by 0.1, a reading at the top", {EKind::Double, 0, 0.1, 0, 0.7, {}, {}, false, {}}, 7u},
         {"double -0.3 to 0.3 by 0.1, a reading at the top", {EKind::Double, 0, 0.1, -0.3, 0.3, {}, {}, false, {}}, 6u},
-        {"double from 0.05 by 0.1, a reading at the bottom", {EKind::Double, 0, 0.1, 0.05, 25.55, {}, {}, false, {}},
+        {"double from 0.05 by 0.1, a reading at the bottom",
+         {EKind::Double, 0, 0.1, 0.05, 25.55, {}, {}, false, {}},
          0u},
-        {"double 0.125 to 5 by 0.25, a reading at the top", {EKind::Double, 0, 0.25, 0.125, 5, {}, {}, false, {}},
-         20u},
+        {"double 0.125 to 5 by 0.25, a reading at the top", {EKind::Double, 0, 0.25, 0.125, 5, {}, {}, false, {}}, 20u},
         {"spin-slider from 0.05 by 0.1, a reading at the bottom",
-         {EKind::Slider, 0, 0.1, 0.05, 25.55, {}, {}, false, {}}, 0u},
-        {"spin-slider -0.3 to 0.3 by 0.1, a reading at the top", {EKind::Slider, 0, 0.1, -0.3, 0.3, {}, {}, false, {}},
+         {EKind::Slider, 0, 0.1, 0.05, 25.55, {}, {}, false, {}},
+         0u},
+        {"spin-slider -0.3 to 0.3 by 0.1, a reading at the top",
+         {EKind::Slider, 0, 0.1, -0.3, 0.3, {}, {}, false, {}},
          6u},
     };
     const QPair<EStep, const char *> ends[] = {
