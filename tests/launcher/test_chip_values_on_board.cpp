@@ -90,6 +90,8 @@ private slots:
     void an_instant_field_left_while_typed_writes_what_it_shows();
     void an_instant_field_left_without_a_number_over_a_reading_writes_nothing_data();
     void an_instant_field_left_without_a_number_over_a_reading_writes_nothing();
+    void a_step_over_a_number_typed_into_an_instant_field_writes_once_data();
+    void a_step_over_a_number_typed_into_an_instant_field_writes_once();
     void spin_slider_keeps_the_chip_value_outside_its_range_data();
     void spin_slider_keeps_the_chip_value_outside_its_range();
     void a_field_job_built_behind_an_instant_write_builds_on_it();
@@ -565,6 +567,49 @@ void TestChipValuesOnBoard::an_instant_field_left_without_a_number_over_a_readin
                             .arg(board_writes(board, address))
                             .arg(board->register_value(k_dev, address), 0, 16)));
     QCOMPARE(reg->get_value(), reading);
+}
+
+void TestChipValuesOnBoard::a_step_over_a_number_typed_into_an_instant_field_writes_once_data()
+{
+    QTest::addColumn<QString>("field_name");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("up");
+    // Where the step ends: what the chip holds after its one write.
+    QTest::addColumn<quint32>("chip");
+    QTest::newRow("spin box, 37, Up") << QStringLiteral("VOL") << QStringLiteral("37") << true << 38u;
+    QTest::newRow("spin box, 300 beyond the range, Down")
+        << QStringLiteral("VOL") << QStringLiteral("300") << false << 254u;
+    QTest::newRow("spin-slider, 60, Up") << QStringLiteral("SLIDE_LVL") << QStringLiteral("60") << true << 61u;
+    QTest::newRow("spin-slider, 60, Down") << QStringLiteral("SLIDE_LVL") << QStringLiteral("60") << false << 59u;
+    QTest::newRow("spin-slider, 150 beyond the range, Down")
+        << QStringLiteral("SLIDE_LVL") << QStringLiteral("150") << false << 99u;
+}
+
+// A field marked instant, 0x10 on chip and page: the engineer types a number
+// into its box and, before Return, presses a step key. The step takes the
+// number typed and goes on from it; the chip gets one write, of the value
+// the step ends on (not first the number typed, or the end of the range a
+// number beyond it stands for).
+void TestChipValuesOnBoard::a_step_over_a_number_typed_into_an_instant_field_writes_once()
+{
+    QFETCH(QString, field_name);
+    QFETCH(QString, typed);
+    QFETCH(bool, up);
+    QFETCH(quint32, chip);
+    SInstantField instant;
+    QVERIFY(start_typing_in_instant_field(field_name, &instant));
+    CQvSimBridgeBoard *board = fixture->base.board();
+    const quint8 address = instant.address;
+    QAbstractSpinBox *box = instant.box;
+    QTest::keyClicks(box, typed);
+    QTest::keyClick(box, up ? Qt::Key_Up : Qt::Key_Down);
+    QVERIFY(fixture->base.settle());
+
+    QVERIFY2(board_writes(board, address) == 1 && board->register_value(k_dev, address) == chip,
+             qPrintable(QStringLiteral("the box shows \"%1\"; %2 writes, the chip holds %3")
+                            .arg(box->text())
+                            .arg(board_writes(board, address))
+                            .arg(board->register_value(k_dev, address))));
 }
 
 void TestChipValuesOnBoard::spin_slider_keeps_the_chip_value_outside_its_range_data()
