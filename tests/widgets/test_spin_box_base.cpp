@@ -597,6 +597,7 @@ void TestSpinBoxBase::a_number_typed_beyond_the_range_commits_its_nearer_end_dat
     const SWalk falling{EKind::Int, 10, -2, 10, -10, {}, {}, false, {}};
     const SWalk half{EKind::Double, 0, 0.5, 0, 100, {}, {}, false, {}};
     const SWalk int_mv{EKind::Int, 0, 5, 0, 100, {}, {}, false, QStringLiteral("mV")};
+    const SWalk slider_half{EKind::Slider, 0, 0.5, 0, 100, {}, {}, false, {}};
 
     for (const char *locale : {"C", "de_DE", "fr_FR", "ar_EG"}) {
         auto row = [locale](const char *name) -> QTestData & { return QTest::addRow("%s, %s", name, locale); };
@@ -620,6 +621,14 @@ void TestSpinBoxBase::a_number_typed_beyond_the_range_commits_its_nearer_end_dat
         row("double 0..100, -0.5, Down") << half << 10u << "-0.5" << EStep::Down << 0u;
         row("double 0..100, -0.5, focus out") << half << 1u << "-0.5" << EStep::FocusOut << 0u;
         row("double over 125 outside, 150, Return") << half << 250u << "150" << EStep::Return << 200u;
+        // The spin-slider reports where the step ends, not also the end of
+        // the range the step takes first.
+        row("spin-slider 0..100, 120, Return") << slider_half << 10u << "120" << EStep::Return << 200u;
+        row("spin-slider 0..100, 120, Down") << slider_half << 10u << "120" << EStep::Down << 199u;
+        row("spin-slider 0..100, 120, Page Down") << slider_half << 10u << "120" << EStep::PageDown << 190u;
+        row("spin-slider 0..100, 120, the wheel down") << slider_half << 10u << "120" << EStep::WheelDown << 199u;
+        row("spin-slider 0..100, 120, the down button") << slider_half << 10u << "120" << EStep::DownButton << 199u;
+        row("spin-slider 0..100, -0.5, Up") << slider_half << 10u << "-0.5" << EStep::Up << 1u;
         // No number: the value held before the typing.
         row("int, 5'000, Return") << int_5 << 2u << "5'000" << EStep::Return << 2u;
         row("int, 5e3, keypad Enter") << int_5 << 2u << "5e3" << EStep::Enter << 2u;
@@ -628,6 +637,7 @@ void TestSpinBoxBase::a_number_typed_beyond_the_range_commits_its_nearer_end_dat
         row("double, 12a, Return") << half << 10u << "12a" << EStep::Return << 10u;
         row("double, 5'000, Up") << half << 10u << "5'000" << EStep::Up << 11u;
         row("double over 125 outside, 12a, Return") << half << 250u << "12a" << EStep::Return << 250u;
+        row("spin-slider, 12a, Down") << slider_half << 10u << "12a" << EStep::Down << 9u;
     }
 }
 
