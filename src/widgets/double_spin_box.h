@@ -34,10 +34,9 @@ public:
     double shown_from_raw(quint32 raw) const override;
     quint32 raw_from_shown(double number) const override;
     bool shows_as(quint32 raw, double number) const override;
-    // The number the box holds once it shows raw, a raw value of its range:
-    // the grid value rounded to the decimals (as Qt rounds every number it
-    // holds) and kept within the range.
-    double held_number_of(quint32 raw) const;
+    // The grid value rounded to the decimals (as Qt rounds every number it
+    // holds: a hair below zero is -0, shown as 0.0), kept within the range.
+    double held_number_of(quint32 raw) const override;
     void apply_range() override;
     QString range_tooltip() const;
 

@@ -435,6 +435,11 @@ void CQvDoubleSpinSliderBox::set_doublespinbox_value(int position)
 
 void CQvDoubleSpinSliderBox::set_slider_value(double number)
 {
+    // The slider follows every number the spin box shows; the control
+    // reports as the spin box does: a change inside the spin box's commit
+    // (the typed text a step takes first, a number snapped) is reported
+    // once, where the commit ends, by the spin box's report of it.
+    const bool reported = !m_spin_box->is_quiet();
     // While the spin box shows a raw value outside its range, it reports
     // the number it held behind it: the control's value is that raw value
     // (Return without an edit keeps it; text that is no number, typed over
@@ -444,7 +449,9 @@ void CQvDoubleSpinSliderBox::set_slider_value(double number)
         if (m_record.value != raw) {
             const QSignalBlocker blocker(m_slider);
             m_slider->setValue(raw < m_start ? m_slider->minimum() : m_slider->maximum());
-            report(raw, m_minimum + double(raw) * m_interval);
+            if (reported) {
+                report(raw, m_minimum + double(raw) * m_interval);
+            }
         }
         return;
     }
@@ -457,7 +464,9 @@ void CQvDoubleSpinSliderBox::set_slider_value(double number)
         const QSignalBlocker blocker(m_slider);
         m_slider->setValue(position_of_raw(raw));
     }
-    report(raw, number);
+    if (reported) {
+        report(raw, number);
+    }
 }
 
 void CQvDoubleSpinSliderBox::keyPressEvent(QKeyEvent *event)

@@ -134,7 +134,7 @@ QString CQvIntSpinBox::record_text() const
 QString CQvIntSpinBox::record_text_of(quint32 raw) const
 {
     if (m_complement && in_raw_range(raw)) {
-        const qint32 number = qBound(minimum(), shown_from_raw(raw), maximum());
+        const qint32 number = held_number_of(raw);
         if (number < 0) {
             return QString::number(mask_bits(number, m_bits));
         }

@@ -165,6 +165,12 @@ public:
     // Whether the box shows a raw value outside its range (set_value).
     bool is_outside_range() const { return m_outside; }
 
+    // Whether a change of the shown number now is no report of its own: a
+    // change inside a commit is reported once, by the commit, at its end
+    // (a step over typed text takes the text quietly too). Whoever follows
+    // the shown number reports as the box does.
+    bool is_quiet() const { return m_quiet || (!m_reporting_record && m_commit_depth > 0); }
+
     // The range of the shown number, as the settings "min_val" and
     // "max_val" give it: the raw range follows, so that the box never holds
     // a raw value beyond the numbers it shows. As with Qt's own setters, a
@@ -210,6 +216,13 @@ public:
     // The number of a raw value, also where the spin box's own type would
     // not hold it (outside the range).
     virtual double number_of_raw(quint32 raw) const { return double(shown_from_raw(raw)); }
+    // The number the spin box holds once it shows raw, a raw value of its
+    // range: the grid value as Qt takes it, kept within the range (the
+    // double box rounds it to its decimals first).
+    virtual Number held_number_of(quint32 raw) const
+    {
+        return qBound(this->minimum(), shown_from_raw(raw), this->maximum());
+    }
     // The raw value below (or at) a number, by the mapping alone.
     virtual quint32 raw_from_shown(Number number) const = 0;
     // Whether the box shows raw's number as it shows number (the double box
@@ -371,11 +384,11 @@ protected:
     virtual QString record_text() const { return text_before_unit(this->text(), m_unit); }
     // The record's text once the box shows raw (as show_raw_held shows
     // it), worked out without showing it: the text typed stays meanwhile.
+    // In the range it is the text of the number Qt holds for raw
+    // (held_number_of), as the field shows it.
     virtual QString record_text_of(quint32 raw) const
     {
-        QString number = in_raw_range(raw)
-                             ? QtBox::textFromValue(qBound(this->minimum(), shown_from_raw(raw), this->maximum()))
-                             : outside_text(raw);
+        QString number = in_raw_range(raw) ? QtBox::textFromValue(held_number_of(raw)) : outside_text(raw);
         if (!this->isGroupSeparatorShown()) {
             number.remove(this->locale().groupSeparator());
         }
@@ -464,9 +477,8 @@ protected:
             m_record.value = m_showing_own_raw ? m_raw_value : raw_of_number(number);
         }
         m_record.text = record_text();
-        // Qt reports the number it holds again on Return: nothing new. A
-        // change inside a commit is reported once, by the commit, at its end.
-        if (m_quiet || (!m_reporting_record && m_commit_depth > 0)
+        // Qt reports the number it holds again on Return: nothing new.
+        if (is_quiet()
             || (!m_reporting_record && m_record.value == m_reported && m_record.text == m_reported_text)) {
             return false;
         }
@@ -677,14 +689,11 @@ protected:
             refresh_text();
             return;
         }
-        // An empty field commits the number of the raw value held as it is,
-        // not its six-digit text (1000.00048828125 is no 1000).
+        // An empty field shows the raw value held as it is, not its
+        // six-digit text (1000.00048828125 is no 1000), also where its grid
+        // value lies a hair beyond an end the spin box rounds or bounds.
         if (field.isEmpty()) {
-            if (in_raw_range(m_raw_value)) {
-                set_shown_value(shown_from_raw(m_raw_value));
-            } else {
-                show_raw_held();
-            }
+            show_raw_held();
             return;
         }
         // Read wide, so that a whole number beyond 32 bits is a number

@@ -90,6 +90,8 @@ private slots:
     void an_instant_field_left_while_typed_writes_what_it_shows();
     void an_instant_field_left_without_a_number_over_a_reading_writes_nothing_data();
     void an_instant_field_left_without_a_number_over_a_reading_writes_nothing();
+    void a_step_over_a_number_typed_into_an_instant_field_writes_once_data();
+    void a_step_over_a_number_typed_into_an_instant_field_writes_once();
     void spin_slider_keeps_the_chip_value_outside_its_range_data();
     void spin_slider_keeps_the_chip_value_outside_its_range();
     void a_field_job_built_behind_an_instant_write_builds_on_it();
@@ -487,28 +489,41 @@ void TestChipValuesOnBoard::an_instant_field_left_without_a_number_over_a_readin
     QTest::addColumn<QString>("left");
     // How the edit ends: Return, a focus loss, or the window closed.
     QTest::addColumn<QString>("end");
-    QTest::newRow("spin box, emptied, Return") << QStringLiteral("VOL") << QString() << QStringLiteral("Return");
-    QTest::newRow("spin box, emptied, focus out") << QStringLiteral("VOL") << QString() << QStringLiteral("focus");
+    // The reading held behind the typing.
+    QTest::addColumn<quint32>("reading");
+    QTest::newRow("spin box, emptied, Return")
+        << QStringLiteral("VOL") << QString() << QStringLiteral("Return") << 0x20u;
+    QTest::newRow("spin box, emptied, focus out")
+        << QStringLiteral("VOL") << QString() << QStringLiteral("focus") << 0x20u;
     QTest::newRow("spin box, a lone minus, focus out")
-        << QStringLiteral("VOL") << QStringLiteral("-") << QStringLiteral("focus");
-    QTest::newRow("spin box, emptied, window closed") << QStringLiteral("VOL") << QString() << QStringLiteral("hide");
+        << QStringLiteral("VOL") << QStringLiteral("-") << QStringLiteral("focus") << 0x20u;
+    QTest::newRow("spin box, emptied, window closed")
+        << QStringLiteral("VOL") << QString() << QStringLiteral("hide") << 0x20u;
     QTest::newRow("spin-slider, emptied, focus out")
-        << QStringLiteral("SLIDE_LVL") << QString() << QStringLiteral("focus");
+        << QStringLiteral("SLIDE_LVL") << QString() << QStringLiteral("focus") << 0x20u;
     QTest::newRow("spin-slider, a lone minus, window closed")
-        << QStringLiteral("SLIDE_LVL") << QStringLiteral("-") << QStringLiteral("hide");
+        << QStringLiteral("SLIDE_LVL") << QStringLiteral("-") << QStringLiteral("hide") << 0x20u;
     // A spin-slider whose spin box rounds the numbers of its grid (0.05 +
     // raw 0x20 * 0.1 shows as 3.3).
     QTest::newRow("rounding spin-slider, emptied, focus out")
-        << QStringLiteral("TENTHS_LVL") << QString() << QStringLiteral("focus");
+        << QStringLiteral("TENTHS_LVL") << QString() << QStringLiteral("focus") << 0x20u;
     QTest::newRow("rounding spin-slider, emptied, Return")
-        << QStringLiteral("TENTHS_LVL") << QString() << QStringLiteral("Return");
+        << QStringLiteral("TENTHS_LVL") << QString() << QStringLiteral("Return") << 0x20u;
     QTest::newRow("rounding spin-slider, a lone minus, window closed")
-        << QStringLiteral("TENTHS_LVL") << QStringLiteral("-") << QStringLiteral("hide");
+        << QStringLiteral("TENTHS_LVL") << QStringLiteral("-") << QStringLiteral("hide") << 0x20u;
+    // A reading of 0: 0.05 lies below the minimum the spin box holds (0.05
+    // rounds to 0.1).
+    QTest::newRow("rounding spin-slider, a reading at the bottom, emptied, Return")
+        << QStringLiteral("TENTHS_LVL") << QString() << QStringLiteral("Return") << 0x00u;
+    QTest::newRow("rounding spin-slider, a reading at the bottom, emptied, focus out")
+        << QStringLiteral("TENTHS_LVL") << QString() << QStringLiteral("focus") << 0x00u;
+    QTest::newRow("rounding spin-slider, a reading at the bottom, emptied, window closed")
+        << QStringLiteral("TENTHS_LVL") << QString() << QStringLiteral("hide") << 0x00u;
 }
 
 // A field marked instant, 0x10 on chip and page: the engineer types 37 into
-// its box; meanwhile a read brings 0x20 from the chip (held behind the
-// typing), and the chip then moves on to 0x30 by itself. The engineer
+// its box; meanwhile a read brings 0x20 (or another reading) from the chip
+// (held behind the typing), and the chip then moves on to 0x30 by itself. The engineer
 // empties the field (or leaves a lone sign) and ends the edit: text that is
 // no number commits nothing, so nothing may be written; the chip keeps
 // 0x30 (writing back the reading would put an old value over it).
@@ -517,6 +532,7 @@ void TestChipValuesOnBoard::an_instant_field_left_without_a_number_over_a_readin
     QFETCH(QString, field_name);
     QFETCH(QString, left);
     QFETCH(QString, end);
+    QFETCH(quint32, reading);
     SInstantField instant;
     QVERIFY(start_typing_in_instant_field(field_name, &instant));
     CQvSimBridgeBoard *board = fixture->base.board();
@@ -524,10 +540,10 @@ void TestChipValuesOnBoard::an_instant_field_left_without_a_number_over_a_readin
     const quint8 address = instant.address;
     QAbstractSpinBox *box = instant.box;
     QTest::keyClicks(box, QStringLiteral("37"));
-    board->set_register_value(k_dev, address, 0x20);
+    board->set_register_value(k_dev, address, reading);
     reg->read_on_clicked(false);
     QVERIFY(fixture->base.settle());
-    QCOMPARE(reg->get_value(), 0x20u);
+    QCOMPARE(reg->get_value(), reading);
     QCOMPARE(board_writes(board, address), 0);
     board->set_register_value(k_dev, address, 0x30);
 
@@ -550,7 +566,50 @@ void TestChipValuesOnBoard::an_instant_field_left_without_a_number_over_a_readin
                             .arg(box->text())
                             .arg(board_writes(board, address))
                             .arg(board->register_value(k_dev, address), 0, 16)));
-    QCOMPARE(reg->get_value(), 0x20u);
+    QCOMPARE(reg->get_value(), reading);
+}
+
+void TestChipValuesOnBoard::a_step_over_a_number_typed_into_an_instant_field_writes_once_data()
+{
+    QTest::addColumn<QString>("field_name");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("up");
+    // Where the step ends: what the chip holds after its one write.
+    QTest::addColumn<quint32>("chip");
+    QTest::newRow("spin box, 37, Up") << QStringLiteral("VOL") << QStringLiteral("37") << true << 38u;
+    QTest::newRow("spin box, 300 beyond the range, Down")
+        << QStringLiteral("VOL") << QStringLiteral("300") << false << 254u;
+    QTest::newRow("spin-slider, 60, Up") << QStringLiteral("SLIDE_LVL") << QStringLiteral("60") << true << 61u;
+    QTest::newRow("spin-slider, 60, Down") << QStringLiteral("SLIDE_LVL") << QStringLiteral("60") << false << 59u;
+    QTest::newRow("spin-slider, 150 beyond the range, Down")
+        << QStringLiteral("SLIDE_LVL") << QStringLiteral("150") << false << 99u;
+}
+
+// A field marked instant, 0x10 on chip and page: the engineer types a number
+// into its box and, before Return, presses a step key. The step takes the
+// number typed and goes on from it; the chip gets one write, of the value
+// the step ends on (not first the number typed, or the end of the range a
+// number beyond it stands for).
+void TestChipValuesOnBoard::a_step_over_a_number_typed_into_an_instant_field_writes_once()
+{
+    QFETCH(QString, field_name);
+    QFETCH(QString, typed);
+    QFETCH(bool, up);
+    QFETCH(quint32, chip);
+    SInstantField instant;
+    QVERIFY(start_typing_in_instant_field(field_name, &instant));
+    CQvSimBridgeBoard *board = fixture->base.board();
+    const quint8 address = instant.address;
+    QAbstractSpinBox *box = instant.box;
+    QTest::keyClicks(box, typed);
+    QTest::keyClick(box, up ? Qt::Key_Up : Qt::Key_Down);
+    QVERIFY(fixture->base.settle());
+
+    QVERIFY2(board_writes(board, address) == 1 && board->register_value(k_dev, address) == chip,
+             qPrintable(QStringLiteral("the box shows \"%1\"; %2 writes, the chip holds %3")
+                            .arg(box->text())
+                            .arg(board_writes(board, address))
+                            .arg(board->register_value(k_dev, address))));
 }
 
 void TestChipValuesOnBoard::spin_slider_keeps_the_chip_value_outside_its_range_data()

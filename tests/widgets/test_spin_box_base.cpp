@@ -289,6 +289,8 @@ private slots:
     void a_step_after_an_entry_taken_back_goes_on_from_the_reading();
     void a_step_over_the_number_typed_again_goes_on_from_it_data();
     void a_step_over_the_number_typed_again_goes_on_from_it();
+    void an_entry_left_without_a_number_shows_a_reading_at_an_end_data();
+    void an_entry_left_without_a_number_shows_a_reading_at_an_end();
 };
 
 void TestSpinBoxBase::random_walks_keep_the_raw_value_shown_data()
@@ -595,6 +597,7 @@ void TestSpinBoxBase::a_number_typed_beyond_the_range_commits_its_nearer_end_dat
     const SWalk falling{EKind::Int, 10, -2, 10, -10, {}, {}, false, {}};
     const SWalk half{EKind::Double, 0, 0.5, 0, 100, {}, {}, false, {}};
     const SWalk int_mv{EKind::Int, 0, 5, 0, 100, {}, {}, false, QStringLiteral("mV")};
+    const SWalk slider_half{EKind::Slider, 0, 0.5, 0, 100, {}, {}, false, {}};
 
     for (const char *locale : {"C", "de_DE", "fr_FR", "ar_EG"}) {
         auto row = [locale](const char *name) -> QTestData & { return QTest::addRow("%s, %s", name, locale); };
@@ -618,6 +621,14 @@ void TestSpinBoxBase::a_number_typed_beyond_the_range_commits_its_nearer_end_dat
         row("double 0..100, -0.5, Down") << half << 10u << "-0.5" << EStep::Down << 0u;
         row("double 0..100, -0.5, focus out") << half << 1u << "-0.5" << EStep::FocusOut << 0u;
         row("double over 125 outside, 150, Return") << half << 250u << "150" << EStep::Return << 200u;
+        // The spin-slider reports where the step ends, not also the end of
+        // the range the step takes first.
+        row("spin-slider 0..100, 120, Return") << slider_half << 10u << "120" << EStep::Return << 200u;
+        row("spin-slider 0..100, 120, Down") << slider_half << 10u << "120" << EStep::Down << 199u;
+        row("spin-slider 0..100, 120, Page Down") << slider_half << 10u << "120" << EStep::PageDown << 190u;
+        row("spin-slider 0..100, 120, the wheel down") << slider_half << 10u << "120" << EStep::WheelDown << 199u;
+        row("spin-slider 0..100, 120, the down button") << slider_half << 10u << "120" << EStep::DownButton << 199u;
+        row("spin-slider 0..100, -0.5, Up") << slider_half << 10u << "-0.5" << EStep::Up << 1u;
         // No number: the value held before the typing.
         row("int, 5'000, Return") << int_5 << 2u << "5'000" << EStep::Return << 2u;
         row("int, 5e3, keypad Enter") << int_5 << 2u << "5e3" << EStep::Enter << 2u;
@@ -626,6 +637,7 @@ void TestSpinBoxBase::a_number_typed_beyond_the_range_commits_its_nearer_end_dat
         row("double, 12a, Return") << half << 10u << "12a" << EStep::Return << 10u;
         row("double, 5'000, Up") << half << 10u << "5'000" << EStep::Up << 11u;
         row("double over 125 outside, 12a, Return") << half << 250u << "12a" << EStep::Return << 250u;
+        row("spin-slider, 12a, Down") << slider_half << 10u << "12a" << EStep::Down << 9u;
     }
 }
 
@@ -879,6 +891,92 @@ void TestSpinBoxBase::a_step_over_the_number_typed_again_goes_on_from_it()
     QStringList wrong;
     box.check_commit(QStringLiteral("step"), wrong);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("\n"))));
+}
+
+void TestSpinBoxBase::an_entry_left_without_a_number_shows_a_reading_at_an_end_data()
+{
+    QTest::addColumn<SWalk>("walk");
+    QTest::addColumn<quint32>("held");
+    QTest::addColumn<quint32>("reading");
+    // What is left in the text field: no number.
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<EStep>("end");
+
+    struct SGrid
+    {
+        const char *name;
+        SWalk walk;
+        quint32 reading;
+    };
+    // Grid values at an end that lie a hair (or a rounded digit) beyond the
+    // range the spin box holds: 7 * 0.1 is 0.7000000000000001 over a
+    // maximum of 0.7; 0.05 shows as 0.1, the spin box's minimum; 0.125 +
+    // 20 * 0.25 is 5.125, over a maximum of 5.
+    const SGrid grids[] = {
+        {"double 0 to 0.7 by 0.1, a reading at the top", {EKind::Double, 0, 0.1, 0, 0.7, {}, {}, false, {}}, 7u},
+        {"double -0.3 to 0.3 by 0.1, a reading at the top", {EKind::Double, 0, 0.1, -0.3, 0.3, {}, {}, false, {}}, 6u},
+        {"double from 0.05 by 0.1, a reading at the bottom",
+         {EKind::Double, 0, 0.1, 0.05, 25.55, {}, {}, false, {}},
+         0u},
+        {"double 0.125 to 5 by 0.25, a reading at the top", {EKind::Double, 0, 0.25, 0.125, 5, {}, {}, false, {}}, 20u},
+        {"spin-slider from 0.05 by 0.1, a reading at the bottom",
+         {EKind::Slider, 0, 0.1, 0.05, 25.55, {}, {}, false, {}},
+         0u},
+        {"spin-slider -0.3 to 0.3 by 0.1, a reading at the top",
+         {EKind::Slider, 0, 0.1, -0.3, 0.3, {}, {}, false, {}},
+         6u},
+    };
+    const QPair<EStep, const char *> ends[] = {
+        {EStep::Return, "Return"}, {EStep::FocusOut, "focus out"}, {EStep::Hide, "hidden"}};
+    for (const SGrid &grid : grids) {
+        for (const auto &end : ends) {
+            QTest::addRow("%s, emptied, %s", grid.name, end.second)
+                << grid.walk << 3u << grid.reading << QString() << end.first;
+        }
+    }
+    // A grid value a hair below zero (-0.9 + 3 * 0.3) shows as 0.0.
+    const SWalk below_zero{EKind::Double, 0, 0.3, -0.9, 0.9, {}, {}, false, {}};
+    QTest::newRow("double -0.9 to 0.9 by 0.3, a reading a hair below 0, a lone minus, Return")
+        << below_zero << 1u << 3u << QStringLiteral("-") << EStep::Return;
+    QTest::newRow("double -0.9 to 0.9 by 0.3, a reading a hair below 0, emptied, focus out")
+        << below_zero << 1u << 3u << QString() << EStep::FocusOut;
+}
+
+// The box holds a raw value; the engineer types a number, a reading is held
+// behind it, and the engineer leaves no number in the field (emptied, or a
+// lone minus) and ends the edit. The box then shows the reading, known
+// already: nothing is reported (an instant field would write the old
+// number, or the reading back over a chip that moved on), also where the
+// reading's grid value lies at an end the spin box rounds or bounds.
+void TestSpinBoxBase::an_entry_left_without_a_number_shows_a_reading_at_an_end()
+{
+    QFETCH(SWalk, walk);
+    QFETCH(quint32, held);
+    QFETCH(quint32, reading);
+    QFETCH(QString, left);
+    QFETCH(EStep, end);
+
+    CQvWalkedBox box(walk);
+    box.set_chip(held, 0);
+    QAbstractSpinBox *spin = box.spin();
+    spin->window()->show();
+    spin->setFocus();
+    CQvLineEdit *field = text_field(spin);
+    field->selectAll();
+    type_like_a_user(spin, QStringLiteral("9"));
+    box.hold_chip(reading);
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    type_like_a_user(spin, left);
+    const int reports = box.reports();
+    end_edit(spin, end);
+    QVERIFY2(box.reports() == reports && box.raw() == reading,
+             qPrintable(QStringLiteral("reading %1 held: %2 reports, the box holds raw %3 and shows \"%4\"")
+                            .arg(reading)
+                            .arg(box.reports() - reports)
+                            .arg(box.raw())
+                            .arg(spin->text())));
+    QCOMPARE(box.number_text(), box.held_as_shown());
 }
 
 QTEST_MAIN(TestSpinBoxBase)
