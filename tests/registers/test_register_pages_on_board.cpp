@@ -2206,15 +2206,20 @@ private slots:
     // order given): the first field covers every bit the page cannot tell,
     // and the next is built on the word of the first. No step is built on a
     // bit the page cannot tell, so the job goes out and the chip holds what
-    // the engineer set.
+    // the engineer set. Where the first field leaves such a bit outside its
+    // own, its step would carry it: the job is refused whole (read the
+    // register first), sends nothing and is not handed to the queue.
     void fields_that_cover_the_unknown_bits_in_one_job_are_written_data()
     {
         QTest::addColumn<quint32>("outside");
         QTest::addColumn<QStringList>("fields");
         QTest::addColumn<quint32>("chip");
-        QTest::newRow("MODE alone, outside 0x03") << 0x03u << QStringList{"MODE"} << 0x05u;
-        QTest::newRow("MODE then TRIM, outside 0x03") << 0x03u << QStringList{"MODE", "TRIM"} << 0xA5u;
-        QTest::newRow("TRIM then MODE, outside 0x30") << 0x30u << QStringList{"TRIM", "MODE"} << 0xA5u;
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("MODE alone, outside 0x03") << 0x03u << QStringList{"MODE"} << 0x05u << false;
+        QTest::newRow("MODE then TRIM, outside 0x03") << 0x03u << QStringList{"MODE", "TRIM"} << 0xA5u << false;
+        QTest::newRow("TRIM then MODE, outside 0x30") << 0x30u << QStringList{"TRIM", "MODE"} << 0xA5u << false;
+        QTest::newRow("TRIM alone, outside 0x03") << 0x03u << QStringList{"TRIM"} << 0x03u << true;
+        QTest::newRow("TRIM then MODE, outside 0x03") << 0x03u << QStringList{"TRIM", "MODE"} << 0x03u << true;
     }
 
     void fields_that_cover_the_unknown_bits_in_one_job_are_written()
@@ -2222,6 +2227,7 @@ private slots:
         QFETCH(quint32, outside);
         QFETCH(QStringList, fields);
         QFETCH(quint32, chip);
+        QFETCH(bool, refused);
         QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/pointer_twice.xml")}));
         rig->build_pages();
         CQvChipRegister *r = rig->reg(QStringLiteral("R"));
@@ -2259,7 +2265,12 @@ private slots:
                                       QString::number(r->get_value(), 16), QString::number(r->get_last_value(), 16),
                                       rig->log()->records().join(QStringLiteral(" / ")).right(400));
         QVERIFY2(rig->board()->register_value(k_dev, 0x106) == chip, qPrintable(seen));
-        QVERIFY2(r->get_last_value() == chip, qPrintable(seen));
+        QVERIFY2(r->get_last_value() == (refused ? 0u : chip), qPrintable(seen));
+        QVERIFY2(r->get_unknown_bits() == (refused ? outside : 0u), qPrintable(seen));
+        QVERIFY2(rig->log()->records().filter(QStringLiteral("read the register first")).isEmpty() != refused,
+                 qPrintable(seen));
+        QVERIFY2(rig->log()->records().filter(QStringLiteral("Failed to add communication")).isEmpty(),
+                 qPrintable(seen));
     }
 
     void read_all_from_the_bar()
