@@ -380,7 +380,8 @@ public:
     // chip has not taken it yet (get_page_changes, whether set before the
     // write the page cannot tell or since): it is refused only where a bit
     // it builds on, outside those, is unknown. own_bits: the bits any other
-    // write (a field's) sets itself; it builds on the others, of a value
+    // write (a field's) sets itself, with those the steps before it in its
+    // job set on the word it builds on; it builds on the others, of a value
     // from before.
     bool refuses_built_write(const QString &what, bool page_value = false, quint32 own_bits = 0) const;
 

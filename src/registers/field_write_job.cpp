@@ -3,6 +3,8 @@
 #include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
 
+#include <QHash>
+
 CQvFieldWriteJob::CQvFieldWriteJob(bool synchronise) : m_synchronise(synchronise) { }
 
 void CQvFieldWriteJob::add_field(CQvChipRegField *field)
@@ -39,11 +41,19 @@ void CQvFieldWriteJob::build(SQvCommQueueParam *job, CQvRegisterWrites &writes)
     m_steps.clear();
     // Built on what a register holds where the page knows it: a job with a
     // field on a register it does not know fails whole, and sends nothing.
+    // Each step is built on the word of the step before it on the same
+    // register (get_sent_value): the bits the earlier steps of the job set
+    // are known to it.
+    QHash<const CQvChipRegister *, quint32> set_before;
     for (const SPart &part : qAsConst(m_parts)) {
-        if (!part.reg.isNull() && !part.field.isNull()
-            && part.reg->refuses_built_write(QStringLiteral("field \"%1\"").arg(part.field->get_name()), false,
-                                             part.field->register_bits(part.segment))) {
+        if (part.reg.isNull() || part.field.isNull()) {
+            continue;
+        }
+        quint32 &known = set_before[part.reg.data()];
+        known |= part.field->register_bits(part.segment);
+        if (part.reg->refuses_built_write(QStringLiteral("field \"%1\"").arg(part.field->get_name()), false, known)) {
             job->steps.clear();
+            writes.refuse();
             return;
         }
     }

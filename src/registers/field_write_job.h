@@ -25,9 +25,10 @@ class QObject;
 // change, and only they are what the step means to change
 // (CQvRegisterWrites records the values sent).
 //
-// A register whose value the page does not know
-// (CQvChipRegister::is_value_unknown) gives nothing to build on: the job
-// fails whole, says why and sends nothing.
+// Bits of a register the page cannot tell (CQvChipRegister::
+// refuses_built_write) give nothing to build on: a step that would carry
+// them (outside its segment's bits and those the steps before it in the job
+// set on the register) fails the job whole; it says why and sends nothing.
 //
 // The job goes out in its turn on its registers (CQvOrderedJob): once the
 // jobs before it went out and what may change its registers (a write, a

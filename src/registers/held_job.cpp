@@ -65,15 +65,6 @@ void CQvHeldJob::try_send()
     m_job = nullptr;
     CQvRegisterWrites writes;
     writes.set_waited(waited);
-    if (m_build) {
-        m_build(job, writes);
-    }
-    writes.attach(job, m_guard);
-    if (job->steps.isEmpty()) {
-        // Its registers went meanwhile: nothing to send.
-        delete job;
-    } else {
-        m_post(job);
-    }
+    CQvOrderedJob::go_out(job, m_guard, m_build, m_post, writes, true);
     deleteLater();
 }

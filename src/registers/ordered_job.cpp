@@ -48,14 +48,26 @@ void CQvOrderedJob::send(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwn
     }
     if (!must_wait()) {
         CQvRegisterWrites writes;
-        if (build) {
-            build(job, writes);
-        }
-        writes.attach(job, guard);
-        post(job);
+        go_out(job, guard, build, post, writes, false);
         return;
     }
     new CQvHeldJob(context, m_needs, job, guard, build, post);
+}
+
+void CQvOrderedJob::go_out(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwner> &guard, const FBuild &build,
+                           const FPost &post, CQvRegisterWrites &writes, bool waited)
+{
+    if (build) {
+        build(job, writes);
+    }
+    writes.attach(job, guard);
+    // A job its build refused said why; one that waited and whose
+    // registers went meanwhile has nothing to send.
+    if (writes.is_refused() || (waited && job->steps.isEmpty())) {
+        delete job;
+        return;
+    }
+    post(job);
 }
 
 void CQvOrderedJob::send_steps(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwner> &guard, QObject *context,
@@ -74,6 +86,7 @@ void CQvOrderedJob::send_steps(SQvCommQueueParam *job, const std::shared_ptr<CQv
             // fails the job whole: it sends nothing.
             if (page_values && !take_page_values(ready->steps)) {
                 ready->steps.clear();
+                writes.refuse();
                 return;
             }
             writes.add_steps(ready->steps, stride, reach, reads, page_values);

@@ -64,7 +64,8 @@ public:
     // thread the queue reports the job's steps and end) and hands it to
     // post, at once when it need not wait; otherwise the job (owned from
     // here on) waits, as a child of context, and goes out in its turn (or
-    // is dropped with context). A job whose build gives no step, once it
+    // is dropped with context). A job its build refused
+    // (CQvRegisterWrites::refuse), or whose build gives no step once it
     // waited (its registers went), is dropped.
     void send(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwner> &guard, QObject *context, const FBuild &build,
               const FPost &post) const;
@@ -88,6 +89,11 @@ public:
         CQvChipRegister *reg = nullptr;
         bool built_on_value = false;
     };
+
+    // Builds the job with writes (the waiting job's record, once waited)
+    // and hands it to post, or drops it as send says.
+    static void go_out(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwner> &guard, const FBuild &build,
+                       const FPost &post, CQvRegisterWrites &writes, bool waited);
 
 private:
     void add(CQvChipRegister *reg, bool built_on_value);

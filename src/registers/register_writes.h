@@ -69,6 +69,11 @@ public:
 
     quint64 job() const { return m_job; }
     bool is_empty() const { return m_registers.isEmpty(); }
+    // The build refused the job (a write it would build on what the page
+    // cannot tell; the refusal said why): it sends nothing and is dropped
+    // (CQvOrderedJob), never handed to the queue.
+    void refuse() { m_refused = true; }
+    bool is_refused() const { return m_refused; }
 
     // What happened to each register while the job waited for its turn
     // (CQvHeldJob): the bits the engineer changed stand through the answers
@@ -152,6 +157,7 @@ private:
     quint64 m_job;
     QVector<QPointer<CQvChipRegister>> m_registers;
     QHash<CQvChipRegister *, CQvChipRegister::SWaited> m_waited;
+    bool m_refused = false;
 };
 
 #endif

@@ -2198,6 +2198,81 @@ private slots:
         QVERIFY2(!requests.contains(QStringLiteral("WA0")), qPrintable(seen));
     }
 
+    // R (0x106, MODE in bits 0..3, TRIM in bits 4..7, map pointer_twice.xml)
+    // holds 0 and was read. A write from outside the pages (a script
+    // statement) reaches the chip but none of its answers comes back: the
+    // page cannot tell the bits where its word differs from 0. Then one job
+    // writes fields of R (a Block Write of the engineer's settings, in the
+    // order given): the first field covers every bit the page cannot tell,
+    // and the next is built on the word of the first. No step is built on a
+    // bit the page cannot tell, so the job goes out and the chip holds what
+    // the engineer set. Where the first field leaves such a bit outside its
+    // own, its step would carry it: the job is refused whole (read the
+    // register first), sends nothing and is not handed to the queue.
+    void fields_that_cover_the_unknown_bits_in_one_job_are_written_data()
+    {
+        QTest::addColumn<quint32>("outside");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<quint32>("chip");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("MODE alone, outside 0x03") << 0x03u << QStringList{"MODE"} << 0x05u << false;
+        QTest::newRow("MODE then TRIM, outside 0x03") << 0x03u << QStringList{"MODE", "TRIM"} << 0xA5u << false;
+        QTest::newRow("TRIM then MODE, outside 0x30") << 0x30u << QStringList{"TRIM", "MODE"} << 0xA5u << false;
+        QTest::newRow("TRIM alone, outside 0x03") << 0x03u << QStringList{"TRIM"} << 0x03u << true;
+        QTest::newRow("TRIM then MODE, outside 0x03") << 0x03u << QStringList{"TRIM", "MODE"} << 0x03u << true;
+    }
+
+    void fields_that_cover_the_unknown_bits_in_one_job_are_written()
+    {
+        QFETCH(quint32, outside);
+        QFETCH(QStringList, fields);
+        QFETCH(quint32, chip);
+        QFETCH(bool, refused);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/pointer_twice.xml")}));
+        rig->build_pages();
+        CQvChipRegister *r = rig->reg(QStringLiteral("R"));
+        QVERIFY(r != nullptr);
+        QVERIFY(rig->single_read(r));
+        QCOMPARE(r->get_last_value(), 0u);
+        rig->adapter_params.insert(QStringLiteral("timeout"), 50);
+        rig->board()->drop_answers(20);
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        bool ended = false;
+        connect(rig->comm(), &CQvCommOperate::m_comm_finished, &owner,
+                [&ended](bool, EQvParentType parent, SQvCommRxParam *, void *) {
+                    ended = ended || parent == QV_PARENT_SCRIPT;
+                });
+        post_from_outside(&owner, guard, QV_STEP_WRITE_REGS, 0x106, {outside}, 1,
+                          rig->adapter_params.value(QStringLiteral("data_endian"), 0));
+        QVERIFY(QTest::qWaitFor([&ended] { return ended; }, k_wait_ms));
+        QVERIFY(qv_drain_comm(rig->comm()));
+        rig->board()->drop_answers(0);
+        QCOMPARE(rig->board()->register_value(k_dev, 0x106), outside);
+
+        QList<CQvChipRegField *> written;
+        for (const QString &name : fields) {
+            CQvChipRegField *field = rig->field(name);
+            QVERIFY(field != nullptr);
+            field->get_value_control()->set_value(name == QLatin1String("MODE") ? 5 : 0xA);
+            written << field;
+        }
+        rig->layout()->write_fields(written, true);
+        QVERIFY(qv_drain_comm(rig->comm()));
+
+        const QString seen = QStringLiteral("chip 0x%1, R 0x%2 (committed 0x%3), log: %4")
+                                 .arg(QString::number(rig->board()->register_value(k_dev, 0x106), 16),
+                                      QString::number(r->get_value(), 16), QString::number(r->get_last_value(), 16),
+                                      rig->log()->records().join(QStringLiteral(" / ")).right(400));
+        QVERIFY2(rig->board()->register_value(k_dev, 0x106) == chip, qPrintable(seen));
+        QVERIFY2(r->get_last_value() == (refused ? 0u : chip), qPrintable(seen));
+        QVERIFY2(r->get_unknown_bits() == (refused ? outside : 0u), qPrintable(seen));
+        QVERIFY2(rig->log()->records().filter(QStringLiteral("read the register first")).isEmpty() != refused,
+                 qPrintable(seen));
+        QVERIFY2(rig->log()->records().filter(QStringLiteral("Failed to add communication")).isEmpty(),
+                 qPrintable(seen));
+    }
+
     void read_all_from_the_bar()
     {
         load_maps();
