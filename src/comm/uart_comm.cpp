@@ -505,8 +505,16 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
     // device has shown it may be.
     const bool late_known = heard && !in_time && first_heard >= 0;
     m_came_in_time = m_owed && m_owed_timed_out && heard && (in_time || late_known) && !owed_beyond;
-    if (m_came_in_time && late_known)
+    // With that lateness counted, the line about to go out is reckoned from
+    // itself (from now, at the latest), whether it times out or is
+    // answered: an unsure answer it gets shows the device as late as from
+    // this line, the time the link sat idle before it not counted. (Bytes
+    // that came in the owed answer's time show no lateness: the next line's
+    // unsure answer may be the owed one, as late as from its line.)
+    if (m_came_in_time && late_known) {
         m_lateness = qMax(m_lateness, first_heard - m_owed_since);
+        m_owed_since = m_port->clock_ms();
+    }
     m_rest_owed = false;
     m_unseen = false;
     if (owed_beyond)
@@ -614,9 +622,10 @@ bool CQvUartComm::recieve_data()
     if (m_next_unsure || m_owed) {
         // What the device sent may be an earlier request's answer, sent
         // later than the link waited for it. It would then have been late
-        // by as much as from that request's line to these bytes, the time
-        // the link sat idle between lines included: this request's own
-        // answer may come as late, and is owed until then and 300 ms more.
+        // by as much as from that request's line (m_owed_since) to these
+        // bytes, the time the link sat idle between lines included: this
+        // request's own answer may come as late, and is owed until then and
+        // 300 ms more.
         // Only a later request that goes out with the device quiet all that
         // time has its own answer.
         const qint64 now = m_port->clock_ms();

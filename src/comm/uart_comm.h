@@ -221,8 +221,10 @@ private:
     // When the line went out whose answer the next answer heard may be, on
     // the port's clock: the line of the last owed answer; after requests
     // that timed out one after the other, or whose owed answer was not told
-    // from other bytes, the first of them (but for a line that timed out
-    // after one whose owed answer came in its time: that line).
+    // from other bytes, the first of them (but for the line that went out
+    // after one whose owed answer came late at a known time: that line,
+    // whether it timed out or was answered; after one whose owed answer came
+    // in its time: that line if it timed out).
     qint64 m_owed_since = 0;
     // The next answer heard may hold an earlier request's: it is unsure.
     bool m_next_unsure = false;
@@ -239,7 +241,8 @@ private:
     qint64 m_held_heard_at = -1;
     // Bytes came within that answer's time, all of them, or later at a
     // known time (m_lateness then counts it), and the request after it went
-    // out: if that one times out, it is reckoned from itself.
+    // out: if that one times out, it is reckoned from itself (m_owed_since);
+    // after late bytes, so too if it is answered.
     bool m_came_in_time = false;
     // The rest of the last bytes heard or dropped (an answer, a piece of
     // one, what the device said unasked, what an old port held) may follow

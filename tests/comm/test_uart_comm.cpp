@@ -1563,6 +1563,56 @@ private slots:
         QVERIFY2(heard_again, qPrintable(seen.join("; ")));
     }
 
+    void a_device_late_once_is_heard_again_after_a_long_pause_data()
+    {
+        QTest::addColumn<int>("pause");    // ms the engineer waits before the second line
+        QTest::addColumn<bool>("reopen");  // the port is closed and opened again during that pause
+        QTest::newRow("3 s before the second line") << 3000 << false;
+        QTest::newRow("10 s before the second line") << 10000 << false;
+        QTest::newRow("60 s before the second line") << 60000 << false;
+        QTest::newRow("10 s before the second line, the port opened again") << 10000 << true;
+    }
+
+    // The device answers line 0 700 ms after it, while the link sits idle
+    // (the port notes when), and every later line at once. The engineer
+    // reads for a while before line 1, then sends a line every 1.5 s. Line
+    // 1's answer is unsure (line 0's answer came later than the link waits),
+    // but line 0's late answer was heard long before line 1 went out: the
+    // device has been quiet since, and line 2 has its own answer.
+    void a_device_late_once_is_heard_again_after_a_long_pause()
+    {
+        QFETCH(int, pause);
+        QFETCH(bool, reopen);
+        qint64 clock = 0;  // the device's time, carried over to each port opened
+        prepare = [&](CScriptedPort *port) {
+            port->idle(int(clock));
+            port->answer_for = [](const QByteArray &line) {
+                return QList<CScriptedPort::SBurst>{{line == "0" ? 700 : 20, "re:" + line + "\r\n"}};
+            };
+        };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        QVERIFY(!uart->send_data_with_return(request("0", 255).get())->ok);
+        scripted->idle(pause / 2);
+        if (reopen) {
+            QVERIFY(uart->close_comm());
+            clock = scripted->clock_ms();
+            QVERIFY(uart->open_comm());
+        }
+        scripted->idle(pause - pause / 2);
+        QStringList seen;
+        for (int i = 1; i <= 3; ++i) {
+            if (i > 1)
+                scripted->idle(1500);
+            const QByteArray name = QByteArray::number(i);
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, 255).get());
+            seen << QString::fromLatin1(name) + ": "
+                        + (rx->ok ? "ok " + QString::fromLatin1(answer_bytes(rx).simplified()) : rx->message);
+        }
+        QCOMPARE(seen.at(0), QStringLiteral("1: ") + CQvUartComm::unsure_text);
+        QVERIFY2(seen.at(1) == "2: ok re:2" && seen.at(2) == "3: ok re:3", qPrintable(seen.join("; ")));
+    }
+
     void a_device_back_after_many_lost_answers_holds_no_line_long_data()
     {
         QTest::addColumn<int>("timeout");
