@@ -291,6 +291,8 @@ private slots:
     void a_step_over_the_number_typed_again_goes_on_from_it();
     void an_entry_left_without_a_number_shows_a_reading_at_an_end_data();
     void an_entry_left_without_a_number_shows_a_reading_at_an_end();
+    void the_spin_slider_takes_the_top_its_spin_box_shows_data();
+    void the_spin_slider_takes_the_top_its_spin_box_shows();
 };
 
 void TestSpinBoxBase::random_walks_keep_the_raw_value_shown_data()
@@ -977,6 +979,69 @@ void TestSpinBoxBase::an_entry_left_without_a_number_shows_a_reading_at_an_end()
                             .arg(box.raw())
                             .arg(spin->text())));
     QCOMPARE(box.number_text(), box.held_as_shown());
+}
+
+void TestSpinBoxBase::the_spin_slider_takes_the_top_its_spin_box_shows_data()
+{
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<EStep>("step");
+
+    // The top grid value lies beyond the maximum (0.05 + 185 * 0.1 is
+    // 18.55 over 18.513); the spin box shows it as the maximum rounded to
+    // its decimals (18.5), halfway between two grid values.
+    const struct
+    {
+        const char *name;
+        double minimum, interval, maximum;
+    } grids[] = {
+        {"0.05 to 18.513 by 0.1", 0.05, 0.1, 18.513},
+        {"0.05 to 0.62 by 0.1", 0.05, 0.1, 0.62},
+        {"0.05 to 0.72 by 0.1", 0.05, 0.1, 0.72},
+        {"-0.95 to -0.88 by 0.1", -0.95, 0.1, -0.88},
+        {"0.005 to 0.032 by 0.01", 0.005, 0.01, 0.032},
+        {"0.05 to 2.5 by 0.1", 0.05, 0.1, 2.5},
+    };
+    const QPair<EStep, const char *> steps[] = {
+        {EStep::Up, "Up"}, {EStep::UpButton, "Up button"}, {EStep::PageUp, "Page Up"}};
+    for (const auto &grid : grids) {
+        for (const auto &step : steps) {
+            QTest::addRow("%s, %s", grid.name, step.second)
+                << grid.minimum << grid.interval << grid.maximum << step.first;
+        }
+    }
+}
+
+// The spin-slider's spin box steps from the raw value below the top to the
+// top (the raw maximum, shown as the maximum it rounds to): the control
+// reports that raw value once and holds it, with the slider at its end; an
+// instant field writes it, a Block Write reads it.
+void TestSpinBoxBase::the_spin_slider_takes_the_top_its_spin_box_shows()
+{
+    QFETCH(double, minimum);
+    QFETCH(double, interval);
+    QFETCH(double, maximum);
+    QFETCH(EStep, step);
+
+    CQvWalkedBox box({EKind::Slider, 0, interval, minimum, maximum, {}, {}, false, {}});
+    const quint32 top = box.raw_maximum();
+    QVERIFY(box.shown_from_raw(top) > maximum);
+    box.set_chip(top - 1, 0);
+    QAbstractSpinBox *spin = box.spin();
+    spin->window()->show();
+    spin->setFocus();
+    const int before = box.reports();
+    end_edit(spin, step);
+    const int reports = box.reports() - before;
+    QStringList wrong;
+    box.check_commit(QStringLiteral("to the top"), wrong);
+    QVERIFY2(reports == 1 && box.raw() == top && wrong.isEmpty(),
+             qPrintable(QStringLiteral("%1 reports, the control holds raw %2 (top %3), the spin box shows \"%4\"; %5")
+                            .arg(reports)
+                            .arg(box.raw())
+                            .arg(top)
+                            .arg(box.spin()->text(), wrong.join(QStringLiteral("; ")))));
 }
 
 QTEST_MAIN(TestSpinBoxBase)
