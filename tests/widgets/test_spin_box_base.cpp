@@ -98,6 +98,7 @@ public:
 
     QAbstractSpinBox *spin() const { return m_spin; }
     int reports() const { return m_reports; }
+    QSlider *slider() const { return m_slider ? m_slider->slider() : nullptr; }
     bool is_dsp() const { return m_dsp != nullptr; }
     int decimals() const { return m_int ? 0 : m_dsp ? m_dsp->decimals() : m_double->decimals(); }
 
@@ -986,6 +987,8 @@ void TestSpinBoxBase::the_spin_slider_takes_the_top_its_spin_box_shows_data()
     QTest::addColumn<double>("minimum");
     QTest::addColumn<double>("interval");
     QTest::addColumn<double>("maximum");
+    // A step, or Return over an emptied field with a reading of the top
+    // held behind the number typed.
     QTest::addColumn<EStep>("step");
 
     // The top grid value lies beyond the maximum (0.05 + 185 * 0.1 is
@@ -1010,13 +1013,18 @@ void TestSpinBoxBase::the_spin_slider_takes_the_top_its_spin_box_shows_data()
             QTest::addRow("%s, %s", grid.name, step.second)
                 << grid.minimum << grid.interval << grid.maximum << step.first;
         }
+        QTest::addRow("%s, beyond the top, a reading of the top, emptied, Return", grid.name)
+            << grid.minimum << grid.interval << grid.maximum << EStep::Return;
     }
 }
 
 // The spin-slider's spin box steps from the raw value below the top to the
 // top (the raw maximum, shown as the maximum it rounds to): the control
 // reports that raw value once and holds it, with the slider at its end; an
-// instant field writes it, a Block Write reads it.
+// instant field writes it, a Block Write reads it. A reading of the top,
+// held behind a number typed over a value beyond the range and shown when
+// the field is left empty, is known already: nothing is reported, and the
+// slider stands at its end.
 void TestSpinBoxBase::the_spin_slider_takes_the_top_its_spin_box_shows()
 {
     QFETCH(double, minimum);
@@ -1027,16 +1035,27 @@ void TestSpinBoxBase::the_spin_slider_takes_the_top_its_spin_box_shows()
     CQvWalkedBox box({EKind::Slider, 0, interval, minimum, maximum, {}, {}, false, {}});
     const quint32 top = box.raw_maximum();
     QVERIFY(box.shown_from_raw(top) > maximum);
-    box.set_chip(top - 1, 0);
+    const bool over_reading = step == EStep::Return;
+    box.set_chip(over_reading ? top + 3 : top - 1, 0);
     QAbstractSpinBox *spin = box.spin();
     spin->window()->show();
     spin->setFocus();
+    if (over_reading) {
+        text_field(spin)->selectAll();
+        type_like_a_user(spin, QStringLiteral("9"));
+        box.hold_chip(top);
+        text_field(spin)->selectAll();
+        QTest::keyClick(text_field(spin), Qt::Key_Delete);
+    }
     const int before = box.reports();
     end_edit(spin, step);
     const int reports = box.reports() - before;
     QStringList wrong;
-    box.check_commit(QStringLiteral("to the top"), wrong);
-    QVERIFY2(reports == 1 && box.raw() == top && wrong.isEmpty(),
+    if (over_reading && box.slider()->value() != box.slider()->maximum())
+        wrong << QStringLiteral("slider at %1 of %2").arg(box.slider()->value()).arg(box.slider()->maximum());
+    if (!over_reading)
+        box.check_commit(QStringLiteral("to the top"), wrong);
+    QVERIFY2(reports == (over_reading ? 0 : 1) && box.raw() == top && wrong.isEmpty(),
              qPrintable(QStringLiteral("%1 reports, the control holds raw %2 (top %3), the spin box shows \"%4\"; %5")
                             .arg(reports)
                             .arg(box.raw())
