@@ -594,9 +594,10 @@ void TestChipValuesOnBoard::an_instant_spin_slider_stepped_to_its_top_writes_it_
     QTest::newRow("Page Up") << int(Qt::Key_PageUp);
 }
 
-// An instant spin-slider from 0.05 in steps of 0.1 up to 1.72 at raw 0x10
-// (1.65, shown as 1.6): a step up shows its top, raw 0x11 (1.75, shown as
-// the maximum 1.7). The chip gets one write, of 0x11, and the page holds it.
+// An instant spin-slider from 0.025 in steps of 0.05 up to 0.852 at raw
+// 0x10 (0.825, shown as 0.83): a step up shows its top, raw 0x11 (0.875,
+// shown as the maximum 0.85). The chip gets one write, of 0x11, and the
+// control holds it.
 void TestChipValuesOnBoard::an_instant_spin_slider_stepped_to_its_top_writes_it()
 {
     QFETCH(int, key);

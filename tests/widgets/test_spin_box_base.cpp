@@ -1000,6 +1000,8 @@ void TestSpinBoxBase::the_spin_slider_takes_the_top_its_spin_box_shows_data()
         double minimum, interval, maximum;
     } grids[] = {
         {"0.05 to 18.513 by 0.1", 0.05, 0.1, 18.513},
+        {"0.05 to 5.634 by 0.1", 0.05, 0.1, 5.634},
+        {"0.025 to 0.852 by 0.05", 0.025, 0.05, 0.852},
         {"0.05 to 0.62 by 0.1", 0.05, 0.1, 0.62},
         {"0.05 to 0.72 by 0.1", 0.05, 0.1, 0.72},
         {"-0.95 to -0.88 by 0.1", -0.95, 0.1, -0.88},
