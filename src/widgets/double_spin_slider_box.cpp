@@ -90,6 +90,11 @@ quint32 CQvDoubleSpinSliderBox::raw_at(int position) const
     return static_cast<quint32>(qBound<qint64>(m_start, raw, m_spin_box->raw_maximum()));
 }
 
+bool CQvDoubleSpinSliderBox::holds_as_shown(quint32 raw, double number) const
+{
+    return raw >= m_start && raw <= m_spin_box->raw_maximum() && m_spin_box->held_number_of(raw) == number;
+}
+
 QString CQvDoubleSpinSliderBox::record_text_of(quint32 raw) const
 {
     if (raw >= m_start && raw <= m_spin_box->raw_maximum()) {
@@ -455,11 +460,12 @@ void CQvDoubleSpinSliderBox::set_slider_value(double number)
         }
         return;
     }
-    // A number the spin box shows for its raw value is that position; its
+    // The number the spin box holds for its raw value is that position; its
     // rounding may lie as near the next one (0.15 in steps of 0.1 from 0.05
-    // shows as 0.2).
+    // shows as 0.2), and a top grid value beyond the maximum shows as the
+    // maximum (0.875 as 0.85 up to 0.852).
     const quint32 held = m_spin_box->value();
-    const quint32 raw = m_spin_box->shows_as(held, number) ? held : raw_of(number);
+    const quint32 raw = holds_as_shown(held, number) ? held : raw_of(number);
     {
         const QSignalBlocker blocker(m_slider);
         m_slider->setValue(position_of_raw(raw));

@@ -115,6 +115,10 @@ private:
     // The raw value nearest to a number (the low 32 bits of it).
     quint32 raw_of(double number) const;
     int position_of_raw(quint32 raw) const;
+    // Whether number is the one the spin box holds once it shows raw, a raw
+    // value of its range (held_number_of: rounded to its decimals, kept
+    // within the range).
+    bool holds_as_shown(quint32 raw, double number) const;
     // The record's text for a raw value, as the control shows it: in the
     // spin box's range the number the spin box holds for it (0.05 + raw 32
     // * 0.1 shows as 3.3 with one decimal), outside it the grid value.

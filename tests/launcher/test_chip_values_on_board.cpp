@@ -92,6 +92,8 @@ private slots:
     void an_instant_field_left_without_a_number_over_a_reading_writes_nothing();
     void a_step_over_a_number_typed_into_an_instant_field_writes_once_data();
     void a_step_over_a_number_typed_into_an_instant_field_writes_once();
+    void an_instant_spin_slider_stepped_to_its_top_writes_it_data();
+    void an_instant_spin_slider_stepped_to_its_top_writes_it();
     void spin_slider_keeps_the_chip_value_outside_its_range_data();
     void spin_slider_keeps_the_chip_value_outside_its_range();
     void a_field_job_built_behind_an_instant_write_builds_on_it();
@@ -585,6 +587,36 @@ void TestChipValuesOnBoard::a_step_over_a_number_typed_into_an_instant_field_wri
         << QStringLiteral("SLIDE_LVL") << QStringLiteral("150") << false << 99u;
 }
 
+void TestChipValuesOnBoard::an_instant_spin_slider_stepped_to_its_top_writes_it_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Up") << int(Qt::Key_Up);
+    QTest::newRow("Page Up") << int(Qt::Key_PageUp);
+}
+
+// An instant spin-slider from 0.025 in steps of 0.05 up to 0.852 at raw
+// 0x10 (0.825, shown as 0.83): a step up shows its top, raw 0x11 (0.875,
+// shown as the maximum 0.85). The chip gets one write, of 0x11, and the
+// control holds it.
+void TestChipValuesOnBoard::an_instant_spin_slider_stepped_to_its_top_writes_it()
+{
+    QFETCH(int, key);
+    SInstantField instant;
+    QVERIFY(start_typing_in_instant_field(QStringLiteral("TOP_LVL"), &instant));
+    CQvSimBridgeBoard *board = fixture->base.board();
+    QTest::keyClick(instant.box, Qt::Key(key));
+    QVERIFY(fixture->base.settle());
+    const auto *slider = qobject_cast<CQvDoubleSpinSliderBox *>(instant.field->get_control());
+    QVERIFY(slider != nullptr);
+    QVERIFY2(board_writes(board, instant.address) == 1 && board->register_value(k_dev, instant.address) == 0x11
+                 && slider->value() == 0x11,
+             qPrintable(QStringLiteral("the box shows \"%1\"; %2 writes, the chip holds %3, the control %4")
+                            .arg(instant.box->text())
+                            .arg(board_writes(board, instant.address))
+                            .arg(board->register_value(k_dev, instant.address))
+                            .arg(slider->value())));
+}
+
 // A field marked instant, 0x10 on chip and page: the engineer types a number
 // into its box and, before Return, presses a step key. The step takes the
 // number typed and goes on from it; the chip gets one write, of the value
@@ -812,11 +844,15 @@ bool TestChipValuesOnBoard::instant_field_at_0x10(const QString &name, SInstantF
 bool TestChipValuesOnBoard::start_typing_in_instant_field(const QString &name, SInstantField *instant)
 {
     const bool tenths = name == QLatin1String("TENTHS_LVL");
+    const bool top_tenths = name == QLatin1String("TOP_LVL");
     if (tenths)
         fixture->extra_files << QStringLiteral("Config/tenths.xml");
+    if (top_tenths)
+        fixture->extra_files << QStringLiteral("Config/tenths_top.xml");
     if (!start() || !instant_field_at_0x10(name, instant))
         return false;
     const QString module = tenths ? QStringLiteral("TENTHS")
+                           : top_tenths ? QStringLiteral("TOPTENTHS")
                            : name == QLatin1String("VOL") ? QStringLiteral("NARROW")
                                                            : QStringLiteral("SLIDE");
     if (!fixture->show_module(module))

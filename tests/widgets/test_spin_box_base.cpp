@@ -98,6 +98,7 @@ public:
 
     QAbstractSpinBox *spin() const { return m_spin; }
     int reports() const { return m_reports; }
+    QSlider *slider() const { return m_slider ? m_slider->slider() : nullptr; }
     bool is_dsp() const { return m_dsp != nullptr; }
     int decimals() const { return m_int ? 0 : m_dsp ? m_dsp->decimals() : m_double->decimals(); }
 
@@ -291,6 +292,8 @@ private slots:
     void a_step_over_the_number_typed_again_goes_on_from_it();
     void an_entry_left_without_a_number_shows_a_reading_at_an_end_data();
     void an_entry_left_without_a_number_shows_a_reading_at_an_end();
+    void the_spin_slider_takes_the_top_its_spin_box_shows_data();
+    void the_spin_slider_takes_the_top_its_spin_box_shows();
 };
 
 void TestSpinBoxBase::random_walks_keep_the_raw_value_shown_data()
@@ -977,6 +980,89 @@ void TestSpinBoxBase::an_entry_left_without_a_number_shows_a_reading_at_an_end()
                             .arg(box.raw())
                             .arg(spin->text())));
     QCOMPARE(box.number_text(), box.held_as_shown());
+}
+
+void TestSpinBoxBase::the_spin_slider_takes_the_top_its_spin_box_shows_data()
+{
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<double>("maximum");
+    // A step, or Return over an emptied field with a reading of the top
+    // held behind the number typed.
+    QTest::addColumn<EStep>("step");
+
+    // The top grid value lies beyond the maximum (0.05 + 185 * 0.1 is
+    // 18.55 over 18.513); the spin box shows it as the maximum rounded to
+    // its decimals (18.5), halfway between two grid values.
+    const struct
+    {
+        const char *name;
+        double minimum, interval, maximum;
+    } grids[] = {
+        {"0.05 to 18.513 by 0.1", 0.05, 0.1, 18.513},
+        {"0.05 to 5.634 by 0.1", 0.05, 0.1, 5.634},
+        {"0.025 to 0.852 by 0.05", 0.025, 0.05, 0.852},
+        {"0.05 to 0.62 by 0.1", 0.05, 0.1, 0.62},
+        {"0.05 to 0.72 by 0.1", 0.05, 0.1, 0.72},
+        {"-0.95 to -0.88 by 0.1", -0.95, 0.1, -0.88},
+        {"0.005 to 0.032 by 0.01", 0.005, 0.01, 0.032},
+        {"0.05 to 2.5 by 0.1", 0.05, 0.1, 2.5},
+    };
+    const QPair<EStep, const char *> steps[] = {
+        {EStep::Up, "Up"}, {EStep::UpButton, "Up button"}, {EStep::PageUp, "Page Up"}};
+    for (const auto &grid : grids) {
+        for (const auto &step : steps) {
+            QTest::addRow("%s, %s", grid.name, step.second)
+                << grid.minimum << grid.interval << grid.maximum << step.first;
+        }
+        QTest::addRow("%s, beyond the top, a reading of the top, emptied, Return", grid.name)
+            << grid.minimum << grid.interval << grid.maximum << EStep::Return;
+    }
+}
+
+// The spin-slider's spin box steps from the raw value below the top to the
+// top (the raw maximum, shown as the maximum it rounds to): the control
+// reports that raw value once and holds it, with the slider at its end; an
+// instant field writes it, a Block Write reads it. A reading of the top,
+// held behind a number typed over a value beyond the range and shown when
+// the field is left empty, is known already: nothing is reported, and the
+// slider stands at its end.
+void TestSpinBoxBase::the_spin_slider_takes_the_top_its_spin_box_shows()
+{
+    QFETCH(double, minimum);
+    QFETCH(double, interval);
+    QFETCH(double, maximum);
+    QFETCH(EStep, step);
+
+    CQvWalkedBox box({EKind::Slider, 0, interval, minimum, maximum, {}, {}, false, {}});
+    const quint32 top = box.raw_maximum();
+    QVERIFY(box.shown_from_raw(top) > maximum);
+    const bool over_reading = step == EStep::Return;
+    box.set_chip(over_reading ? top + 3 : top - 1, 0);
+    QAbstractSpinBox *spin = box.spin();
+    spin->window()->show();
+    spin->setFocus();
+    if (over_reading) {
+        text_field(spin)->selectAll();
+        type_like_a_user(spin, QStringLiteral("9"));
+        box.hold_chip(top);
+        text_field(spin)->selectAll();
+        QTest::keyClick(text_field(spin), Qt::Key_Delete);
+    }
+    const int before = box.reports();
+    end_edit(spin, step);
+    const int reports = box.reports() - before;
+    QStringList wrong;
+    if (over_reading && box.slider()->value() != box.slider()->maximum())
+        wrong << QStringLiteral("slider at %1 of %2").arg(box.slider()->value()).arg(box.slider()->maximum());
+    if (!over_reading)
+        box.check_commit(QStringLiteral("to the top"), wrong);
+    QVERIFY2(reports == (over_reading ? 0 : 1) && box.raw() == top && wrong.isEmpty(),
+             qPrintable(QStringLiteral("%1 reports, the control holds raw %2 (top %3), the spin box shows \"%4\"; %5")
+                            .arg(reports)
+                            .arg(box.raw())
+                            .arg(top)
+                            .arg(box.spin()->text(), wrong.join(QStringLiteral("; ")))));
 }
 
 QTEST_MAIN(TestSpinBoxBase)
