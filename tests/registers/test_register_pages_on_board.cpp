@@ -2273,6 +2273,80 @@ private slots:
                  qPrintable(seen));
     }
 
+    // A field job sent while a write it builds on is still on its way
+    // waits for it; when that write gets no answer, the job is built on
+    // what the page can tell by then, or refused. The board drops the
+    // answers of the first write's
+    // every sending (the queue sends a step four times at most).
+    void a_field_job_held_behind_a_write_without_an_answer_carries_no_unknown_bit_data()
+    {
+        QTest::addColumn<bool>("outside_first");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<quint32>("chip");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("outside 0x03, TRIM") << true << QStringList{"TRIM"} << 0x03u << true;
+        QTest::newRow("outside 0x03, TRIM then MODE") << true << QStringList{"TRIM", "MODE"} << 0x03u << true;
+        QTest::newRow("outside 0x03, MODE then TRIM") << true << QStringList{"MODE", "TRIM"} << 0xA5u << false;
+        QTest::newRow("field MODE, TRIM") << false << QStringList{"TRIM"} << 0x05u << true;
+        QTest::newRow("field MODE, MODE then TRIM") << false << QStringList{"MODE", "TRIM"} << 0xA5u << false;
+    }
+
+    void a_field_job_held_behind_a_write_without_an_answer_carries_no_unknown_bit()
+    {
+        QFETCH(bool, outside_first);
+        QFETCH(QStringList, fields);
+        QFETCH(quint32, chip);
+        QFETCH(bool, refused);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/pointer_twice.xml")}));
+        rig->build_pages();
+        CQvChipRegister *r = rig->reg(QStringLiteral("R"));
+        QVERIFY(r != nullptr);
+        QVERIFY(rig->single_read(r));
+        QCOMPARE(r->get_last_value(), 0u);
+        rig->adapter_params.insert(QStringLiteral("timeout"), 50);
+        rig->board()->drop_answers(4);
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        if (outside_first) {
+            post_from_outside(&owner, guard, QV_STEP_WRITE_REGS, 0x106, {0x03u}, 1,
+                              rig->adapter_params.value(QStringLiteral("data_endian"), 0));
+        } else {
+            CQvChipRegField *mode = rig->field(QStringLiteral("MODE"));
+            QVERIFY(mode != nullptr);
+            mode->get_value_control()->set_value(5);
+            QVERIFY(rig->layout()->write_fields({mode}, true));
+        }
+        // At once, while that write is on its way.
+        QList<CQvChipRegField *> written;
+        for (const QString &name : fields) {
+            CQvChipRegField *field = rig->field(name);
+            QVERIFY(field != nullptr);
+            field->get_value_control()->set_value(name == QLatin1String("MODE") ? 5 : 0xA);
+            written << field;
+        }
+        QVERIFY(rig->layout()->write_fields(written, true));
+        const auto seen = [this, r] {
+            return QStringLiteral("chip 0x%1, R 0x%2 (committed 0x%3, unknown 0x%4), log: %5")
+                .arg(QString::number(rig->board()->register_value(k_dev, 0x106), 16),
+                     QString::number(r->get_value(), 16), QString::number(r->get_last_value(), 16),
+                     QString::number(r->get_unknown_bits(), 16),
+                     rig->log()->records().join(QStringLiteral(" / ")).right(600));
+        };
+        // The held job goes out, or is refused, once the write before it
+        // was given up.
+        const bool settled = QTest::qWaitFor(
+            [this, chip, refused] {
+                return refused ? !rig->log()->records().filter(QStringLiteral("read the register first")).isEmpty()
+                               : rig->board()->register_value(k_dev, 0x106) == chip;
+            },
+            4 * k_wait_ms);
+        QVERIFY(qv_drain_comm(rig->comm()));
+        rig->board()->drop_answers(0);
+        QVERIFY2(settled, qPrintable(seen()));
+        QVERIFY2(rig->board()->register_value(k_dev, 0x106) == chip, qPrintable(seen()));
+        QVERIFY2(r->get_last_value() == (refused ? 0u : chip), qPrintable(seen()));
+    }
+
     void read_all_from_the_bar()
     {
         load_maps();
