@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 #include <vector>
@@ -1561,6 +1562,99 @@ private slots:
             QVERIFY2(!rx->ok || heard_again, qPrintable(seen.join("; ")));
         }
         QVERIFY2(heard_again, qPrintable(seen.join("; ")));
+    }
+
+    void no_line_is_ok_with_another_lines_answer_when_the_device_grows_late_data()
+    {
+        QTest::addColumn<int>("seed");
+        QTest::addColumn<int>("kind");  // 0: pauses; 1: and reopens; 2: answers in parts; 3: all, and failed writes
+        QTest::addColumn<int>("fall");  // ms the lateness may fall at most from one line to the next
+        QTest::addColumn<int>("most");  // ms the device is late at most
+        for (int kind = 0; kind < 4; ++kind)
+            for (int fall : {300, 60, 0})
+                for (int most : {1200, 4000})
+                    for (int seed = 1; seed <= 6; ++seed)
+                        QTest::addRow("kind %d fall %d most %d seed %d", kind, fall, most, seed)
+                            << seed << kind << fall << most;
+    }
+
+    // A device whose answers come in order, each line's lateness at most
+    // 290 ms more than the line before's, some in up to four parts (a line
+    // may be shown ok with the first part of its own answer, cut at a
+    // pause), with the engineer pausing between lines, often about as long
+    // as the device is late (the port opened again now and then; a write
+    // that fails now and then). No line is shown ok with bytes that are not
+    // its own answer.
+    void no_line_is_ok_with_another_lines_answer_when_the_device_grows_late()
+    {
+        QFETCH(int, seed);
+        QFETCH(int, kind);
+        QFETCH(int, fall);
+        QFETCH(int, most);
+        std::mt19937 rng(quint32(seed * 7919 + kind * 31 + fall));
+        const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        qint64 clock = 0;
+        int late = pick(0, 400);
+        qint64 last_end = 0;  // when the last answer's last byte comes, on the port's clock
+        // What the device sends, on its own clock: it goes on across a
+        // port opened again (what it sent while no port was open is lost).
+        QList<CScriptedPort::SBurst> device;
+        prepare = [&](CScriptedPort *port) {
+            for (const CScriptedPort::SBurst &burst : device)
+                if (burst.at_ms > clock)
+                    port->unasked.append(burst);
+            port->idle(int(clock));
+            port->answer_for = [&, port](const QByteArray &line) {
+                const qint64 now = port->clock_ms();
+                late = qBound(0, late + pick(-fall, 290), most);
+                int at = int(qMax<qint64>(late, last_end - now + 1));
+                QList<CScriptedPort::SBurst> parts;
+                const int count = kind >= 2 ? pick(1, 4) : 1;
+                const QByteArray whole = "re:" + line + "-" + line + "\r\n";
+                for (int k = 0; k < count; ++k) {
+                    const int from = whole.size() * k / count;
+                    const int to = whole.size() * (k + 1) / count;
+                    if (k > 0)
+                        at += pick(60, 290);
+                    parts.append({at, whole.mid(from, to - from)});
+                }
+                last_end = now + at;
+                for (CScriptedPort::SBurst &part : parts)
+                    part.at_ms += int(now);
+                device += parts;
+                port->unasked += parts;
+                return QList<CScriptedPort::SBurst>{};
+            };
+        };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        int wrong = 0;
+        QStringList seen;
+        for (int i = 0; i < 400; ++i) {
+            const int way = pick(0, 4);
+            const int pause = way == 0   ? 0
+                              : way == 1 ? pick(0, 2500)
+                              : way == 2 ? qMax(0, late + pick(-400, 400))
+                              : way == 3 ? qMax(0, late - pick(0, 255) + pick(-80, 80))
+                                         : qMax(0, late + 300 + pick(-80, 80));
+            if (pause > 0)
+                scripted->idle(pause);
+            clock = scripted->clock_ms();
+            if ((kind == 1 || kind == 3) && pick(0, 9) == 0)
+                QVERIFY(uart->open_comm());
+            scripted->failing_flush = kind == 3 && pick(0, 14) == 0;
+            const QByteArray name = QByteArray::number(i);
+            const qint64 start = scripted->clock_ms();
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, quint16(pick(50, 255))).get());
+            const QByteArray got = answer_bytes(rx);
+            const QByteArray own = "re:" + name + "-" + name + "\r\n";
+            if (rx->ok && (got.isEmpty() || !own.startsWith(got))) {
+                ++wrong;
+                seen << QString::fromLatin1(name) + QStringLiteral(" at %1 ms (late %2): ok ").arg(start).arg(late)
+                            + QString::fromLatin1(got.simplified());
+            }
+        }
+        QVERIFY2(wrong == 0, qPrintable(QString::number(wrong) + " wrong: " + seen.mid(0, 6).join("; ")));
     }
 
     void a_device_late_once_is_heard_again_after_a_long_pause_data()
