@@ -294,6 +294,12 @@ private slots:
     void an_entry_left_without_a_number_shows_a_reading_at_an_end();
     void the_spin_slider_takes_the_top_its_spin_box_shows_data();
     void the_spin_slider_takes_the_top_its_spin_box_shows();
+    void the_spin_slider_keeps_the_raw_its_spin_box_holds_data();
+    void the_spin_slider_keeps_the_raw_its_spin_box_holds();
+    void the_spin_slider_built_below_its_start_shows_its_value_data();
+    void the_spin_slider_built_below_its_start_shows_its_value();
+    void the_spin_slider_configured_again_shows_its_value_data();
+    void the_spin_slider_configured_again_shows_its_value();
 };
 
 void TestSpinBoxBase::random_walks_keep_the_raw_value_shown_data()
@@ -1063,6 +1069,225 @@ void TestSpinBoxBase::the_spin_slider_takes_the_top_its_spin_box_shows()
                             .arg(box.raw())
                             .arg(top)
                             .arg(box.spin()->text(), wrong.join(QStringLiteral("; ")))));
+}
+
+void TestSpinBoxBase::the_spin_slider_keeps_the_raw_its_spin_box_holds_data()
+{
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<quint32>("start");
+    QTest::addRow("1e17 by 1 from start 5") << 1e17 << 1.0 << 1e17 + 256 << 5u;
+    QTest::addRow("0.05 by 0.1 from start 3") << 0.05 << 0.1 << 18.513 << 3u;
+    QTest::addRow("1/2048 from start 3") << 0.0 << 0.00048828125 << 1.0 << 3u;
+    QTest::addRow("1e17 by 1") << 1e17 << 1.0 << 1e17 + 256 << 0u;
+    QTest::addRow("1e16 by 0.5") << 1e16 << 0.5 << 1e16 + 64 << 0u;
+    QTest::addRow("0.05 by 0.1") << 0.05 << 0.1 << 18.513 << 0u;
+    QTest::addRow("1/2048") << 0.0 << 0.00048828125 << 1.0 << 0u;
+    QTest::addRow("0.1234567") << 0.0 << 0.1234567 << 100.0 << 0u;
+    QTest::addRow("falling 0.1") << 10.0 << -0.1 << 0.0 << 0u;
+    QTest::addRow("-1e17 by 3") << -1e17 << 3.0 << -1e17 + 900 << 0u;
+    QTest::addRow("1e15 by 0.01") << 1e15 << 0.01 << 1e15 + 2 << 0u;
+    QTest::addRow("0.025 to 0.852 by 0.05") << 0.025 << 0.05 << 0.852 << 0u;
+    QTest::addRow("falling 0.05 from 0.025") << 0.025 << -0.05 << -0.852 << 0u;
+    QTest::addRow("1e-7 by 1.5e-8") << 1e-7 << 1.5e-8 << 2e-6 << 0u;
+}
+
+// Random moves (values from code, steps, slider moves, typed numbers): the
+// control holds the raw value its spin box holds, the slider stands at it,
+// and every report carries it.
+void TestSpinBoxBase::the_spin_slider_keeps_the_raw_its_spin_box_holds()
+{
+    QFETCH(double, minimum);
+    QFETCH(double, interval);
+    QFETCH(double, maximum);
+    QFETCH(quint32, start);
+
+    CQvDoubleSpinSliderBox box(interval, minimum, maximum, start, start, QString(), false, QString(), nullptr);
+    box.show();
+    CQvDoubleSpinBox *spin = box.spin_box();
+    QSlider *slider = box.slider();
+    QList<quint32> reports;
+    QObject::connect(&box, &CQvDoubleSpinSliderBox::m_value_changed,
+                     [&](SQvControlSignal *signal) { reports << signal->value; });
+    QRandomGenerator random(qHash(QString::fromLatin1(QTest::currentDataTag())));
+    QStringList wrong;
+    for (int i = 0; i < 3000 && wrong.size() < 5; ++i) {
+        const quint32 top = spin->raw_maximum();
+        quint32 before = box.value();
+        int reported = reports.size();
+        QString move;
+        const int kind = int(random.bounded(8));
+        // A value set from code may be reported; a report carries it.
+        const bool by_code = kind == 0;
+        switch (kind) {
+        case 0: {
+            const quint32 raw = start + random.bounded(top + 1 - start);
+            box.set_value(raw);
+            move = QStringLiteral("set %1").arg(raw);
+            break;
+        }
+        case 1: {
+            const int steps = int(random.bounded(7u)) - 3;
+            spin->stepBy(steps);
+            move = QStringLiteral("step %1").arg(steps);
+            break;
+        }
+        case 2: {
+            const int position = slider->minimum() + int(random.bounded(quint32(slider->maximum() - slider->minimum()) + 1));
+            slider->setValue(position);
+            move = QStringLiteral("slider %1").arg(position);
+            break;
+        }
+        case 6: {
+            // The control's range set again from code (a new top, a value in it).
+            double high = maximum + (random.bounded(3u) - 1.0) * interval * random.bounded(20u);
+            // The grid runs from the minimum towards the maximum.
+            if ((high - minimum) / interval < 1)
+                high = minimum + interval;
+            const double initial = minimum + random.generateDouble() * (high - minimum);
+            box.set_range(interval, minimum, high, initial);
+            move = QStringLiteral("range to %1 at %2").arg(high, 0, 'g', 17).arg(initial, 0, 'g', 17);
+            break;
+        }
+        case 4: {
+            // A number between grid values, typed and committed.
+            spin->setFocus();
+            text_field(spin)->selectAll();
+            const double number = spin->minimum() + random.generateDouble() * (spin->maximum() - spin->minimum());
+            const QString typed = spin->textFromValue(number);
+            type_like_a_user(spin, typed);
+            QTest::keyClick(text_field(spin), Qt::Key_Return);
+            move = QStringLiteral("typed between %1").arg(typed);
+            break;
+        }
+        case 5: {
+            // A reading held behind typing, then Return or an emptied field.
+            spin->setFocus();
+            text_field(spin)->selectAll();
+            const QString typed = spin->textFromValue(spin->held_number_of(random.bounded(top + 1)));
+            type_like_a_user(spin, typed);
+            const quint32 reading = random.bounded(top + 1);
+            box.hold_value(reading);
+            // The reading is known: what the commit changes from it is reported.
+            before = box.value();
+            reported = reports.size();
+            const bool empty = random.bounded(2) == 0;
+            if (empty) {
+                text_field(spin)->selectAll();
+                QTest::keyClick(text_field(spin), Qt::Key_Delete);
+            }
+            QTest::keyClick(text_field(spin), Qt::Key_Return);
+            move = QStringLiteral("typed %1 over reading %2%3").arg(typed).arg(reading).arg(empty ? ", emptied" : "");
+            break;
+        }
+        default: {
+            spin->setFocus();
+            text_field(spin)->selectAll();
+            const QString typed = spin->textFromValue(spin->held_number_of(random.bounded(top + 1)));
+            type_like_a_user(spin, typed);
+            QTest::keyClick(text_field(spin), Qt::Key_Return);
+            move = QStringLiteral("typed %1").arg(typed);
+            break;
+        }
+        }
+        const quint32 now = box.value();
+        const QString where = QStringLiteral("%1 (from %2): control %3, spin box %4, slider %5, shows \"%6\"")
+                                  .arg(move).arg(before).arg(now).arg(spin->value()).arg(slider->value())
+                                  .arg(spin->text());
+        if (now != spin->value())
+            wrong << where;
+        else if (now <= spin->raw_maximum() && slider->value() != int(now) && spin->raw_maximum() < 100000)
+            wrong << where + QStringLiteral(" (slider not at it)");
+        else if (spin->held_number_of(now) != spin->QDoubleSpinBox::value())
+            wrong << where + QStringLiteral(" (not the number shown)");
+        else if ((!by_code && kind != 6 && (now != before) != (reports.size() != reported))
+                 || (reports.size() != reported && reports.last() != now))
+            wrong << where + QStringLiteral(", reports %1").arg(reports.size() - reported);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("\n"))));
+}
+
+void TestSpinBoxBase::the_spin_slider_built_below_its_start_shows_its_value_data()
+{
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<quint32>("start");
+    QTest::addColumn<quint32>("raw");
+
+    QTest::addRow("0.05 by 0.1 from start 3, raw 0") << 0.05 << 0.1 << 18.513 << 3u << 0u;
+    QTest::addRow("0.05 by 0.1 from start 3, raw 2") << 0.05 << 0.1 << 18.513 << 3u << 2u;
+    QTest::addRow("1/2048 from start 3, raw 1") << 0.0 << 0.00048828125 << 1.0 << 3u << 1u;
+    QTest::addRow("0 by 1 from start 10, raw 4") << 0.0 << 1.0 << 100.0 << 10u << 4u;
+}
+
+// A spin-slider built for a field whose chip value lies below its start (a
+// register read before the page is built): the control holds that raw value
+// and its spin box shows it (its own number, outside the range), and a step
+// up takes the start, reported once, as after set_value.
+void TestSpinBoxBase::the_spin_slider_built_below_its_start_shows_its_value()
+{
+    QFETCH(double, minimum);
+    QFETCH(double, interval);
+    QFETCH(double, maximum);
+    QFETCH(quint32, start);
+    QFETCH(quint32, raw);
+
+    CQvDoubleSpinSliderBox box(interval, minimum, maximum, start, raw, QString(), false, QString(), nullptr);
+    CQvDoubleSpinBox *spin = box.spin_box();
+    QList<quint32> reports;
+    QObject::connect(&box, &CQvDoubleSpinSliderBox::m_value_changed,
+                     [&](SQvControlSignal *signal) { reports << signal->value; });
+    const QString built = QStringLiteral("built: control %1, spin box %2 (outside: %3), shows \"%4\"")
+                              .arg(box.value()).arg(spin->value()).arg(spin->is_outside_range()).arg(spin->text());
+    const bool held = box.value() == raw && spin->value() == raw;
+    spin->stepBy(1);
+    const QString stepped = QStringLiteral("step up: control %1, spin box %2, shows \"%3\", %4 reports")
+                                .arg(box.value()).arg(spin->value()).arg(spin->text()).arg(reports.size());
+    QVERIFY2(held && box.value() == spin->value() && reports.size() == 1 && reports.last() == box.value(),
+             qPrintable(built + QStringLiteral("; ") + stepped));
+}
+
+void TestSpinBoxBase::the_spin_slider_configured_again_shows_its_value_data()
+{
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<double>("initial");
+
+    QTest::addRow("0.5, 0 to 10, at 3") << 0.5 << 0.0 << 10.0 << 3.0;
+    QTest::addRow("0.5, 0 to 10, at -1") << 0.5 << 0.0 << 10.0 << -1.0;
+    QTest::addRow("0.5, 0 to 10, at 11") << 0.5 << 0.0 << 10.0 << 11.0;
+    QTest::addRow("0.1 from 0.05 to 18.513, at 18.6") << 0.1 << 0.05 << 18.513 << 18.6;
+    QTest::addRow("0.1 from 0.05 to 18.513, at 0.1") << 0.1 << 0.05 << 18.513 << 0.1;
+}
+
+// A tool bar's spin-slider configured from its settings after it was built
+// (a start value anywhere): the control holds the raw value its spin box
+// holds, and a step reports the value the spin box then shows.
+void TestSpinBoxBase::the_spin_slider_configured_again_shows_its_value()
+{
+    QFETCH(double, interval);
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+    QFETCH(double, initial);
+
+    CQvDoubleSpinSliderBox box(nullptr, 0.5, 0, 10, 0, QString(), true);
+    box.set_config(interval, minimum, maximum, initial, QString(), true);
+    CQvDoubleSpinBox *spin = box.spin_box();
+    QList<quint32> reports;
+    QObject::connect(&box, &CQvDoubleSpinSliderBox::m_value_changed,
+                     [&](SQvControlSignal *signal) { reports << signal->value; });
+    const QString built = QStringLiteral("configured: control %1, spin box %2 (outside: %3), shows \"%4\"")
+                              .arg(box.value()).arg(spin->value()).arg(spin->is_outside_range()).arg(spin->text());
+    const bool held = box.value() == spin->value();
+    spin->stepBy(1);
+    spin->stepBy(-1);
+    const QString stepped = QStringLiteral("step up and down: control %1, spin box %2, shows \"%3\", reports %4")
+                                .arg(box.value()).arg(spin->value()).arg(spin->text()).arg(reports.size());
+    QVERIFY2(held && box.value() == spin->value() && (reports.isEmpty() || reports.last() == box.value()),
+             qPrintable(built + QStringLiteral("; ") + stepped));
 }
 
 QTEST_MAIN(TestSpinBoxBase)
