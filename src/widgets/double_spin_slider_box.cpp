@@ -40,7 +40,7 @@ CQvDoubleSpinSliderBox::CQvDoubleSpinSliderBox(double interval, double minimum, 
       m_unit(unit),
       m_name(name.isEmpty() ? g_text_default_state : name)
 {
-    rebuild();
+    rebuild(true);
     connect_parts();
     set_layout_kind(0);
 }
@@ -113,7 +113,7 @@ qint32 CQvDoubleSpinSliderBox::decimals_from_step(double interval)
     return step_decimals(interval);
 }
 
-void CQvDoubleSpinSliderBox::rebuild()
+void CQvDoubleSpinSliderBox::rebuild(bool keep_raw)
 {
     if (m_slider == nullptr) {
         m_slider = new QSlider(this);
@@ -127,10 +127,24 @@ void CQvDoubleSpinSliderBox::rebuild()
     setToolTip(QStringLiteral("[%1, %2]")
                    .arg(QString::number(lowest, 'f', decimals), QString::number(m_maximum, 'f', decimals)));
 
-    const quint32 raw = raw_of(m_initial_value);
-
-    m_spin_box->reconfigure(QString(), QString(), QString(), m_start, m_interval, lowest, m_maximum, raw, false);
+    const double initial =
+        keep_raw ? m_initial_value
+                 : qBound(std::min(lowest, m_maximum), m_initial_value, std::max(lowest, m_maximum));
+    // The slider is set up below to the spin box's raw value; its changes on
+    // the way (a new range moves it) stand for no value of their own.
+    const QSignalBlocker blocker(m_slider);
+    m_spin_box->reconfigure(QString(), QString(), QString(), m_start, m_interval, lowest, m_maximum, raw_of(initial),
+                            false);
     m_spin_box->setAlignment(Qt::AlignHCenter);
+    // The control holds the raw value its spin box holds; a start from the
+    // settings that still lies outside (a grid too coarse for the numbers
+    // to tell the first raw value from the minimum) goes to the nearer end.
+    quint32 raw = m_spin_box->value();
+    if (!keep_raw && m_spin_box->is_outside_range()) {
+        const QSignalBlocker spin_blocker(m_spin_box);
+        raw = raw < m_start ? m_start : m_spin_box->raw_maximum();
+        m_spin_box->set_value(raw);
+    }
 
     // The slider covers start ... raw maximum; where those do not fit its
     // int positions, each position stands for m_scale raw values.
@@ -148,7 +162,7 @@ void CQvDoubleSpinSliderBox::rebuild()
     // The number as the spin box shows it (0.05 with one decimal is 0.1), as
     // every later change of the spin box records it.
     m_record.value = raw;
-    m_record.text = number_text(m_spin_box->is_outside_range() ? m_initial_value : m_spin_box->QDoubleSpinBox::value());
+    m_record.text = record_text_of(raw);
 }
 
 bool CQvDoubleSpinSliderBox::set_value(quint32 value)

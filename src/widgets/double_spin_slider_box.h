@@ -110,7 +110,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void rebuild();
+    // Builds the parts for the settings; a start number outside the range
+    // (from the first raw value to the maximum) is taken at its nearer end,
+    // except the chip's own raw value (`keep_raw`), which the spin box shows
+    // outside its range.
+    void rebuild(bool keep_raw = false);
     void connect_parts();
     // The raw value nearest to a number (the low 32 bits of it).
     quint32 raw_of(double number) const;
