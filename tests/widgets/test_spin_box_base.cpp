@@ -300,6 +300,10 @@ private slots:
     void the_spin_slider_built_below_its_start_shows_its_value();
     void the_spin_slider_configured_again_shows_its_value_data();
     void the_spin_slider_configured_again_shows_its_value();
+    void the_spin_slider_built_for_a_chip_value_holds_that_raw_data();
+    void the_spin_slider_built_for_a_chip_value_holds_that_raw();
+    void the_spin_slider_configured_beyond_its_last_raw_takes_its_top_data();
+    void the_spin_slider_configured_beyond_its_last_raw_takes_its_top();
 };
 
 void TestSpinBoxBase::random_walks_keep_the_raw_value_shown_data()
@@ -1288,6 +1292,75 @@ void TestSpinBoxBase::the_spin_slider_configured_again_shows_its_value()
                                 .arg(box.value()).arg(spin->value()).arg(spin->text()).arg(reports.size());
     QVERIFY2(held && box.value() == spin->value() && (reports.isEmpty() || reports.last() == box.value()),
              qPrintable(built + QStringLiteral("; ") + stepped));
+}
+
+void TestSpinBoxBase::the_spin_slider_built_for_a_chip_value_holds_that_raw_data()
+{
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<quint32>("start");
+    QTest::addColumn<quint32>("raw");
+
+    QTest::addRow("1e16 by 0.5, raw 1") << 1e16 << 0.5 << 1e16 + 64 << 0u << 1u;
+    QTest::addRow("1e16 by 0.5, raw 3") << 1e16 << 0.5 << 1e16 + 64 << 0u << 3u;
+    QTest::addRow("1e15 by 0.1, raw 7") << 1e15 << 0.1 << 1e15 + 100 << 0u << 7u;
+    QTest::addRow("1e9 by 1e-7, raw 3") << 1e9 << 1e-7 << 1e9 + 1e-4 << 0u << 3u;
+    QTest::addRow("-1e9 by 1e-7, raw 16") << -1e9 << 1e-7 << -1e9 + 1e-4 << 0u << 16u;
+    QTest::addRow("1e17 by 1 from start 5, raw 2 below it") << 1e17 << 1.0 << 1e17 + 256 << 5u << 2u;
+    QTest::addRow("1e17 by 1 from start 5, raw 7") << 1e17 << 1.0 << 1e17 + 256 << 5u << 7u;
+    QTest::addRow("0 by 0.5 to 10, raw 25 above the top") << 0.0 << 0.5 << 10.0 << 0u << 25u;
+}
+
+// A spin-slider built for a register field holds the raw value the chip
+// holds, at every grid size: where the decimals cannot tell neighbouring
+// raw values apart it still holds that one (as its spin box does when set
+// to it), and one outside start ... top is shown outside the range.
+void TestSpinBoxBase::the_spin_slider_built_for_a_chip_value_holds_that_raw()
+{
+    QFETCH(double, minimum);
+    QFETCH(double, interval);
+    QFETCH(double, maximum);
+    QFETCH(quint32, start);
+    QFETCH(quint32, raw);
+
+    CQvDoubleSpinSliderBox box(interval, minimum, maximum, start, raw, QString(), false, QString(), nullptr);
+    CQvDoubleSpinBox *spin = box.spin_box();
+    const bool outside = raw < start || raw > spin->raw_maximum();
+    const QString built = QStringLiteral("built: control %1, spin box %2 (outside: %3), shows \"%4\"")
+                              .arg(box.value()).arg(spin->value()).arg(spin->is_outside_range()).arg(spin->text());
+    QVERIFY2(box.value() == raw && spin->value() == raw && spin->is_outside_range() == outside, qPrintable(built));
+}
+
+void TestSpinBoxBase::the_spin_slider_configured_beyond_its_last_raw_takes_its_top_data()
+{
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<double>("initial");
+
+    QTest::addRow("1 from 0 to 1e10, at 5e9") << 1.0 << 0.0 << 1e10 << 5e9;
+    QTest::addRow("0.001 from 0 to 1e7, at 5e6") << 0.001 << 0.0 << 1e7 << 5e6;
+    QTest::addRow("0.5 from 0 to 1e10, at 9e9") << 0.5 << 0.0 << 1e10 << 9e9;
+}
+
+// A tool bar's spin-slider whose grid ends at the last 32-bit raw value
+// before its maximum, set up at a start number beyond that raw value (but
+// within the maximum): the start is taken at the grid's top, as a start
+// beyond the maximum is, not at a raw value cut to its low 32 bits.
+void TestSpinBoxBase::the_spin_slider_configured_beyond_its_last_raw_takes_its_top()
+{
+    QFETCH(double, interval);
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+    QFETCH(double, initial);
+
+    CQvDoubleSpinSliderBox box(nullptr, 0.5, 0, 10, 0, QString(), true);
+    box.set_config(interval, minimum, maximum, initial, QString(), true);
+    CQvDoubleSpinBox *spin = box.spin_box();
+    const QString configured = QStringLiteral("configured: control %1, spin box %2 (top %3), shows \"%4\"")
+                                   .arg(box.value()).arg(spin->value()).arg(spin->raw_maximum()).arg(spin->text());
+    QVERIFY2(box.value() == spin->raw_maximum() && spin->value() == spin->raw_maximum(), qPrintable(configured));
 }
 
 QTEST_MAIN(TestSpinBoxBase)
