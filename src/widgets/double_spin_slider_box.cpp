@@ -36,11 +36,13 @@ CQvDoubleSpinSliderBox::CQvDoubleSpinSliderBox(double interval, double minimum, 
       m_minimum(minimum),
       m_maximum(maximum),
       m_initial_value(minimum + raw_value * m_interval),
+      m_has_initial_raw(true),
+      m_initial_raw(raw_value),
       m_start(start),
       m_unit(unit),
       m_name(name.isEmpty() ? g_text_default_state : name)
 {
-    rebuild(true);
+    rebuild();
     connect_parts();
     set_layout_kind(0);
 }
@@ -113,7 +115,7 @@ qint32 CQvDoubleSpinSliderBox::decimals_from_step(double interval)
     return step_decimals(interval);
 }
 
-void CQvDoubleSpinSliderBox::rebuild(bool keep_raw)
+void CQvDoubleSpinSliderBox::rebuild()
 {
     if (m_slider == nullptr) {
         m_slider = new QSlider(this);
@@ -127,24 +129,24 @@ void CQvDoubleSpinSliderBox::rebuild(bool keep_raw)
     setToolTip(QStringLiteral("[%1, %2]")
                    .arg(QString::number(lowest, 'f', decimals), QString::number(m_maximum, 'f', decimals)));
 
-    const double initial =
-        keep_raw ? m_initial_value
-                 : qBound(std::min(lowest, m_maximum), m_initial_value, std::max(lowest, m_maximum));
     // The slider is set up below to the spin box's raw value; its changes on
     // the way (a new range moves it) stand for no value of their own.
     const QSignalBlocker blocker(m_slider);
-    m_spin_box->reconfigure(QString(), QString(), QString(), m_start, m_interval, lowest, m_maximum, raw_of(initial),
-                            false);
-    m_spin_box->setAlignment(Qt::AlignHCenter);
-    // The control holds the raw value its spin box holds; a start from the
-    // settings that still lies outside (a grid too coarse for the numbers
-    // to tell the first raw value from the minimum) goes to the nearer end.
-    quint32 raw = m_spin_box->value();
-    if (!keep_raw && m_spin_box->is_outside_range()) {
-        const QSignalBlocker spin_blocker(m_spin_box);
-        raw = raw < m_start ? m_start : m_spin_box->raw_maximum();
-        m_spin_box->set_value(raw);
+    quint32 raw = m_initial_raw;
+    if (!m_has_initial_raw) {
+        // The start number's grid step, within the grid (no wrap of 32
+        // bits): the grid's top is the spin box's, set up first.
+        {
+            const QSignalBlocker spin_blocker(m_spin_box);
+            m_spin_box->reconfigure(QString(), QString(), QString(), m_start, m_interval, lowest, m_maximum, m_start,
+                                    false);
+        }
+        const double steps = std::round((m_initial_value - m_minimum) / m_interval);
+        const quint32 top = m_spin_box->raw_maximum();
+        raw = !(steps >= double(m_start)) ? m_start : steps >= double(top) ? top : static_cast<quint32>(steps);
     }
+    m_spin_box->reconfigure(QString(), QString(), QString(), m_start, m_interval, lowest, m_maximum, raw, false);
+    m_spin_box->setAlignment(Qt::AlignHCenter);
 
     // The slider covers start ... raw maximum; where those do not fit its
     // int positions, each position stands for m_scale raw values.
@@ -300,6 +302,7 @@ void CQvDoubleSpinSliderBox::set_config(double interval, double minimum, double 
     m_minimum = minimum;
     m_maximum = maximum;
     m_initial_value = initial_value;
+    m_has_initial_raw = false;
     m_unit = unit;
     m_flag = flag;
     rebuild();
@@ -332,12 +335,15 @@ void CQvDoubleSpinSliderBox::set_unit(const QString &unit)
 void CQvDoubleSpinSliderBox::set_initial_value(double initial_value)
 {
     m_initial_value = initial_value;
+    m_has_initial_raw = false;
     rebuild();
 }
 
 void CQvDoubleSpinSliderBox::set_initial_raw(quint32 raw)
 {
     m_initial_value = m_minimum + raw * m_interval;
+    m_has_initial_raw = true;
+    m_initial_raw = raw;
     rebuild();
 }
 
@@ -358,6 +364,7 @@ void CQvDoubleSpinSliderBox::set_range(double interval, double minimum, double m
         initial_value = maximum;
     }
     m_initial_value = initial_value;
+    m_has_initial_raw = false;
     rebuild();
 }
 
@@ -383,7 +390,7 @@ double CQvDoubleSpinSliderBox::initial_value() const
 
 qint32 CQvDoubleSpinSliderBox::initial_raw() const
 {
-    return static_cast<qint32>(raw_of(m_initial_value));
+    return static_cast<qint32>(m_has_initial_raw ? m_initial_raw : raw_of(m_initial_value));
 }
 
 QString CQvDoubleSpinSliderBox::unit() const

@@ -110,11 +110,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    // Builds the parts for the settings; a start number outside the range
-    // (from the first raw value to the maximum) is taken at its nearer end,
-    // except the chip's own raw value (`keep_raw`), which the spin box shows
-    // outside its range.
-    void rebuild(bool keep_raw = false);
+    // Builds the parts for the settings, at the chip's raw value where one
+    // was given (shown outside the range where it lies there), else at the
+    // start number's raw value, a start outside the grid taken at its nearer
+    // end.
+    void rebuild();
     void connect_parts();
     // The raw value nearest to a number (the low 32 bits of it).
     quint32 raw_of(double number) const;
@@ -134,6 +134,10 @@ private:
     double m_minimum = 0;
     double m_maximum = 10;
     double m_initial_value = 0;
+    // The chip's raw value the control was built or set up at, where given:
+    // kept as it is, as a number cannot carry it on every grid (1e16 by 0.5).
+    bool m_has_initial_raw = false;
+    quint32 m_initial_raw = 0;
     quint32 m_start = 0;
     // Raw values per slider position (1 where start ... raw maximum fits the
     // slider's int positions) and the last position.
