@@ -42,6 +42,8 @@ private slots:
     void creates_each_control_kind();
     void combo_entries_icons_and_current_entry();
     void slider_settings_need_one_complete_child();
+    void a_slider_move_reports_the_number_its_spin_box_shows_data();
+    void a_slider_move_reports_the_number_its_spin_box_shows();
     void bound_controls_report_their_values();
     void window_without_control_map_gets_unbound_controls();
     void enabling_leaves_the_connect_switch_alone();
@@ -210,6 +212,47 @@ void TestToolBar::slider_settings_need_one_complete_child()
         QVERIFY(slider->layout() == nullptr);
     }
     QVERIFY(tool_bar.control(QStringLiteral("sld_partial"))->isEnabled());
+}
+
+void TestToolBar::a_slider_move_reports_the_number_its_spin_box_shows_data()
+{
+    QTest::addColumn<QByteArray>("setting");
+    QTest::addColumn<int>("position");
+
+    QTest::addRow("0.5 from 0 to 10.3, to its top") << QByteArray("start=\"0\" min=\"0\" max=\"10.3\" interval=\"0.5\"")
+                                                     << -1;
+    QTest::addRow("0.1 from 0.05 to 18.513, to its top")
+        << QByteArray("start=\"0.05\" min=\"0.05\" max=\"18.513\" interval=\"0.1\"") << -1;
+    QTest::addRow("0.1 from 0.05 to 18.513, to 3.25 shown 3.3")
+        << QByteArray("start=\"0.05\" min=\"0.05\" max=\"18.513\" interval=\"0.1\"") << 32;
+}
+
+// A tool-bar slider moved by hand reports the number the control then shows
+// (its spin box's), the one a step of the spin box to that place reports:
+// never a grid value beyond the maximum or one the spin box rounds.
+void TestToolBar::a_slider_move_reports_the_number_its_spin_box_shows()
+{
+    QFETCH(QByteArray, setting);
+    QFETCH(int, position);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("controls.xml"));
+    QVERIFY(write_layout(path, "<Controls><Bar><Item name=\"sld_gain\" type=\"slider\" enable=\"true\"><Setting "
+                                   + setting + " unit=\"V\"/></Item></Bar></Controls>"));
+    CQvTestHostWindow window(k_host_slots);
+    CQvToolBar tool_bar(&window, path, QString());
+    auto *gain = qobject_cast<CQvDoubleSpinSliderBox *>(tool_bar.control(QStringLiteral("sld_gain")));
+    QVERIFY(gain);
+    gain->slider()->setValue(position < 0 ? gain->slider()->maximum() : position);
+    QCOMPARE(window.calls.size(), 1);
+    const double reported = window.calls.last().value.toDouble();
+    const double shown = gain->spin_box()->QDoubleSpinBox::value();
+    QVERIFY2(reported == shown, qPrintable(QStringLiteral("slider at %1 reported %2, the spin box shows \"%3\" (%4), maximum %5")
+                                               .arg(gain->slider()->value())
+                                               .arg(reported, 0, 'g', 17)
+                                               .arg(gain->spin_box()->text())
+                                               .arg(shown, 0, 'g', 17)
+                                               .arg(gain->maximum(), 0, 'g', 17)));
 }
 
 void TestToolBar::bound_controls_report_their_values()
