@@ -304,6 +304,8 @@ private slots:
     void the_spin_slider_built_for_a_chip_value_holds_that_raw();
     void the_spin_slider_configured_beyond_its_last_raw_takes_its_top_data();
     void the_spin_slider_configured_beyond_its_last_raw_takes_its_top();
+    void the_spin_slider_set_up_again_at_a_chip_value_reports_only_that_value_data();
+    void the_spin_slider_set_up_again_at_a_chip_value_reports_only_that_value();
 };
 
 void TestSpinBoxBase::random_walks_keep_the_raw_value_shown_data()
@@ -1361,6 +1363,49 @@ void TestSpinBoxBase::the_spin_slider_configured_beyond_its_last_raw_takes_its_t
     const QString configured = QStringLiteral("configured: control %1, spin box %2 (top %3), shows \"%4\"")
                                    .arg(box.value()).arg(spin->value()).arg(spin->raw_maximum()).arg(spin->text());
     QVERIFY2(box.value() == spin->raw_maximum() && spin->value() == spin->raw_maximum(), qPrintable(configured));
+}
+
+void TestSpinBoxBase::the_spin_slider_set_up_again_at_a_chip_value_reports_only_that_value_data()
+{
+    QTest::addColumn<int>("setter");
+    QTest::addColumn<double>("setting");
+
+    QTest::addRow("maximum 2 below the chip value") << 0 << 2.0;
+    QTest::addRow("minimum 8 (chip value above the top)") << 1 << 8.0;
+    QTest::addRow("interval 2 (chip value above the top)") << 2 << 2.0;
+}
+
+// A spin-slider built for a chip value (raw 7 of 0 ... 10 by 0.5) and set
+// up again by a setter that keeps that raw value: whatever it reports on the
+// way is the value it then holds, never a raw value its spin box passed
+// through while its range changed.
+void TestSpinBoxBase::the_spin_slider_set_up_again_at_a_chip_value_reports_only_that_value()
+{
+    QFETCH(int, setter);
+    QFETCH(double, setting);
+
+    CQvDoubleSpinSliderBox box(0.5, 0, 10, 0, 7, QString(), false, QString(), nullptr);
+    QList<quint32> reports;
+    QObject::connect(&box, &CQvDoubleSpinSliderBox::m_value_changed,
+                     [&](SQvControlSignal *signal) { reports << signal->value; });
+    if (setter == 0) {
+        box.set_maximum(setting);
+    } else if (setter == 1) {
+        box.set_minimum(setting);
+    } else {
+        box.set_interval(setting);
+    }
+    QStringList reported;
+    for (quint32 value : qAsConst(reports)) {
+        reported << QString::number(value);
+    }
+    const QString state = QStringLiteral("control %1, spin box %2 shows \"%3\", reports [%4]")
+                              .arg(box.value()).arg(box.spin_box()->value()).arg(box.spin_box()->text())
+                              .arg(reported.join(QStringLiteral(", ")));
+    QVERIFY2(box.value() == 7 && box.spin_box()->value() == 7, qPrintable(state));
+    for (quint32 value : qAsConst(reports)) {
+        QVERIFY2(value == box.value(), qPrintable(state));
+    }
 }
 
 QTEST_MAIN(TestSpinBoxBase)
