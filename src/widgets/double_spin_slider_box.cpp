@@ -107,7 +107,7 @@ QString CQvDoubleSpinSliderBox::record_text_of(quint32 raw) const
 
 double CQvDoubleSpinSliderBox::number_at(int position) const
 {
-    return m_minimum + double(raw_at(position)) * m_interval;
+    return m_spin_box->held_number_of(raw_at(position));
 }
 
 qint32 CQvDoubleSpinSliderBox::decimals_from_step(double interval)
@@ -145,7 +145,12 @@ void CQvDoubleSpinSliderBox::rebuild()
         const quint32 top = m_spin_box->raw_maximum();
         raw = !(steps >= double(m_start)) ? m_start : steps >= double(top) ? top : static_cast<quint32>(steps);
     }
-    m_spin_box->reconfigure(QString(), QString(), QString(), m_start, m_interval, lowest, m_maximum, raw, false);
+    {
+        // The chip's raw value stays what it is: the numbers the spin box
+        // passes on the way to it (a new range caps it first) are no change.
+        const QSignalBlocker spin_blocker(m_has_initial_raw ? m_spin_box : nullptr);
+        m_spin_box->reconfigure(QString(), QString(), QString(), m_start, m_interval, lowest, m_maximum, raw, false);
+    }
     m_spin_box->setAlignment(Qt::AlignHCenter);
 
     // The slider covers start ... raw maximum; where those do not fit its

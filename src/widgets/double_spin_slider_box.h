@@ -87,7 +87,8 @@ public:
     void set_spin_width(int width);
 
     QSlider *slider() const;
-    // The raw value a slider position stands for, and its number.
+    // The raw value a slider position stands for, and its number as the
+    // spin box shows it (capped at the maximum, rounded to its decimals).
     quint32 raw_at(int position) const;
     double number_at(int position) const;
     CQvDoubleSpinBox *spin_box() const;
