@@ -1,5 +1,6 @@
 #include "control_host_window.h"
 #include "layout_test_support.h"
+#include "spin_box_test_support.h"
 #include "core/file_check.h"
 #include "widgets/bar_builder.h"
 #include "widgets/double_spin_box.h"
@@ -52,6 +53,8 @@ private slots:
     void look_ups_by_missing_names();
     void unusable_layout_builds_nothing_data();
     void unusable_layout_builds_nothing();
+    void a_move_of_either_part_reports_once_the_number_shown_data();
+    void a_move_of_either_part_reports_once_the_number_shown();
 };
 
 void TestToolBar::initTestCase()
@@ -412,6 +415,92 @@ void TestToolBar::unusable_layout_builds_nothing()
     tool_bar.set_controls_enabled(false);
     tool_bar.set_connect_switch_enabled(false);
 }
+
+
+void TestToolBar::a_move_of_either_part_reports_once_the_number_shown_data()
+{
+    QTest::addColumn<QByteArray>("setting");
+    QTest::addColumn<QString>("typed");  // typed into the spin box first, when not empty
+    QTest::addColumn<QString>("move");
+    QTest::addColumn<QString>("shown");  // the spin box's text after the move
+
+    const QByteArray quarter = "start=\"3\" min=\"0\" max=\"10\" interval=\"0.25\"";
+    const QByteArray half = "start=\"3.5\" min=\"0\" max=\"10.3\" interval=\"0.5\"";
+    const QByteArray falling = "start=\"5\" min=\"10\" max=\"0\" interval=\"-0.5\"";
+    const QByteArray tenth = "start=\"0.05\" min=\"0.05\" max=\"18.513\" interval=\"0.1\"";
+    QTest::addRow("slider key, 0.25") << quarter << QString() << "slider right" << "3.25";
+    QTest::addRow("slider wheel, falling") << falling << QString() << "slider wheel" << "3.5";
+    QTest::addRow("slider end, 0.1 to 18.513") << tenth << QString() << "slider end" << "18.5";
+    QTest::addRow("spin box up, 0.25") << quarter << QString() << "up" << "3.25";
+    QTest::addRow("spin box page up, falling") << falling << QString() << "page up" << "0.0";
+    QTest::addRow("spin box wheel, 0.1 to 18.513") << tenth << QString() << "spin wheel" << "0.2";
+    QTest::addRow("off the grid, Return, 0.25") << quarter << "3.27" << "return" << "3.25";
+    QTest::addRow("off the grid, focus loss, 0.5") << half << "4.33" << "focus out" << "4.5";
+    QTest::addRow("rounded to the number shown, Return, 0.5") << half << "3.3" << "return" << "3.5";
+    QTest::addRow("beyond the range, then a step, falling") << falling << "150" << "up" << "9.5";
+    QTest::addRow("beyond the range, Return, 0.1 to 18.513") << tenth << "150" << "return" << "18.5";
+}
+
+// Whichever part of a tool-bar slider moves, by whatever key, wheel or
+// commit, the window gets one number for the change: the number the spin
+// box then shows, never a number typed before it was put on the grid or
+// the end a step went on from; a commit that shows the number held already
+// sends nothing.
+void TestToolBar::a_move_of_either_part_reports_once_the_number_shown()
+{
+    QFETCH(QByteArray, setting);
+    QFETCH(QString, typed);
+    QFETCH(QString, move);
+    QFETCH(QString, shown);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("controls.xml"));
+    QVERIFY(write_layout(path, "<Controls><Bar><Item name=\"sld_gain\" type=\"slider\" enable=\"true\"><Setting "
+                                   + setting + " unit=\"V\"/></Item></Bar></Controls>"));
+    CQvTestHostWindow window(k_host_slots);
+    CQvToolBar tool_bar(&window, path, QString());
+    auto *gain = qobject_cast<CQvDoubleSpinSliderBox *>(tool_bar.control(QStringLiteral("sld_gain")));
+    QVERIFY(gain);
+    CQvDoubleSpinBox *spin = gain->spin_box();
+    QSlider *slider = gain->slider();
+    const quint32 before = gain->value();
+    if (move.endsWith(QLatin1String("wheel"))) {
+        double_click_text(spin);
+        QVERIFY(spin->is_edit_mode());
+    }
+    if (!typed.isEmpty()) {
+        text_field(spin)->selectAll();
+        type_like_a_user(spin, typed);
+    }
+    QVERIFY(window.calls.isEmpty());
+
+    if (move == QLatin1String("slider right")) {
+        QTest::keyClick(slider, Qt::Key_Right);
+    } else if (move == QLatin1String("slider end")) {
+        QTest::keyClick(slider, Qt::Key_End);
+    } else if (move == QLatin1String("slider wheel")) {
+        turn_wheel(slider, 1);
+    } else if (move == QLatin1String("spin wheel")) {
+        turn_wheel(spin, 1);
+    } else if (move == QLatin1String("up")) {
+        QTest::keyClick(spin, Qt::Key_Up);
+    } else if (move == QLatin1String("page up")) {
+        QTest::keyClick(spin, Qt::Key_PageUp);
+    } else {
+        finish_edit(spin, move == QLatin1String("focus out"));
+    }
+
+    QCOMPARE(spin->text(), shown);
+    QStringList sent;
+    for (const auto &call : qAsConst(window.calls)) {
+        sent << QString::number(call.value.toDouble(), 'g', 17);
+    }
+    const QStringList expected = gain->value() == before
+                                     ? QStringList()
+                                     : QStringList(QString::number(spin->QDoubleSpinBox::value(), 'g', 17));
+    QCOMPARE(sent.join(QLatin1Char(' ')), expected.join(QLatin1Char(' ')));
+}
+
 
 QTEST_MAIN(TestToolBar)
 #include "test_tool_bar.moc"
