@@ -227,12 +227,15 @@ void CQvToolBar::bind_control(QMainWindow *window, const QString &type, const QM
         bind_to_control_host<QString>(window, static_cast<CQvLineEdit *>(control), &CQvLineEdit::m_edit_finished, name);
     } else if (type == g_xml_slider) {
         auto *box = static_cast<CQvDoubleSpinSliderBox *>(control);
-        bind_to_control_host<double>(window, box->spin_box(), qOverload<double>(&QDoubleSpinBox::valueChanged), name);
-        // A slider move reaches the spin box with its signals blocked, so the
-        // slider reports its own moves, as the number it now stands for.
-        bind_to_control_host<int>(window, box->slider(), &QSlider::valueChanged, name, [box](int position) {
-            return QVariant(box->number_at(position));
-        });
+        // The spin box's own valueChanged(double) also passes the numbers a
+        // commit goes through (the typed text before it is put on the grid,
+        // the range end before a step) and repeats the last: the window
+        // learns each change once, from the control's record, with the
+        // number the spin box then shows, whichever part moved.
+        bind_to_control_host<SQvControlSignal *>(window, box, &CQvDoubleSpinSliderBox::m_value_changed, name,
+                                                 [box](SQvControlSignal *) {
+                                                     return QVariant(box->spin_box()->QDoubleSpinBox::value());
+                                                 });
     } else if (auto *switch_button = qobject_cast<CQvSwitchButton *>(control)) {
         bind_to_control_host<bool>(window, switch_button, &CQvSwitchButton::m_clicked, name);
     } else {

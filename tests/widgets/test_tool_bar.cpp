@@ -303,8 +303,9 @@ void TestToolBar::bound_controls_report_their_values()
         QCOMPARE(call.value.type(), expected.at(i).second.type());
     }
     QCOMPARE(window.calls.first().sender, mode);
-    QCOMPARE(window.calls.at(3).sender, gain->slider());
-    QCOMPARE(window.calls.at(4).sender, gain->spin_box());
+    // Either part's change reaches the window from the spin-slider itself.
+    QCOMPARE(window.calls.at(3).sender, static_cast<QObject *>(gain));
+    QCOMPARE(window.calls.at(4).sender, static_cast<QObject *>(gain));
 }
 
 void TestToolBar::window_without_control_map_gets_unbound_controls()
