@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
 #include "../../tests/datafit/fit/bunched_lines.h"
@@ -24,7 +25,9 @@ double curve(double v)
 // those sums nor those in a basis fitted to the points did), refused 1
 // where the set was refused, residual the sum of the squared misses of the
 // fit's values at the points (in extended precision), to be set beside
-// numpy_polyfit.py's on the same set.
+// numpy_polyfit.py's on the same set. QV_FIT_WORKERS in the environment
+// sets the threads a factorisation may run on (as on a machine of that
+// many cores).
 void fit_polynomial(benchmark::State &state, int count, const std::function<void(int, int, double *, double *)> &point,
                     bool *by_sums = nullptr, int degree = 5)
 {
@@ -40,6 +43,8 @@ void fit_polynomial(benchmark::State &state, int count, const std::function<void
         y << yi;
     }
     CQvPolyfitAlgo fit;
+    if (const char *workers = std::getenv("QV_FIT_WORKERS"))
+        fit.set_workers(std::atoi(workers));
     double coefficients[8] = {};
     QString error;
     bool held = false;
