@@ -1106,12 +1106,14 @@ private:
     void start_threads()
     {
         while (static_cast<int>(m_started.size()) + 1 < m_threads) {
-            // Where a thread cannot be had, those started and the caller
-            // do the chunks.
+            // Where a thread (or the room to note it) cannot be had, those
+            // started and the caller do the chunks.
             try {
                 const int slot = static_cast<int>(m_started.size()) + 1;
                 m_started.emplace_back([this, slot] { serve(slot); });
             } catch (const std::system_error &) {
+                m_threads = static_cast<int>(m_started.size()) + 1;
+            } catch (const std::bad_alloc &) {
                 m_threads = static_cast<int>(m_started.size()) + 1;
             }
         }
@@ -1160,12 +1162,14 @@ private:
     std::vector<std::exception_ptr> m_errors;
 };
 
-// How the passes over the points run: on which threads, and whether they
-// may take the fused multiply-add where the processor has one.
+// How the passes over the points run: on which threads, whether they may
+// take the fused multiply-add where the processor has one, and whether the
+// rotations of the first may be kept.
 struct SPassSettings
 {
     CChunkWorkers *workers = nullptr;
     bool fused = true;
+    bool keep = true;
 };
 
 // Runs task(c) for each chunk c (0 .. chunks - 1) on `workers` (on the
@@ -2102,7 +2106,8 @@ private:
     bool keep_rotations()
     {
         const std::size_t steps = static_cast<std::size_t>(m_x.size()) * m_n;
-        if (m_kept || static_cast<double>(steps) * (sizeof(EStep) + 4 * sizeof(double)) > k_kept_rotations)
+        if (m_kept || !m_settings.keep ||
+            static_cast<double>(steps) * (sizeof(EStep) + 4 * sizeof(double)) > k_kept_rotations)
             return false;
         // Where the room cannot be had (an address-space limit, a full
         // memory), the passes go one by one as for larger sets.
@@ -2411,6 +2416,7 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
         SPassSettings settings;
         settings.workers = workers.get();
         settings.fused = m_fused_products;
+        settings.keep = m_rotations_kept;
         residuals = std::make_unique<CNewtonResiduals>(x, y, y_scale, fitted, unknowns, settings);
         rotations_held = solve_by_rotations(&fitted, reference, false, *residuals);
         steep = !rotations_held || too_steep(&fitted);

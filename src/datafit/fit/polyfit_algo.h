@@ -95,12 +95,14 @@ public:
     int factorising_passes() const { return m_factorising_passes; }
 
     // How many threads a factorisation of many points may run on (0, the
-    // default: as many as the processor runs at once, up to 8), and whether
+    // default: as many as the processor runs at once, up to 8), whether
     // its passes may take the processor's fused multiply-add where the
-    // build does not (tests and benchmarks set them: a fit's bits are the
-    // same with every setting).
+    // build does not, and whether it may keep the rotations of its first
+    // pass (tests and benchmarks set them: a fit's bits are the same with
+    // every setting).
     void set_workers(int workers) { m_workers = workers; }
     void set_fused_products(bool fused) { m_fused_products = fused; }
+    void set_rotations_kept(bool kept) { m_rotations_kept = kept; }
 
 private:
     SQvFittedPolynomial m_fitted;            // the last fit
@@ -110,6 +112,7 @@ private:
     int m_factorising_passes = 0;
     int m_workers = 0;
     bool m_fused_products = true;
+    bool m_rotations_kept = true;
 };
 
 #endif

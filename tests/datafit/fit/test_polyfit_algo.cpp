@@ -46,6 +46,8 @@ private slots:
     void a_factorised_set_is_fitted_without_a_large_block_of_memory();
     void a_factorisation_has_the_same_bits_on_any_number_of_threads_data();
     void a_factorisation_has_the_same_bits_on_any_number_of_threads();
+    void a_factorisation_without_room_for_its_rotations_has_the_same_bits_data();
+    void a_factorisation_without_room_for_its_rotations_has_the_same_bits();
 };
 
 using Coefficients = QList<double>;
@@ -712,6 +714,52 @@ void TestPolyfitAlgo::a_factorisation_has_the_same_bits_on_any_number_of_threads
                      qPrintable(with + QStringLiteral(": coefficient %1").arg(k)));
         }
     }
+}
+
+void TestPolyfitAlgo::a_factorisation_without_room_for_its_rotations_has_the_same_bits_data()
+{
+    QTest::addColumn<EFactorisedShape>("shape");
+    QTest::addColumn<double>("widths");
+
+    QTest::newRow("noisy line, refused") << EFactorisedShape::noisy_line_far << 1e8;
+    QTest::newRow("noisy line, fitted") << EFactorisedShape::noisy_line_far << 1e10;
+    QTest::newRow("noisy time stamps") << EFactorisedShape::noisy_stamps_far << 1e8;
+    QTest::newRow("curve times 2^984, a point at 1e4") << EFactorisedShape::huge_curve_far_1e4 << 0.0;
+}
+
+// A factorisation of 100,000 points keeps the rotations of its first pass
+// (some 20 MB), per chunk of points and per merge of the chunks' factors,
+// and rotates later residuals along them; where they are not kept (sets
+// beyond their room, or no room to be had), every pass rotates the points
+// afresh. Both give the same bits.
+void TestPolyfitAlgo::a_factorisation_without_room_for_its_rotations_has_the_same_bits()
+{
+    QFETCH(EFactorisedShape, shape);
+    QFETCH(double, widths);
+
+    QList<double> x;
+    QList<double> y;
+    factorised_set(shape, 100000, widths, &x, &y);
+    CQvPolyfitAlgo kept;
+    double kept_coefficients[8] = {};
+    QString kept_error;
+    const bool kept_held = kept.polyfit(x, y, kept_coefficients, 6, kept_error);
+    QCOMPARE(kept.factorising_passes(), 1);
+
+    CQvPolyfitAlgo afresh;
+    afresh.set_rotations_kept(false);
+    double coefficients[8] = {};
+    QString error;
+    const bool held = afresh.polyfit(x, y, coefficients, 6, error);
+    QVERIFY(afresh.factorising_passes() > 1);
+    QCOMPARE(held, kept_held);
+    QCOMPARE(error, kept_error);
+    QVERIFY(std::memcmp(coefficients, kept_coefficients, sizeof coefficients) == 0);
+    const SQvFittedPolynomial a = afresh.fitted();
+    const SQvFittedPolynomial b = kept.fitted();
+    QCOMPARE(a.terms, b.terms);
+    for (int k = 0; k < a.terms; ++k)
+        QVERIFY2(std::memcmp(&a.basis[k], &b.basis[k], sizeof a.basis[k]) == 0, qPrintable(QString::number(k)));
 }
 
 QTEST_GUILESS_MAIN(TestPolyfitAlgo)
