@@ -285,8 +285,11 @@ BENCHMARK_CAPTURE(bm_polyfit_refused_after_factorising, huge_values, EFarShape::
 // A noisy line over a cluster (+-0.48 about 1 + 0.05 x) and one point on
 // the line 1e8 cluster widths away, degree 5, with x as a measurement gives
 // it: floats over 0..10, integers 0..count-1, time stamps to the millisecond
-// from 1.7e9. Each is refused; a fit of the same size above
-// (cluster_and_far/far_1e6) is the measure of its time.
+// from 1.7e9. Floats and time stamps are decided by factorising the points
+// (the least squares lies at the edge of what may be held: fitted, its
+// values the exact least squares' to 2^-38 of the span), integers in a
+// basis of the points; a fit of the same size above
+// (cluster_and_far/far_1e6) is the measure of their time.
 enum class EXKind {
     floats,
     integers,
