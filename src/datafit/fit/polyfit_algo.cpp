@@ -23,6 +23,7 @@
 #include <vector>
 
 #if defined(__linux__)
+#include <sched.h>
 #include <sys/mman.h>
 #endif
 
@@ -1036,6 +1037,19 @@ EBasisFit solve_by_point_bases(const QList<double> &x, const QList<double> &y, c
 constexpr int k_chunk_points = 4096;
 // Threads a pass over the points runs on at most, the caller's included.
 constexpr int k_most_workers = 8;
+
+// The processors this process may run on (its affinity, where the system
+// says; a container given 2 of 8 cores runs no more than 2 workers).
+int usable_processors()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+#endif
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
 
 int chunks_of(int count)
 {
@@ -2411,7 +2425,7 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
         residuals.reset();
         workers = std::make_unique<CChunkWorkers>(
             m_workers > 0 ? m_workers
-                          : std::min(k_most_workers, static_cast<int>(std::thread::hardware_concurrency())),
+                          : std::min(k_most_workers, usable_processors()),
             x.size());
         SPassSettings settings;
         settings.workers = workers.get();
