@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
 #include "../../tests/datafit/fit/bunched_lines.h"
@@ -24,7 +25,9 @@ double curve(double v)
 // those sums nor those in a basis fitted to the points did), refused 1
 // where the set was refused, residual the sum of the squared misses of the
 // fit's values at the points (in extended precision), to be set beside
-// numpy_polyfit.py's on the same set.
+// numpy_polyfit.py's on the same set. QV_FIT_WORKERS in the environment
+// sets the threads a factorisation may run on (as on a machine of that
+// many cores).
 void fit_polynomial(benchmark::State &state, int count, const std::function<void(int, int, double *, double *)> &point,
                     bool *by_sums = nullptr, int degree = 5)
 {
@@ -40,6 +43,8 @@ void fit_polynomial(benchmark::State &state, int count, const std::function<void
         y << yi;
     }
     CQvPolyfitAlgo fit;
+    if (const char *workers = std::getenv("QV_FIT_WORKERS"))
+        fit.set_workers(std::atoi(workers));
     double coefficients[8] = {};
     QString error;
     bool held = false;
@@ -280,8 +285,11 @@ BENCHMARK_CAPTURE(bm_polyfit_refused_after_factorising, huge_values, EFarShape::
 // A noisy line over a cluster (+-0.48 about 1 + 0.05 x) and one point on
 // the line 1e8 cluster widths away, degree 5, with x as a measurement gives
 // it: floats over 0..10, integers 0..count-1, time stamps to the millisecond
-// from 1.7e9. Each is refused; a fit of the same size above
-// (cluster_and_far/far_1e6) is the measure of its time.
+// from 1.7e9. Floats and time stamps are decided by factorising the points
+// (the least squares lies at the edge of what may be held: fitted, its
+// values the exact least squares' to 2^-38 of the span), integers in a
+// basis of the points; a fit of the same size above
+// (cluster_and_far/far_1e6) is the measure of their time.
 enum class EXKind {
     floats,
     integers,

@@ -3,7 +3,11 @@
 #include "datafit/fit/double_double_pair.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
 #include <new>
 #include <cstdint>
 #include <cstdlib>
@@ -11,11 +15,15 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #if defined(__linux__)
+#include <sched.h>
 #include <sys/mman.h>
 #endif
 
@@ -1020,6 +1028,177 @@ EBasisFit solve_by_point_bases(const QList<double> &x, const QList<double> &y, c
     return solve_by_point_basis(x, y, y_scale, basis, fit, reach, tolerance, reference);
 }
 
+// The passes that factorise the points take them in chunks of a fixed
+// number of points: each chunk is rotated into a factor of its own, and
+// the chunks' factors are rotated into the whole one in chunk order, their
+// rows as rows. The chunks are fixed by the count alone, never by the
+// machine, so that a fit's bits are the same on any number of threads;
+// a set of one chunk is factorised as a whole, as it was before.
+constexpr int k_chunk_points = 4096;
+// Threads a pass over the points runs on at most, the caller's included.
+constexpr int k_most_workers = 8;
+
+// The processors this process may run on (its affinity, where the system
+// says; a container given 2 of 8 cores runs no more than 2 workers).
+int usable_processors()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+#endif
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+int chunks_of(int count)
+{
+    return count <= k_chunk_points ? 1 : (count + k_chunk_points - 1) / k_chunk_points;
+}
+
+// The points of chunk c among `count`: [*begin, *end).
+void chunk_points(int c, int count, int *begin, int *end)
+{
+    *begin = c * k_chunk_points;
+    *end = std::min(count, *begin + k_chunk_points);
+}
+
+// Threads that run the chunks of the passes of one factorisation: started
+// with the first pass of more than one chunk, and joined when the
+// factorisation is done (no thread outlives the fit). run() returns when
+// every chunk is done; an exception of a chunk reaches its caller (the
+// first one a thread met; the others take no further chunks).
+class CChunkWorkers
+{
+public:
+    // Up to `workers` threads, the caller one of them, and no more than
+    // chunks_of(points).
+    CChunkWorkers(int workers, int points) : m_threads(std::max(1, std::min(workers, chunks_of(points)))) { }
+    CChunkWorkers(const CChunkWorkers &) = delete;
+    CChunkWorkers &operator=(const CChunkWorkers &) = delete;
+    ~CChunkWorkers()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_start.notify_all();
+        for (std::thread &thread : m_started)
+            thread.join();
+    }
+
+    // task(c) for each chunk c (0 .. chunks - 1), each once.
+    void run(int chunks, const std::function<void(int)> &task)
+    {
+        if (chunks <= 1 || m_threads <= 1) {
+            for (int c = 0; c < chunks; ++c)
+                task(c);
+            return;
+        }
+        start_threads();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_task = &task;
+            m_chunks = chunks;
+            m_next = 0;
+            m_busy = static_cast<int>(m_started.size());
+            m_errors.assign(m_started.size() + 1, nullptr);
+            ++m_round;
+        }
+        m_start.notify_all();
+        work(0);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [this] { return m_busy == 0; });
+        m_task = nullptr;
+        for (const std::exception_ptr &error : m_errors) {
+            if (error)
+                std::rethrow_exception(error);
+        }
+    }
+
+private:
+    void start_threads()
+    {
+        while (static_cast<int>(m_started.size()) + 1 < m_threads) {
+            // Where a thread (or the room to note it) cannot be had, those
+            // started and the caller do the chunks.
+            try {
+                const int slot = static_cast<int>(m_started.size()) + 1;
+                m_started.emplace_back([this, slot] { serve(slot); });
+            } catch (const std::system_error &) {
+                m_threads = static_cast<int>(m_started.size()) + 1;
+            } catch (const std::bad_alloc &) {
+                m_threads = static_cast<int>(m_started.size()) + 1;
+            }
+        }
+    }
+    void serve(int slot)
+    {
+        long long seen = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_start.wait(lock, [&] { return m_stopping || m_round != seen; });
+                if (m_stopping)
+                    return;
+                seen = m_round;
+            }
+            work(slot);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                --m_busy;
+            }
+            m_done.notify_one();
+        }
+    }
+    void work(int slot)
+    {
+        try {
+            for (int c = m_next++; c < m_chunks; c = m_next++)
+                (*m_task)(c);
+        } catch (...) {
+            m_errors[static_cast<std::size_t>(slot)] = std::current_exception();
+            m_next = m_chunks;
+        }
+    }
+
+    int m_threads;
+    std::vector<std::thread> m_started;
+    std::mutex m_mutex;
+    std::condition_variable m_start;
+    std::condition_variable m_done;
+    bool m_stopping = false;
+    long long m_round = 0;
+    const std::function<void(int)> *m_task = nullptr;
+    int m_chunks = 0;
+    std::atomic<int> m_next{0};
+    int m_busy = 0;
+    std::vector<std::exception_ptr> m_errors;
+};
+
+// How the passes over the points run: on which threads, whether they may
+// take the fused multiply-add where the processor has one, and whether the
+// rotations of the first may be kept.
+struct SPassSettings
+{
+    CChunkWorkers *workers = nullptr;
+    bool fused = true;
+    bool keep = true;
+};
+
+// Runs task(c) for each chunk c (0 .. chunks - 1) on `workers` (on the
+// caller alone where there are none).
+template <typename Task>
+void for_each_chunk(int chunks, CChunkWorkers *workers, Task task)
+{
+    if (workers == nullptr) {
+        for (int c = 0; c < chunks; ++c)
+            task(c);
+        return;
+    }
+    workers->run(chunks, std::function<void(int)>(task));
+}
+
 // Least squares by Givens rotations of the rows [a_0 .. a_(n-1), b], one
 // point at a time, into a triangular factor, all in double-double. Entries
 // of at most 1 in size keep the factor's entries near the square root of
@@ -1283,17 +1462,84 @@ double solve_factor(const Factor factor, int n, int column, DD *solution)
     return std::sqrt(projected);
 }
 
-// The least squares of the rows [a_0 .. a_(n-1), b], `fill_row(i, row)`
-// giving row i; returns what solve_factor() returns.
-template <typename FillRow>
-double solve_rows(int count, int n, FillRow fill_row, DD *solution)
+// The rows of a chunk's factor (entries 0 .. last, n columns) rotated
+// into `factor` as rows, in order. Where `steps` is given, the steps of
+// the chunk's row j are written to steps[n j ..] and its turns to
+// turns[4 n j ..] as rotate_row() writes them (steps left none where
+// nothing is done): applied to a further b's entries of the chunk's
+// factor (apply_merge()), they make the entries a rotation of the chunk's
+// points into `factor` would make of it.
+void merge_factor(Factor factor, const Factor chunk, int n, int last, EStep *steps, double *turns)
 {
-    Factor factor;
-    for (int i = 0; i < count; ++i) {
+    for (int j = 0; j < n; ++j) {
         DD row[k_factor_width];
-        fill_row(i, row);
-        rotate_row(factor, row, n, n, nullptr, nullptr);
+        for (int k = j; k <= last; ++k)
+            row[k] = chunk[j][k];
+        rotate_row(factor, row, n, last, steps != nullptr ? &steps[n * j] : nullptr,
+                   steps != nullptr ? &turns[4 * n * j] : nullptr);
     }
+}
+
+// The steps merge_factor() kept for a chunk, applied to a further b's
+// entries of the chunk's factor (chunk_entry(j) of row j): its entries of
+// the whole factor, entry(j) of row j.
+template <typename Value, typename ChunkEntry, typename Entry>
+void apply_merge(int n, ChunkEntry chunk_entry, const EStep *steps, const double *turns, Entry entry)
+{
+    for (int j = 0; j < n; ++j)
+        apply_steps(n, Value(chunk_entry(j)), &steps[n * j], &turns[4 * n * j], entry);
+}
+
+// A chunk's factor, one for each lane where the rows go in lanes.
+struct SChunkFactor
+{
+    Factor lane[2];
+};
+
+// The factors of the chunks of `count` points: rotate_chunk(c, begin,
+// end, lane) rotates the rows of points begin .. end - 1 into chunk c's
+// factors `lane` (0 at the start), the chunks on `workers`.
+template <typename RotateChunk>
+std::vector<SChunkFactor> factorise_in_chunks(int count, CChunkWorkers *workers, RotateChunk rotate_chunk)
+{
+    const int chunks = chunks_of(count);
+    std::vector<SChunkFactor> parts(static_cast<std::size_t>(chunks));
+    for_each_chunk(chunks, workers, [&](int c) {
+        int begin = 0;
+        int end = 0;
+        chunk_points(c, count, &begin, &end);
+        rotate_chunk(c, begin, end, parts[static_cast<std::size_t>(c)].lane);
+    });
+    return parts;
+}
+
+// The chunks' factors of lane `lane` merged into `factor` in chunk order
+// (merge_factor(); where `steps` is given, the steps of chunk c written
+// from steps[c n n] and its turns from turns[4 c n n]).
+void merge_factors(const std::vector<SChunkFactor> &parts, int lane, int n, int last, Factor factor, EStep *steps,
+                   double *turns)
+{
+    for (std::size_t c = 0; c < parts.size(); ++c) {
+        merge_factor(factor, parts[c].lane[lane], n, last, steps != nullptr ? &steps[c * n * n] : nullptr,
+                     steps != nullptr ? &turns[c * 4 * n * n] : nullptr);
+    }
+}
+
+// The least squares of the rows [a_0 .. a_(n-1), b], `fill_row(i, row)`
+// giving row i (called on up to `workers` threads at once); returns what
+// solve_factor() returns.
+template <typename FillRow>
+double solve_rows(int count, int n, CChunkWorkers *workers, FillRow fill_row, DD *solution)
+{
+    const std::vector<SChunkFactor> parts = factorise_in_chunks(count, workers, [&](int, int begin, int end, Factor *lane) {
+        for (int i = begin; i < end; ++i) {
+            DD row[k_factor_width];
+            fill_row(i, row);
+            rotate_row(lane[0], row, n, n, nullptr, nullptr);
+        }
+    });
+    Factor factor;
+    merge_factors(parts, 0, n, n, factor, nullptr, nullptr);
     return solve_factor(factor, n, n, solution);
 }
 
@@ -1357,7 +1603,7 @@ struct SNewtonBasis
     DD nodes[k_max];
     int exponent[k_max] = {};  // basis polynomial k is the product times 2^-exponent[k]
 
-    SNewtonBasis(const QList<double> &x, const SQvFittedPolynomial &form, int unknowns);
+    SNewtonBasis(const QList<double> &x, const SQvFittedPolynomial &form, int unknowns, const SPassSettings &settings);
     // The basis polynomials at t (`Fused`: as times() takes it).
     template <bool Fused = k_qv_fused_products>
     void values(const DD &t, DD *row) const
@@ -1388,11 +1634,25 @@ private:
     [[gnu::target("fma"), gnu::flatten]]
 #endif
     bool find_nodes_fused(const QList<double> &x, const SQvFittedPolynomial &form);
+    // Pass k of find_nodes() over points begin .. end - 1: their largest
+    // product and the first point where it is (`running` as there).
+    template <bool Fused>
+    void largest_in(const QList<double> &x, const SQvFittedPolynomial &form, double first, double second, int k,
+                    std::vector<SScaled> &running, int begin, int end, SScaled *best, int *at) const;
+#ifdef QV_FIT_FUSED_PRODUCTS
+    [[gnu::target("fma"), gnu::flatten]] void largest_in_fused(const QList<double> &x, const SQvFittedPolynomial &form,
+                                                               double first, double second, int k,
+                                                               std::vector<SScaled> &running, int begin, int end,
+                                                               SScaled *best, int *at) const;
+#endif
+    SPassSettings m_settings;
 };
 
-SNewtonBasis::SNewtonBasis(const QList<double> &x, const SQvFittedPolynomial &form, int unknowns) : n(unknowns)
+SNewtonBasis::SNewtonBasis(const QList<double> &x, const SQvFittedPolynomial &form, int unknowns,
+                           const SPassSettings &settings)
+    : n(unknowns), m_settings(settings)
 {
-    if (!find_nodes_fused(x, form))
+    if (!settings.fused || !find_nodes_fused(x, form))
         find_nodes<k_qv_fused_products>(x, form);
 }
 
@@ -1429,30 +1689,73 @@ void SNewtonBasis::find_nodes(const QList<double> &x, const SQvFittedPolynomial 
         running.clear();
         running.shrink_to_fit();
     }
+    // Each chunk's largest product and its first point; the first chunk's
+    // of the largest is the first point where the product is largest.
+    const int chunks = chunks_of(count);
+    std::vector<SScaled> best(static_cast<std::size_t>(chunks));
+    std::vector<int> at(static_cast<std::size_t>(chunks), -1);
     for (int k = 0; k < n; ++k) {
-        SScaled best;
-        for (int i = 0; i < count; ++i) {
-            const DD t = form.t_of(x.at(i), first, second);
-            SScaled product;
-            if (k == 0) {
-                product = scaled(t);
-            } else if (running.empty()) {
-                product = scaled(DD(1.0));
-                for (int j = 0; j < k; ++j)
-                    product = times<Fused>(product, t - nodes[j]);
-            } else {
-                SScaled &kept = running[static_cast<std::size_t>(i)];
-                product = times<Fused>(kept, t - nodes[k - 1]);
-                kept = product;
+        for_each_chunk(chunks, m_settings.workers, [&](int c) {
+            int begin = 0;
+            int end = 0;
+            chunk_points(c, count, &begin, &end);
+            const std::size_t chunk = static_cast<std::size_t>(c);
+#ifdef QV_FIT_FUSED_PRODUCTS
+            if constexpr (Fused) {
+                largest_in_fused(x, form, first, second, k, running, begin, end, &best[chunk], &at[chunk]);
+                return;
             }
-            if (i == 0 || larger(product, best)) {
-                best = product;
-                nodes[k] = t;
-            }
+#endif
+            largest_in<Fused>(x, form, first, second, k, running, begin, end, &best[chunk], &at[chunk]);
+        });
+        std::size_t found = 0;
+        for (std::size_t c = 1; c < best.size(); ++c) {
+            if (at[c] >= 0 && larger(best[c], best[found]))
+                found = c;
         }
-        exponent[k] = k == 0 ? 1 : best.e;  // basis polynomial 0 is 1
+        if (at[found] >= 0)
+            nodes[k] = form.t_of(x.at(at[found]), first, second);
+        exponent[k] = k == 0 ? 1 : best[found].e;  // basis polynomial 0 is 1
     }
 }
+
+template <bool Fused>
+void SNewtonBasis::largest_in(const QList<double> &x, const SQvFittedPolynomial &form, double first, double second,
+                              int k, std::vector<SScaled> &running, int begin, int end, SScaled *best, int *at) const
+{
+    SScaled most;
+    int most_at = -1;
+    for (int i = begin; i < end; ++i) {
+        const DD t = form.t_of(x.at(i), first, second);
+        SScaled product;
+        if (k == 0) {
+            product = scaled(t);
+        } else if (running.empty()) {
+            product = scaled(DD(1.0));
+            for (int j = 0; j < k; ++j)
+                product = times<Fused>(product, t - nodes[j]);
+        } else {
+            SScaled &kept = running[static_cast<std::size_t>(i)];
+            product = times<Fused>(kept, t - nodes[k - 1]);
+            kept = product;
+        }
+        if (i == begin || larger(product, most)) {
+            most = product;
+            most_at = i;
+        }
+    }
+    *best = most;
+    *at = most_at;
+}
+
+#ifdef QV_FIT_FUSED_PRODUCTS
+void SNewtonBasis::largest_in_fused(const QList<double> &x, const SQvFittedPolynomial &form, double first,
+                                    double second, int k, std::vector<SScaled> &running, int begin, int end,
+                                    SScaled *best, int *at) const
+{
+    largest_in<true>(x, form, first, second, k, running, begin, end, best, at);
+}
+#endif
 
 bool SNewtonBasis::powers(const DD *coefficients, DD *power) const
 {
@@ -1542,8 +1845,9 @@ class CNewtonResiduals
 {
 public:
     CNewtonResiduals(const QList<double> &x, const QList<double> &y, const SYScale &y_scale,
-                     const SQvFittedPolynomial &form, int unknowns)
-        : newton(x, form, unknowns), m_x(x), m_y(y), m_y_scale(y_scale), m_form(form), m_n(unknowns)
+                     const SQvFittedPolynomial &form, int unknowns, const SPassSettings &settings)
+        : newton(x, form, unknowns, settings), m_x(x), m_y(y), m_y_scale(y_scale), m_form(form), m_n(unknowns),
+          m_settings(settings)
     {
         form.inverse_scale(&m_first, &m_second);
     }
@@ -1558,15 +1862,12 @@ public:
         ++factorising_passes;
         if (!k_in_lanes || !keep_rotations()) {
             solve_rows(
-                points, m_n, [&](int i, DD *row) { powers_row(m_form.t_of(m_x.at(i), m_first, m_second), i, row); },
-                solution);
+                points, m_n, m_settings.workers,
+                [&](int i, DD *row) { powers_row(m_form.t_of(m_x.at(i), m_first, m_second), i, row); }, solution);
             return;
         }
         Factor lane[2];
-        if (!rotate_in_lanes_fused(zero, lane)) {
-            std::fill(m_steps.begin(), m_steps.end(), EStep::none);
-            rotate_in_lanes<Pair>(zero, lane);
-        }
+        rotate_in_lanes(zero, lane);
         m_kept = true;
         keep_columns(lane[1]);
         solve_factor(lane[0], m_n, m_n, solution);
@@ -1652,17 +1953,25 @@ private:
             row[k] = row[k - 1] * t;
         row[m_n] = DD(m_y_scale(m_y.at(i)));
     }
-    // The pass of solve_powers() that keeps the rotations: the rows of the
-    // powers of t (lane 0) and of the basis (lane 1) rotated side by side
-    // into the factors `lane`. False where an entry it starts from lies
-    // beyond k_fused_largest.
-    template <typename PairType>
-    bool rotate_in_lanes(const SQvFittedPolynomial &zero, Factor lane[2])
+    // Whether the passes take the fused multiply-add.
+    bool fused() const
     {
-        const int points = m_x.size();
+#ifdef QV_FIT_FUSED_PRODUCTS
+        return m_settings.fused && fused_products();
+#else
+        return false;
+#endif
+    }
+    // Chunk `c` (points begin .. end - 1) of the pass of solve_powers()
+    // that keeps the rotations: the rows of the powers of t (lane 0) and
+    // of the basis (lane 1) rotated side by side into the chunk's factors
+    // `lane`, the steps kept. Returns the largest entry it started from.
+    template <typename PairType>
+    double rotate_chunk_in_lanes(const SQvFittedPolynomial &zero, int begin, int end, Factor *lane)
+    {
         double largest = 0.0;
         FactorPairOf<PairType> factor;
-        for (int i = 0; i < points; ++i) {
+        for (int i = begin; i < end; ++i) {
             const DD t = m_form.t_of(m_x.at(i), m_first, m_second);
             DD powers[k_factor_width];
             powers_row(t, i, powers);
@@ -1683,35 +1992,52 @@ private:
                 lane[1][j][k] = factor[j][k].lane(1);
             }
         }
-        return largest <= k_fused_largest;
+        return largest;
     }
-    // The same with the fused multiply-add (false where there is none, or
-    // the pass did not keep within the range where it gives the same bits),
-    // every call inside it built for it.
+    // The same with the fused multiply-add, every call inside it built for
+    // it; false where the chunk did not keep within the range where it
+    // gives the same bits (its entries are then to be made again).
 #ifdef QV_FIT_FUSED_PRODUCTS
-    [[gnu::target("fma"), gnu::flatten]] bool rotate_in_lanes_fused(const SQvFittedPolynomial &zero, Factor lane[2])
+    [[gnu::target("fma"), gnu::flatten]] bool rotate_chunk_in_lanes_fused(const SQvFittedPolynomial &zero, int begin,
+                                                                          int end, Factor *lane)
     {
-        if (!fused_products())
-            return false;
         t_small_factors = FactorMask{};
-        const bool within = rotate_in_lanes<FusedPair>(zero, lane);
+        const double largest = rotate_chunk_in_lanes<FusedPair>(zero, begin, end, lane);
         const FactorMask small = t_small_factors;
-        return within && (small[0] | small[1]) == 0;
+        return largest <= k_fused_largest && (small[0] | small[1]) == 0;
     }
 #else
-    bool rotate_in_lanes_fused(const SQvFittedPolynomial &, Factor *) { return false; }
+    bool rotate_chunk_in_lanes_fused(const SQvFittedPolynomial &, int, int, Factor *) { return false; }
 #endif
-    // The kept rotations applied to the residuals of one or two polynomials
-    // (of one in both lanes), side by side: their entries of the factor,
-    // entries[j][m] of polynomial m in row j. False where a residual lies
-    // beyond k_fused_largest.
-    template <typename PairType>
-    bool apply_in_lanes(const SQvFittedPolynomial *const *polynomials, int count, DD entries[k_max][2])
+    // The pass of solve_powers() that keeps the rotations, chunk by chunk
+    // (fused where it may be), the chunks' factors merged into `lane`.
+    void rotate_in_lanes(const SQvFittedPolynomial &zero, Factor lane[2])
     {
-        const int points = m_x.size();
+        const bool fused_pass = fused();
+        const std::vector<SChunkFactor> parts =
+            factorise_in_chunks(m_x.size(), m_settings.workers, [&](int, int begin, int end, Factor *chunk) {
+                if (fused_pass && rotate_chunk_in_lanes_fused(zero, begin, end, chunk))
+                    return;
+                if (fused_pass) {
+                    std::fill(m_steps.begin() + m_n * static_cast<std::ptrdiff_t>(begin),
+                              m_steps.begin() + m_n * static_cast<std::ptrdiff_t>(end), EStep::none);
+                }
+                rotate_chunk_in_lanes<Pair>(zero, begin, end, chunk);
+            });
+        merge_factors(parts, 0, m_n, m_n, lane[0], nullptr, nullptr);
+        merge_factors(parts, 1, m_n, m_n, lane[1], m_merge_steps.data(), m_merge_turns.data());
+    }
+    // The kept rotations of points begin .. end - 1 applied to the
+    // residuals of one or two polynomials (of one in both lanes), side by
+    // side: their entries of the chunk's factor, found[j] in row j.
+    // Returns the largest residual.
+    template <typename PairType>
+    double apply_chunk_in_lanes(const SQvFittedPolynomial *const *polynomials, int count, int begin, int end,
+                                Pair *entries)
+    {
         double largest = 0.0;
         PairType found[k_max];
-        for (int i = 0; i < points; ++i) {
+        for (int i = begin; i < end; ++i) {
             const DD t = m_form.t_of(m_x.at(i), m_first, m_second);
             const DD v(m_y_scale(m_y.at(i)));
             PairType b;
@@ -1726,50 +2052,93 @@ private:
                         &m_turns[4 * m_n * static_cast<std::size_t>(i)],
                         [&](int j) -> PairType & { return found[j]; });
         }
+        for (int j = 0; j < m_n; ++j)
+            entries[j] = Pair(found[j].lane(0), found[j].lane(1));
+        return largest;
+    }
+#ifdef QV_FIT_FUSED_PRODUCTS
+    [[gnu::target("fma"), gnu::flatten]] bool apply_chunk_in_lanes_fused(const SQvFittedPolynomial *const *polynomials,
+                                                                         int count, int begin, int end, Pair *entries)
+    {
+        t_small_factors = FactorMask{};
+        const double largest = apply_chunk_in_lanes<FusedPair>(polynomials, count, begin, end, entries);
+        const FactorMask small = t_small_factors;
+        return largest <= k_fused_largest && (small[0] | small[1]) == 0;
+    }
+#else
+    bool apply_chunk_in_lanes_fused(const SQvFittedPolynomial *const *, int, int, int, Pair *) { return false; }
+#endif
+    // The kept rotations applied to the residuals of one or two
+    // polynomials (of one in both lanes), side by side, chunk by chunk
+    // (fused where it may be), and the kept merges to the chunks' entries:
+    // their entries of the factor, entries[j][m] of polynomial m in row j.
+    void apply_in_lanes(const SQvFittedPolynomial *const *polynomials, int count, DD entries[k_max][2])
+    {
+        // The values of the polynomials are sums of their terms: within
+        // the range where their products are exact.
+        bool fused_pass = fused();
+        for (int m = 0; m < count && fused_pass; ++m) {
+            const int terms = std::max(0, std::min(polynomials[m]->terms, SQvFittedPolynomial::k_max_terms));
+            for (int k = 0; k < terms; ++k) {
+                if (!(std::fabs(polynomials[m]->basis[k].hi) <= k_fused_largest))
+                    fused_pass = false;
+            }
+        }
+        const int points = m_x.size();
+        const int chunks = chunks_of(points);
+        std::vector<std::array<Pair, k_max>> parts(static_cast<std::size_t>(chunks));
+        for_each_chunk(chunks, m_settings.workers, [&](int c) {
+            int begin = 0;
+            int end = 0;
+            chunk_points(c, points, &begin, &end);
+            Pair *part = parts[static_cast<std::size_t>(c)].data();
+            if (!fused_pass || !apply_chunk_in_lanes_fused(polynomials, count, begin, end, part))
+                apply_chunk_in_lanes<Pair>(polynomials, count, begin, end, part);
+        });
+        Pair found[k_max];
+        apply_merges<Pair>(parts, [&](std::size_t c, int j) { return parts[c][static_cast<std::size_t>(j)]; },
+                           [&](int j) -> Pair & { return found[j]; });
         for (int j = 0; j < m_n; ++j) {
             entries[j][0] = found[j].lane(0);
             entries[j][1] = found[j].lane(1);
         }
-        return largest <= k_fused_largest;
     }
-#ifdef QV_FIT_FUSED_PRODUCTS
-    [[gnu::target("fma"), gnu::flatten]] bool apply_in_lanes_fused(const SQvFittedPolynomial *const *polynomials, int count,
-                                                     DD entries[k_max][2])
+    // The kept merges applied, chunk by chunk, to a b's entries of the
+    // chunks' factors (chunk_entry(c, j) of chunk c's row j): its entries
+    // of the factor, entry(j) of row j.
+    template <typename Value, typename Parts, typename ChunkEntry, typename Entry>
+    void apply_merges(const Parts &parts, ChunkEntry chunk_entry, Entry entry) const
     {
-        if (!fused_products())
-            return false;
-        // The values of the polynomials are sums of their terms: within
-        // the range where their products are exact.
-        for (int m = 0; m < count; ++m) {
-            const int terms = std::max(0, std::min(polynomials[m]->terms, SQvFittedPolynomial::k_max_terms));
-            for (int k = 0; k < terms; ++k) {
-                if (!(std::fabs(polynomials[m]->basis[k].hi) <= k_fused_largest))
-                    return false;
-            }
+        const std::size_t per_chunk = static_cast<std::size_t>(m_n) * m_n;
+        for (std::size_t c = 0; c < parts.size(); ++c) {
+            apply_merge<Value>(
+                m_n, [&](int j) { return chunk_entry(c, j); }, &m_merge_steps[c * per_chunk],
+                &m_merge_turns[4 * c * per_chunk], entry);
         }
-        t_small_factors = FactorMask{};
-        const bool within = apply_in_lanes<FusedPair>(polynomials, count, entries);
-        const FactorMask small = t_small_factors;
-        return within && (small[0] | small[1]) == 0;
     }
-#else
-    bool apply_in_lanes_fused(const SQvFittedPolynomial *const *, int, DD (*)[2]) { return false; }
-#endif
     // Whether the rotations of a pass are kept; makes room for them.
     bool keep_rotations()
     {
         const std::size_t steps = static_cast<std::size_t>(m_x.size()) * m_n;
-        if (m_kept || static_cast<double>(steps) * (sizeof(EStep) + 4 * sizeof(double)) > k_kept_rotations)
+        if (m_kept || !m_settings.keep ||
+            static_cast<double>(steps) * (sizeof(EStep) + 4 * sizeof(double)) > k_kept_rotations)
             return false;
         // Where the room cannot be had (an address-space limit, a full
         // memory), the passes go one by one as for larger sets.
+        const std::size_t merge_steps = static_cast<std::size_t>(chunks_of(m_x.size())) * m_n * m_n;
         try {
             m_steps.assign(steps, EStep::none);
             m_turns = allocate_turns(4 * steps);  // written where a step rotates
+            m_merge_steps.assign(merge_steps, EStep::none);
+            m_merge_turns.assign(4 * merge_steps, 0.0);
         } catch (const std::bad_alloc &) {
             m_steps.clear();
             m_steps.shrink_to_fit();
             m_turns.reset();
+            m_merge_steps.clear();
+            m_merge_steps.shrink_to_fit();
+            m_merge_turns.clear();
+            m_merge_turns.shrink_to_fit();
             return false;
         }
         return true;
@@ -1794,43 +2163,57 @@ private:
             for (int j = 0; j < m_n; ++j)
                 std::copy(m_columns[j], m_columns[j] + m_n, factor[j]);
         }
-        DD applied[k_max][2];
-        if (m_kept && count <= 2 && apply_in_lanes_fused(polynomials, count, applied)) {
+        if (m_kept && count <= 2 && (count == 2 || fused())) {
+            // Both residuals side by side, in the lanes of a pair (one in
+            // both where fused).
+            DD applied[k_max][2];
+            apply_in_lanes(polynomials, count, applied);
             for (int j = 0; j < m_n; ++j) {
                 for (int m = 0; m < count; ++m)
                     factor[j][m_n + m] = applied[j][m];
             }
-        } else if (m_kept && count == 2) {
-            // Both residuals side by side, in the lanes of a pair.
-            apply_in_lanes<Pair>(polynomials, count, applied);
-            for (int j = 0; j < m_n; ++j) {
-                factor[j][m_n] = applied[j][0];
-                factor[j][m_n + 1] = applied[j][1];
-            }
         } else if (m_kept) {
-            for (int i = 0; i < points; ++i) {
-                const DD t = m_form.t_of(m_x.at(i), m_first, m_second);
-                const DD v(m_y_scale(m_y.at(i)));
-                for (int m = 0; m < count; ++m) {
-                    apply_steps(m_n, v - polynomials[m]->scaled_value(t), &m_steps[m_n * static_cast<std::size_t>(i)],
-                                &m_turns[4 * m_n * static_cast<std::size_t>(i)],
-                                [&](int j) -> DD & { return factor[j][m_n + m]; });
+            const int chunks = chunks_of(points);
+            std::vector<std::array<DD, k_max * 2>> parts(static_cast<std::size_t>(chunks));
+            for_each_chunk(chunks, m_settings.workers, [&](int c) {
+                int begin = 0;
+                int end = 0;
+                chunk_points(c, points, &begin, &end);
+                DD *part = parts[static_cast<std::size_t>(c)].data();
+                for (int i = begin; i < end; ++i) {
+                    const DD t = m_form.t_of(m_x.at(i), m_first, m_second);
+                    const DD v(m_y_scale(m_y.at(i)));
+                    for (int m = 0; m < count; ++m) {
+                        apply_steps(m_n, v - polynomials[m]->scaled_value(t),
+                                    &m_steps[m_n * static_cast<std::size_t>(i)],
+                                    &m_turns[4 * m_n * static_cast<std::size_t>(i)],
+                                    [&](int j) -> DD & { return part[2 * j + m]; });
+                    }
                 }
+            });
+            for (int m = 0; m < count; ++m) {
+                apply_merges<DD>(parts, [&](std::size_t c, int j) { return parts[c][static_cast<std::size_t>(2 * j + m)]; },
+                                 [&](int j) -> DD & { return factor[j][m_n + m]; });
             }
         } else {
             ++factorising_passes;
             const bool keep = keep_rotations();
-            for (int i = 0; i < points; ++i) {
-                const DD t = m_form.t_of(m_x.at(i), m_first, m_second);
-                DD row[k_factor_width];
-                newton.values(t, row);
-                const DD v(m_y_scale(m_y.at(i)));
-                for (int m = 0; m < count; ++m)
-                    row[m_n + m] = v - polynomials[m]->scaled_value(t);
-                rotate_row(factor, row, m_n, m_n + count - 1,
-                           keep ? &m_steps[m_n * static_cast<std::size_t>(i)] : nullptr,
-                           keep ? &m_turns[4 * m_n * static_cast<std::size_t>(i)] : nullptr);
-            }
+            const std::vector<SChunkFactor> parts =
+                factorise_in_chunks(points, m_settings.workers, [&](int, int begin, int end, Factor *chunk) {
+                    for (int i = begin; i < end; ++i) {
+                        const DD t = m_form.t_of(m_x.at(i), m_first, m_second);
+                        DD row[k_factor_width];
+                        newton.values(t, row);
+                        const DD v(m_y_scale(m_y.at(i)));
+                        for (int m = 0; m < count; ++m)
+                            row[m_n + m] = v - polynomials[m]->scaled_value(t);
+                        rotate_row(chunk[0], row, m_n, m_n + count - 1,
+                                   keep ? &m_steps[m_n * static_cast<std::size_t>(i)] : nullptr,
+                                   keep ? &m_turns[4 * m_n * static_cast<std::size_t>(i)] : nullptr);
+                    }
+                });
+            merge_factors(parts, 0, m_n, m_n + count - 1, factor, keep ? m_merge_steps.data() : nullptr,
+                          keep ? m_merge_turns.data() : nullptr);
             m_kept = keep;
             if (keep)
                 keep_columns(factor);
@@ -1848,6 +2231,11 @@ private:
     double m_second = 1.0;
     std::vector<EStep> m_steps;         // of each point's rotation, m_n a point
     std::unique_ptr<double[], SFreeTurns> m_turns;  // their c and s, 4 m_n a point
+    // The steps and turns of the chunks' factors' rows merged into the
+    // whole one (merge_factors()), m_n m_n and 4 m_n m_n a chunk.
+    std::vector<EStep> m_merge_steps;
+    std::vector<double> m_merge_turns;
+    const SPassSettings m_settings;
     bool m_kept = false;
     DD m_columns[k_max][k_max];  // the factor of the basis's columns, where kept
     bool m_values_known = false;
@@ -2028,11 +2416,22 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
     const SQvFittedPolynomial unsolved = fitted;
     // The Newton basis of the factorisation and what it keeps of its
     // least squares, for the second try below.
+    // The threads of its passes, joined as the fit returns.
+    std::unique_ptr<CChunkWorkers> workers;
     std::unique_ptr<CNewtonResiduals> residuals;
     const auto factorise = [&] {
         m_factorised = true;
         fitted = unsolved;
-        residuals = std::make_unique<CNewtonResiduals>(x, y, y_scale, fitted, unknowns);
+        residuals.reset();
+        workers = std::make_unique<CChunkWorkers>(
+            m_workers > 0 ? m_workers
+                          : std::min(k_most_workers, usable_processors()),
+            x.size());
+        SPassSettings settings;
+        settings.workers = workers.get();
+        settings.fused = m_fused_products;
+        settings.keep = m_rotations_kept;
+        residuals = std::make_unique<CNewtonResiduals>(x, y, y_scale, fitted, unknowns, settings);
         rotations_held = solve_by_rotations(&fitted, reference, false, *residuals);
         steep = !rotations_held || too_steep(&fitted);
     };

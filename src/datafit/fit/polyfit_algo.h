@@ -28,8 +28,9 @@
 // as closely, or as closely as the powers of t of a fit that steep carry
 // them). Where those do not hold either, a pass solves the problem by an
 // orthogonal factorisation of the points themselves (Givens rotations, one
-// point at a time, some four times slower, five without a fused
-// multiply-add), which needs no more than the square root of the powers'
+// point at a time, in chunks of a fixed number of points whose factors are
+// merged in order, the chunks on up to 8 threads: some three times the
+// work of a fit), which needs no more than the square root of the powers'
 // condition. That solution is then checked
 // against the least squares in a Newton basis on Leja points of the data
 // (its rotations made in the same pass, side by side, and kept, so that
@@ -93,12 +94,25 @@ public:
     // point at a time, in the last fit (0 where none was factorised).
     int factorising_passes() const { return m_factorising_passes; }
 
+    // How many threads a factorisation of many points may run on (0, the
+    // default: as many as the processor runs at once, up to 8), whether
+    // its passes may take the processor's fused multiply-add where the
+    // build does not, and whether it may keep the rotations of its first
+    // pass (tests and benchmarks set them: a fit's bits are the same with
+    // every setting).
+    void set_workers(int workers) { m_workers = workers; }
+    void set_fused_products(bool fused) { m_fused_products = fused; }
+    void set_rotations_kept(bool kept) { m_rotations_kept = kept; }
+
 private:
     SQvFittedPolynomial m_fitted;            // the last fit
     QVector<CQvExactDecimal> m_exact_power;  // its coefficients of x^k
     bool m_by_sums = false;
     bool m_factorised = false;
     int m_factorising_passes = 0;
+    int m_workers = 0;
+    bool m_fused_products = true;
+    bool m_rotations_kept = true;
 };
 
 #endif

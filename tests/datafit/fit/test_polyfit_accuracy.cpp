@@ -433,9 +433,27 @@ void TestPolyfitAccuracy::bunched_lines_against_exact_fits()
 void TestPolyfitAccuracy::few_bunched_points_against_exact_fits_data()
 {
     QTest::addColumn<int>("set");
+    QTest::addColumn<int>("repeats");
     const QList<SFewBunchedSet> sets = few_bunched_sets();
     for (int i = 0; i < sets.size(); ++i)
-        QTest::newRow(sets.at(i).name) << i;
+        QTest::newRow(sets.at(i).name) << i << 1;
+    // Each set that only a factorisation of the points fits, over and
+    // over, 100,000 and 200,000 points and more: the same least squares, from a
+    // factorisation of many chunks of points.
+    for (int i = 0; i < sets.size(); ++i) {
+        CQvPolyfitAlgo fit;
+        double coefficients[CQvPolyfitAlgo::k_max_unknowns + 2] = {};
+        QString error;
+        const SFewBunchedSet &data = sets.at(i);
+        if (!fit.polyfit(data.x, data.y, coefficients, static_cast<qint8>(data.degree + 1), error) ||
+            !fit.factorised())
+            continue;
+        // With the rotations kept, and beyond their room.
+        for (const int points : {100000, 200000}) {
+            const int repeats = (points + data.x.size() - 1) / data.x.size();
+            QTest::newRow(QByteArray(data.name) + ", over and over to " + QByteArray::number(points)) << i << repeats;
+        }
+    }
 }
 
 // A few points, most of them within some units of the last place of x,
@@ -448,11 +466,22 @@ void TestPolyfitAccuracy::few_bunched_points_against_exact_fits_data()
 void TestPolyfitAccuracy::few_bunched_points_against_exact_fits()
 {
     QFETCH(int, set);
+    QFETCH(int, repeats);
     const SFewBunchedSet data = few_bunched_sets().at(set);
     CQvPolyfitAlgo fit;
     double coefficients[CQvPolyfitAlgo::k_max_unknowns + 2] = {};
     QString error;
     QVERIFY(fit.polyfit(data.x, data.y, coefficients, static_cast<qint8>(data.degree + 1), error));
+    if (repeats > 1) {
+        QList<double> x;
+        QList<double> y;
+        for (int r = 0; r < repeats; ++r) {
+            x << data.x;
+            y << data.y;
+        }
+        QVERIFY(fit.polyfit(x, y, coefficients, static_cast<qint8>(data.degree + 1), error));
+        QVERIFY(fit.factorised());
+    }
 
     const SQvFittedPolynomial centred = fit.fitted();
     const CQvExactDecimal inverse_scale(1.0L / static_cast<long double>(centred.scale));  // a power of two

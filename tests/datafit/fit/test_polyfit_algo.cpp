@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -43,6 +44,10 @@ private slots:
     void factorised_sets_are_rotated_once();
     void a_factorised_set_is_fitted_without_a_large_block_of_memory_data();
     void a_factorised_set_is_fitted_without_a_large_block_of_memory();
+    void a_factorisation_has_the_same_bits_on_any_number_of_threads_data();
+    void a_factorisation_has_the_same_bits_on_any_number_of_threads();
+    void a_factorisation_without_room_for_its_rotations_has_the_same_bits_data();
+    void a_factorisation_without_room_for_its_rotations_has_the_same_bits();
 };
 
 using Coefficients = QList<double>;
@@ -480,6 +485,7 @@ enum class EFactorisedShape {
     huge_curve_far_1e4,   // the curve times 2^984, one point at 1e4
 };
 Q_DECLARE_METATYPE(EFactorisedShape)
+static void factorised_set(EFactorisedShape shape, int count, double widths, QList<double> *x, QList<double> *y);
 
 void TestPolyfitAlgo::factorised_sets_are_rotated_once_data()
 {
@@ -489,8 +495,13 @@ void TestPolyfitAlgo::factorised_sets_are_rotated_once_data()
 
     QTest::newRow("noisy line, a point 1e8 widths away") << EFactorisedShape::noisy_line_far << false << 1e8;
     QTest::newRow("noisy line, a point 1e10 widths away") << EFactorisedShape::noisy_line_far << true << 1e10;
+    // What its solution in the powers of t misses the least squares by is
+    // rounding at the edge of what may be held (2^-32 of the reference):
+    // just beyond it from one factor of all the points (refused), just
+    // within it from the factors of chunks of points merged (held; its
+    // values are the exact least squares' to 2^-37 of the span of y).
     QTest::newRow("noisy line in time stamps, a point 1e8 widths away")
-        << EFactorisedShape::noisy_stamps_far << false << 1e8;
+        << EFactorisedShape::noisy_stamps_far << true << 1e8;
     QTest::newRow("curve, a point at 1e17") << EFactorisedShape::curve_far_1e17 << false << 0.0;
     QTest::newRow("curve, a point on each side") << EFactorisedShape::curve_on_both_sides << false << 0.0;
     QTest::newRow("curve times 2^984, a point at 1e4") << EFactorisedShape::huge_curve_far_1e4 << false << 0.0;
@@ -511,12 +522,29 @@ void TestPolyfitAlgo::factorised_sets_are_rotated_once()
     QFETCH(bool, held);
     QFETCH(double, widths);
 
-    const int count = 20000;
+    QList<double> x;
+    QList<double> y;
+    factorised_set(shape, 20000, widths, &x, &y);
+    CQvPolyfitAlgo fit;
+    double coefficients[8] = {5, 5, 5, 5, 5, 5, 5, 5};
+    QString error;
+    QCOMPARE(fit.polyfit(x, y, coefficients, 6, error), held);
+    QVERIFY(fit.factorised());
+    QCOMPARE(fit.factorising_passes(), 1);
+    if (!held)
+        QCOMPARE(coefficients[1], 5.0);
+}
+
+// `count` points of the shape, the far point `widths` cluster widths away.
+static void factorised_set(EFactorisedShape shape, int count, double widths, QList<double> *x, QList<double> *y)
+{
     const bool stamps = shape == EFactorisedShape::noisy_stamps_far;
     const double start = stamps ? 1.7e9 : 0.0;
     const double width = stamps ? 0.001 * (count - 2) : 10.0;
-    QList<double> x;
-    QList<double> y;
+    x->clear();
+    y->clear();
+    x->reserve(count);
+    y->reserve(count);
     for (int i = 0; i < count; ++i) {
         const bool last = i + 1 == count;
         const double u = 500.0 + 2500.0 * i / count;
@@ -537,17 +565,9 @@ void TestPolyfitAlgo::factorised_sets_are_rotated_once()
             yi = std::ldexp(yi, 984);
             break;
         }
-        x << xi;
-        y << yi;
+        *x << xi;
+        *y << yi;
     }
-    CQvPolyfitAlgo fit;
-    double coefficients[8] = {5, 5, 5, 5, 5, 5, 5, 5};
-    QString error;
-    QCOMPARE(fit.polyfit(x, y, coefficients, 6, error), held);
-    QVERIFY(fit.factorised());
-    QCOMPARE(fit.factorising_passes(), 1);
-    if (!held)
-        QCOMPARE(coefficients[1], 5.0);
 }
 
 void TestPolyfitAlgo::a_factorised_set_is_fitted_without_a_large_block_of_memory_data()
@@ -621,6 +641,125 @@ void TestPolyfitAlgo::a_factorised_set_is_fitted_without_a_large_block_of_memory
     QVERIFY(held);
     QVERIFY(fit.factorised());
     QVERIFY(std::fabs(coefficients[2] - 0.05) <= 1e-3);
+}
+
+void TestPolyfitAlgo::a_factorisation_has_the_same_bits_on_any_number_of_threads_data()
+{
+    QTest::addColumn<EFactorisedShape>("shape");
+    QTest::addColumn<double>("widths");
+    QTest::addColumn<int>("count");
+
+    // One chunk of points (4,096), a chunk and one point, many chunks with
+    // the rotations kept, and more than their room holds (about 170,000
+    // points at degree 5: every pass rotates the points afresh).
+    for (const int count : {4096, 4097, 100000, 180000}) {
+        const QByteArray points = QByteArray::number(count) + " points";
+        QTest::newRow("noisy line, refused, " + points) << EFactorisedShape::noisy_line_far << 1e8 << count;
+        QTest::newRow("noisy line, fitted, " + points) << EFactorisedShape::noisy_line_far << 1e10 << count;
+    }
+    QTest::newRow("noisy time stamps, 100000 points") << EFactorisedShape::noisy_stamps_far << 1e8 << 100000;
+    QTest::newRow("curve, a point at 1e17, 50000 points") << EFactorisedShape::curve_far_1e17 << 0.0 << 50000;
+    QTest::newRow("curve times 2^984, 50000 points") << EFactorisedShape::huge_curve_far_1e4 << 0.0 << 50000;
+}
+
+// A factorisation takes the points in chunks of a fixed size, on as many
+// threads as the processor runs: the fit, or the refusal, is the same to
+// the last bit on one thread and on several, and with the fused
+// multiply-add or without it (where the processor has one).
+void TestPolyfitAlgo::a_factorisation_has_the_same_bits_on_any_number_of_threads()
+{
+    QFETCH(EFactorisedShape, shape);
+    QFETCH(double, widths);
+    QFETCH(int, count);
+
+    QList<double> x;
+    QList<double> y;
+    factorised_set(shape, count, widths, &x, &y);
+    struct SResult
+    {
+        bool held = false;
+        QString error;
+        double coefficients[8] = {};
+        SQvFittedPolynomial fitted;
+        int passes = 0;
+    };
+    const auto fit_with = [&](int workers, bool fused) {
+        CQvPolyfitAlgo fit;
+        fit.set_workers(workers);
+        fit.set_fused_products(fused);
+        SResult result;
+        result.held = fit.polyfit(x, y, result.coefficients, 6, result.error);
+        result.fitted = fit.fitted();
+        result.passes = fit.factorising_passes();
+        [&] { QVERIFY(fit.factorised()); }();
+        return result;
+    };
+    const SResult one = fit_with(1, false);
+    QVERIFY(!QTest::currentTestFailed());
+    const struct
+    {
+        int workers;
+        bool fused;
+    } settings[] = {{1, true}, {2, false}, {3, true}, {8, true}};
+    for (const auto &setting : settings) {
+        const SResult other = fit_with(setting.workers, setting.fused);
+        const QString with = QStringLiteral("%1 workers%2").arg(setting.workers).arg(setting.fused ? ", fused" : "");
+        QVERIFY2(other.held == one.held && other.error == one.error && other.passes == one.passes, qPrintable(with));
+        QVERIFY2(std::memcmp(other.coefficients, one.coefficients, sizeof one.coefficients) == 0, qPrintable(with));
+        QVERIFY2(other.fitted.terms == one.fitted.terms && other.fitted.centre == one.fitted.centre &&
+                     other.fitted.scale == one.fitted.scale && other.fitted.exponent == one.fitted.exponent,
+                 qPrintable(with));
+        for (int k = 0; k < one.fitted.terms; ++k) {
+            QVERIFY2(std::memcmp(&other.fitted.basis[k], &one.fitted.basis[k], sizeof one.fitted.basis[k]) == 0,
+                     qPrintable(with + QStringLiteral(": coefficient %1").arg(k)));
+        }
+    }
+}
+
+void TestPolyfitAlgo::a_factorisation_without_room_for_its_rotations_has_the_same_bits_data()
+{
+    QTest::addColumn<EFactorisedShape>("shape");
+    QTest::addColumn<double>("widths");
+
+    QTest::newRow("noisy line, refused") << EFactorisedShape::noisy_line_far << 1e8;
+    QTest::newRow("noisy line, fitted") << EFactorisedShape::noisy_line_far << 1e10;
+    QTest::newRow("noisy time stamps") << EFactorisedShape::noisy_stamps_far << 1e8;
+    QTest::newRow("curve times 2^984, a point at 1e4") << EFactorisedShape::huge_curve_far_1e4 << 0.0;
+}
+
+// A factorisation of 100,000 points keeps the rotations of its first pass
+// (some 20 MB), per chunk of points and per merge of the chunks' factors,
+// and rotates later residuals along them; where they are not kept (sets
+// beyond their room, or no room to be had), every pass rotates the points
+// afresh. Both give the same bits.
+void TestPolyfitAlgo::a_factorisation_without_room_for_its_rotations_has_the_same_bits()
+{
+    QFETCH(EFactorisedShape, shape);
+    QFETCH(double, widths);
+
+    QList<double> x;
+    QList<double> y;
+    factorised_set(shape, 100000, widths, &x, &y);
+    CQvPolyfitAlgo kept;
+    double kept_coefficients[8] = {};
+    QString kept_error;
+    const bool kept_held = kept.polyfit(x, y, kept_coefficients, 6, kept_error);
+    QCOMPARE(kept.factorising_passes(), 1);
+
+    CQvPolyfitAlgo afresh;
+    afresh.set_rotations_kept(false);
+    double coefficients[8] = {};
+    QString error;
+    const bool held = afresh.polyfit(x, y, coefficients, 6, error);
+    QVERIFY(afresh.factorising_passes() > 1);
+    QCOMPARE(held, kept_held);
+    QCOMPARE(error, kept_error);
+    QVERIFY(std::memcmp(coefficients, kept_coefficients, sizeof coefficients) == 0);
+    const SQvFittedPolynomial a = afresh.fitted();
+    const SQvFittedPolynomial b = kept.fitted();
+    QCOMPARE(a.terms, b.terms);
+    for (int k = 0; k < a.terms; ++k)
+        QVERIFY2(std::memcmp(&a.basis[k], &b.basis[k], sizeof a.basis[k]) == 0, qPrintable(QString::number(k)));
 }
 
 QTEST_GUILESS_MAIN(TestPolyfitAlgo)
