@@ -1430,6 +1430,11 @@ private slots:
         QTest::newRow("quiet device, a line every 20 s, the port opened again") << 0 << 20000 << true;
         QTest::newRow("quiet device, a line every 5 min, the port opened again") << 0 << 300000 << true;
         QTest::newRow("a status line every 10 s, a line every 2 s") << 10000 << 2000 << false;
+        QTest::newRow("a status line every 20 s, a line every 15 s") << 20000 << 15000 << false;
+        QTest::newRow("a status line every 60 s, a line every 45 s") << 60000 << 45000 << false;
+        QTest::newRow("a status line every 2 s, a line every 1.5 s") << 2000 << 1500 << false;
+        QTest::newRow("a status line every 20 s, a line every 15 s, the port opened again") << 20000 << 15000 << true;
+        QTest::newRow("a status line every 8 s, a line every 6 s, the port opened again") << 8000 << 6000 << true;
     }
 
     // One line is lost; from then on the device answers every line at
