@@ -510,14 +510,22 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
     // was quiet all that time. The next answer is the next line's own.
     // Bytes at a time not known, or later, or too near the request, leave
     // it unsure.
-    const bool heard_whole_in_time = heard && !m_owed_timed_out && in_time && last_heard >= 0
-                                     && last_heard + k_longest_hold_ms <= m_port->clock_ms() && !owed_beyond;
+    const bool known_in_time = heard && !m_owed_timed_out && !m_next_unsure && in_time && last_heard >= 0;
+    const bool heard_whole_in_time =
+        known_in_time && last_heard + k_longest_hold_ms <= m_port->clock_ms() && !owed_beyond;
+    // With the request not sent, the answer still owed, they are judged so
+    // before the next request, as bytes an old port held.
+    const bool judged_later = known_in_time && owed_beyond;
     if (heard) {
         // Whose the bytes were cannot be told: the next answer may hold the
         // owed one yet.
         log(k_dropped_late_text, 1);
-        if (!heard_whole_in_time)
+        if (!heard_whole_in_time && !judged_later)
             m_next_unsure = true;
+    }
+    if (judged_later) {
+        m_held_heard_at = first_heard >= 0 ? first_heard : last_heard;
+        m_held_last_at = last_heard;
     }
     // The answer owed for a line that timed out, reckoned from that line,
     // came in its time: or what came was something else, and the answer is

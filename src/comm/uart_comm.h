@@ -240,7 +240,9 @@ private:
     bool m_owed_timed_out = false;
     // Bytes an old port held while that answer was owed, when the port
     // noted them (the first, at the latest), on the port's clock: heard
-    // before the next request; -1 when none.
+    // before the next request; -1 when none. So too bytes heard at noted
+    // times within the owed time of an unsure line's answer before a
+    // request that went unsent, the answer still owed.
     qint64 m_held_heard_at = -1;
     // The last of them, when the port noted it; -1 when none.
     qint64 m_held_last_at = -1;

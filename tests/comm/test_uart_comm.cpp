@@ -1688,7 +1688,9 @@ private slots:
     // it from the answer). The engineer pauses between lines (from none to
     // 20 s, often about as long as the device is late) and opens the port
     // again now and then. No line is shown ok with bytes other than its
-    // own answer and status lines.
+    // own answer and status lines; a device that answers at once and
+    // speaks unasked less often than lines go out is heard again within
+    // 150 lines of a lost answer.
     void no_line_is_ok_with_another_lines_answer_when_the_device_speaks_unasked()
     {
         QFETCH(int, seed);
@@ -1741,6 +1743,8 @@ private slots:
         auto uart = scripted_link();
         QVERIFY(uart);
         QStringList wrong;
+        int unheard = 0;  // lines in a row not shown ok
+        int longest_unheard = 0;
         for (int i = 0; i < k_count; ++i) {
             const int way = pick(0, 5);
             const int pause = way == 0   ? 0
@@ -1763,8 +1767,14 @@ private slots:
             if (rx->ok && !other.isEmpty())
                 wrong << QString::fromLatin1(name) + QStringLiteral(" at %1 ms: ok ").arg(start)
                              + QString::fromLatin1(answer_bytes(rx).simplified());
+            unheard = rx->ok ? 0 : unheard + 1;
+            longest_unheard = qMax(longest_unheard, unheard);
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(QString::number(wrong.size()) + " wrong: " + wrong.mid(0, 6).join("; ")));
+        // A device that answers at once, and speaks unasked less often than
+        // the engineer sends lines, is heard again after a lost answer.
+        if (late == 0 && every != 300 && every != 3000)
+            QVERIFY2(longest_unheard <= 150, qPrintable(QStringLiteral("%1 lines in a row not ok").arg(longest_unheard)));
     }
 
     void a_device_late_once_is_heard_again_after_a_long_pause_data()
