@@ -334,15 +334,19 @@ bool CQvUartComm::stop_reading()
     // Bytes heard while an answer is owed: as in drop_earlier_output.
     if (m_owed) {
         log(k_dropped_late_text, 1);
-        m_next_unsure = true;
         // When they came, if the port noted it, counts as for bytes heard
         // before the next request (drop_earlier_output); if not, whether
         // they came within the answer's time is not known.
         const qint64 noted = m_port->arrival_of_waiting();
-        if (noted >= 0 && m_owed_timed_out)
+        const bool unsure_line_owed = !m_owed_timed_out && !m_next_unsure;
+        if (noted < 0 || !unsure_line_owed)
+            m_next_unsure = true;
+        if (noted >= 0 && (m_owed_timed_out || unsure_line_owed)) {
             m_held_heard_at = m_held_heard_at >= 0 ? qMin(m_held_heard_at, noted) : noted;
-        else
+            m_held_last_at = qMax(m_held_last_at, noted);
+        } else {
             m_owed_timed_out = false;
+        }
         return false;
     }
     // They came when the port noted them, or at the latest now; more may
@@ -429,13 +433,18 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
     // When the first of them came, at the latest, if known: noted by the
     // port, or heard in a poll; -1 when not (or none came).
     qint64 first_heard = heard && stray_noted ? stray_at : -1;
+    // When the last of them came, if every piece's time is known (-1 when
+    // one's is not).
+    qint64 last_heard = heard && stray_noted ? stray_at : -1;
     // Bytes an old port held count as heard, when the port noted them.
-    if (m_owed && m_owed_timed_out && m_held_heard_at >= 0) {
-        in_time = (!heard || in_time) && m_held_heard_at <= m_owed_until;
+    if (m_owed && m_held_heard_at >= 0) {
+        in_time = (!heard || in_time) && (m_owed_timed_out ? m_held_heard_at : m_held_last_at) <= m_owed_until;
         first_heard = m_held_heard_at;
+        last_heard = heard && last_heard < 0 ? -1 : qMax(last_heard, m_held_last_at);
         heard = true;
     }
     m_held_heard_at = -1;
+    m_held_last_at = -1;
     // Nothing came since the port was last read, the gap and more ago.
     bool done = !unquiet && start >= until;
     while (!done) {
@@ -453,12 +462,17 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
             if (m_port->resource_lost())
                 return EDropOutcome::clear;  // the request meets the loss itself
             if (m_port->bytes_available() > 0) {
+                // The last piece waiting came when the port noted it (the
+                // bytes found waiting before the wait among them), or now.
+                const qint64 piece_at = waiting_heard_at(m_port->clock_ms());
                 m_port->clear_input();
                 if (!m_owed)
                     rest_from(m_port->clock_ms());
                 quiet = 0;
                 if (m_owed && !heard)
                     first_heard = m_port->clock_ms();
+                if (m_owed && (!heard || last_heard >= 0))
+                    last_heard = qMax(last_heard, piece_at);
                 heard = heard || m_owed;
                 in_time = in_time && m_port->clock_ms() <= m_owed_until;
                 const qint64 bound = fell_quiet ? hold_until : until;
@@ -485,11 +499,33 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
             return EDropOutcome::still_sending;
         }
     }
+    // The answer owed is that of a line whose answer was unsure, owed as
+    // late as the device has shown it may answer. Every byte heard came in
+    // that time, at a time the port noted, and at least the longest hold
+    // before now (as long as an answer sent in pieces is waited for: the
+    // rest of what they were has come, and was heard, or is not coming).
+    // Whether they were that answer or something the device said unasked
+    // (a status line, say), no answer is owed any more: one later than that
+    // time is later than the device has shown it may be, as when the device
+    // was quiet all that time. The next answer is the next line's own.
+    // Bytes at a time not known, or later, or too near the request, leave
+    // it unsure.
+    const bool known_in_time = heard && !m_owed_timed_out && !m_next_unsure && in_time && last_heard >= 0;
+    const bool heard_whole_in_time =
+        known_in_time && last_heard + k_longest_hold_ms <= m_port->clock_ms() && !owed_beyond;
+    // With the request not sent, the answer still owed, they are judged so
+    // before the next request, as bytes an old port held.
+    const bool judged_later = known_in_time && owed_beyond;
     if (heard) {
         // Whose the bytes were cannot be told: the next answer may hold the
         // owed one yet.
         log(k_dropped_late_text, 1);
-        m_next_unsure = true;
+        if (!heard_whole_in_time && !judged_later)
+            m_next_unsure = true;
+    }
+    if (judged_later) {
+        m_held_heard_at = first_heard >= 0 ? first_heard : last_heard;
+        m_held_last_at = last_heard;
     }
     // The answer owed for a line that timed out, reckoned from that line,
     // came in its time: or what came was something else, and the answer is

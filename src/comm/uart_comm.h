@@ -66,10 +66,13 @@ struct SQvUartRxParam
 // (the time the link sat idle between lines counted): its request's own
 // answer is then owed in its place, as late after its line, and 300 ms
 // more. A request that goes out with the device quiet all that time has its
-// own answer again; bytes heard while an answer is owed leave the next
-// answer unsure as well. A line that timed out after one whose owed answer
-// came in its time (bytes heard within it, whatever they were) is reckoned
-// from its own line, not from the earlier one: an answer later than that
+// own answer again, and so does one after bytes heard within that time at
+// times the port noted, the last of them 1.2 s or more before the request
+// (a status line the device said unasked, or that answer, whole); other
+// bytes heard while an answer is owed leave the next answer unsure as well.
+// A line that timed out after one whose owed answer came in its time
+// (bytes heard within it, whatever they were) is reckoned from its own
+// line, not from the earlier one: an answer later than that
 // would be later than the link waits for any. So is one after a line whose
 // owed answer may have come later, when the link knows when those bytes
 // began (the port notes when bytes come, also while the link sits idle
@@ -237,8 +240,12 @@ private:
     bool m_owed_timed_out = false;
     // Bytes an old port held while that answer was owed, when the port
     // noted them (the first, at the latest), on the port's clock: heard
-    // before the next request; -1 when none.
+    // before the next request; -1 when none. So too bytes heard at noted
+    // times within the owed time of an unsure line's answer before a
+    // request that went unsent, the answer still owed.
     qint64 m_held_heard_at = -1;
+    // The last of them, when the port noted it; -1 when none.
+    qint64 m_held_last_at = -1;
     // Bytes came within that answer's time, all of them, or later at a
     // known time (m_lateness then counts it), and the request after it went
     // out: if that one times out, it is reckoned from itself (m_owed_since);

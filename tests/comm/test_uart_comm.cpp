@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -1429,6 +1430,11 @@ private slots:
         QTest::newRow("quiet device, a line every 20 s, the port opened again") << 0 << 20000 << true;
         QTest::newRow("quiet device, a line every 5 min, the port opened again") << 0 << 300000 << true;
         QTest::newRow("a status line every 10 s, a line every 2 s") << 10000 << 2000 << false;
+        QTest::newRow("a status line every 20 s, a line every 15 s") << 20000 << 15000 << false;
+        QTest::newRow("a status line every 60 s, a line every 45 s") << 60000 << 45000 << false;
+        QTest::newRow("a status line every 2 s, a line every 1.5 s") << 2000 << 1500 << false;
+        QTest::newRow("a status line every 20 s, a line every 15 s, the port opened again") << 20000 << 15000 << true;
+        QTest::newRow("a status line every 8 s, a line every 6 s, the port opened again") << 8000 << 6000 << true;
     }
 
     // One line is lost; from then on the device answers every line at
@@ -1655,6 +1661,120 @@ private slots:
             }
         }
         QVERIFY2(wrong == 0, qPrintable(QString::number(wrong) + " wrong: " + seen.mid(0, 6).join("; ")));
+    }
+
+    void no_line_is_ok_with_another_lines_answer_when_the_device_speaks_unasked_data()
+    {
+        QTest::addColumn<int>("seed");
+        QTest::addColumn<int>("late");     // ms the device is late at most (0: prompt); -1: late, then prompt
+        QTest::addColumn<int>("every");    // ms between unasked status lines, about (0: none)
+        QTest::addColumn<int>("lost");     // one answer in this many is lost (0: none)
+        QTest::addColumn<bool>("reopen");  // the port is opened again now and then
+        for (int late : {0, 1200, -1})
+            for (int every : {0, 300, 3000, 20000})
+                for (int lost : {0, 5})
+                    for (bool reopen : {false, true})
+                        for (int seed = 1; seed <= 3; ++seed)
+                            QTest::addRow("late %d, status every %d ms, one in %d lost, reopen %d, seed %d", late,
+                                          every, lost, int(reopen), seed)
+                                << seed << late << every << lost << reopen;
+    }
+
+    // A device that answers in order, at once or late (at most 290 ms more
+    // than the line before's, falling as it may; or late for half the
+    // lines, then at once), loses an answer now and then, and says a status
+    // line unasked at random times, more or less often than the engineer
+    // sends lines, though never inside a line's wait (where nothing tells
+    // it from the answer). The engineer pauses between lines (from none to
+    // 20 s, often about as long as the device is late) and opens the port
+    // again now and then. No line is shown ok with bytes other than its
+    // own answer and status lines; a device that answers at once and
+    // speaks unasked less often than lines go out is heard again within
+    // 150 lines of a lost answer.
+    void no_line_is_ok_with_another_lines_answer_when_the_device_speaks_unasked()
+    {
+        QFETCH(int, seed);
+        QFETCH(int, late);
+        QFETCH(int, every);
+        QFETCH(int, lost);
+        QFETCH(bool, reopen);
+        constexpr int k_count = 300;
+        std::mt19937 rng(quint32(seed * 7919 + late * 31 + every * 17 + lost * 7 + int(reopen)));
+        const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        const auto by_time = [](const CScriptedPort::SBurst &a, const CScriptedPort::SBurst &b) {
+            return a.at_ms < b.at_ms;
+        };
+        qint64 clock = 0;
+        int now_late = late != 0 ? pick(0, 400) : 0;
+        qint64 last_end = 0;  // when the last answer comes, on the port's clock
+        // What the device says, on its own clock: it goes on across a port
+        // opened again.
+        QList<CScriptedPort::SBurst> device;
+        // Lines take 22 s at most (the longest pause, hold and wait).
+        for (int at = every > 0 ? pick(0, every) : INT_MAX; at < k_count * 22000; at += pick(every / 4, every * 7 / 4))
+            device.append({at, "status\r\n"});
+        prepare = [&](CScriptedPort *port) {
+            for (const CScriptedPort::SBurst &burst : device)
+                if (burst.at_ms > clock)
+                    port->unasked.append(burst);
+            port->idle(int(clock));
+            port->answer_for = [&, port](const QByteArray &line) {
+                const qint64 now = port->clock_ms();
+                // Quiet during the line's longest wait (255 ms and the gap).
+                const auto inside_wait = [&](const CScriptedPort::SBurst &burst) {
+                    return burst.at_ms >= now && burst.at_ms <= now + 310;
+                };
+                port->unasked.erase(std::remove_if(port->unasked.begin(), port->unasked.end(), inside_wait),
+                                    port->unasked.end());
+                device.erase(std::remove_if(device.begin(), device.end(), inside_wait), device.end());
+                const bool prompt = late == 0 || (late < 0 && line.toInt() >= k_count / 2);
+                now_late = prompt ? pick(0, 30) : qBound(0, now_late + pick(-300, 290), late < 0 ? 1200 : late);
+                if (lost > 0 && pick(1, lost) == 1)
+                    return QList<CScriptedPort::SBurst>{};
+                const qint64 at = now + qMax<qint64>(now_late, last_end - now + 1);
+                last_end = at;
+                const CScriptedPort::SBurst answer{int(at), "re:" + line + "\r\n"};
+                port->unasked.insert(std::upper_bound(port->unasked.begin(), port->unasked.end(), answer, by_time),
+                                     answer);
+                device.insert(std::upper_bound(device.begin(), device.end(), answer, by_time), answer);
+                return QList<CScriptedPort::SBurst>{};
+            };
+        };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        QStringList wrong;
+        int unheard = 0;  // lines in a row not shown ok
+        int longest_unheard = 0;
+        for (int i = 0; i < k_count; ++i) {
+            const int way = pick(0, 5);
+            const int pause = way == 0   ? 0
+                              : way == 1 ? pick(0, 2500)
+                              : way == 2 ? pick(0, 20000)
+                              : way == 3 ? qMax(0, now_late + pick(-400, 400))
+                              : way == 4 ? qMax(0, now_late - pick(0, 255) + pick(-80, 80))
+                                         : qMax(0, now_late + 300 + pick(-80, 80));
+            if (pause > 0)
+                scripted->idle(pause);
+            clock = scripted->clock_ms();
+            if (reopen && pick(0, 9) == 0)
+                QVERIFY(uart->open_comm());
+            const QByteArray name = QByteArray::number(i);
+            const qint64 start = scripted->clock_ms();
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, quint16(pick(50, 255))).get());
+            clock = scripted->clock_ms();
+            QByteArray other = answer_bytes(rx);
+            other.replace("status\r\n", "").replace("re:" + name + "\r\n", "");
+            if (rx->ok && !other.isEmpty())
+                wrong << QString::fromLatin1(name) + QStringLiteral(" at %1 ms: ok ").arg(start)
+                             + QString::fromLatin1(answer_bytes(rx).simplified());
+            unheard = rx->ok ? 0 : unheard + 1;
+            longest_unheard = qMax(longest_unheard, unheard);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(QString::number(wrong.size()) + " wrong: " + wrong.mid(0, 6).join("; ")));
+        // A device that answers at once, and speaks unasked less often than
+        // the engineer sends lines, is heard again after a lost answer.
+        if (late == 0 && every != 300 && every != 3000)
+            QVERIFY2(longest_unheard <= 150, qPrintable(QStringLiteral("%1 lines in a row not ok").arg(longest_unheard)));
     }
 
     void a_device_late_once_is_heard_again_after_a_long_pause_data()
