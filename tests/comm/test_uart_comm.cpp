@@ -1777,6 +1777,133 @@ private slots:
             QVERIFY2(longest_unheard <= 150, qPrintable(QStringLiteral("%1 lines in a row not ok").arg(longest_unheard)));
     }
 
+    void no_line_is_ok_with_another_lines_answer_when_answers_and_status_lines_come_in_pieces_data()
+    {
+        QTest::addColumn<int>("seed");
+        QTest::addColumn<int>("late");     // ms the device is late at most (0: prompt)
+        QTest::addColumn<int>("every");    // ms between unasked status lines, about (0: none)
+        QTest::addColumn<int>("bound");    // bytes the port takes in while not polled (0: any)
+        QTest::addColumn<bool>("closed");  // the port is closed for a while now and then
+        for (int late : {0, 300, 600, 1200})
+            for (int every : {0, 700, 1500, 5000})
+                for (int bound : {0, 6})
+                    for (bool closed : {false, true})
+                        for (int seed = 1; seed <= 3; ++seed)
+                            QTest::addRow("late %d, status every %d, bound %d, closed %d, seed %d", late, every,
+                                          bound, int(closed), seed)
+                                << seed << late << every << bound << closed;
+    }
+
+    // As above, but the device sends each answer and each status line in
+    // one to three pieces, up to 250 ms apart (less than the 300 ms a rest
+    // is waited for), one answer in five is lost, and the engineer often
+    // sends the next line about 1.2 s after the last piece the device sent,
+    // or as its owed answer's time ends; the port is closed now and then for
+    // a while (what the device sends meanwhile is lost) and opened again.
+    // Only status lines are kept out of a line's wait: a late answer may
+    // come in any later line's. Each piece names its line: no line is shown
+    // ok with a piece of another line's answer.
+    void no_line_is_ok_with_another_lines_answer_when_answers_and_status_lines_come_in_pieces()
+    {
+        QFETCH(int, seed);
+        QFETCH(int, late);
+        QFETCH(int, every);
+        QFETCH(int, bound);
+        QFETCH(bool, closed);
+        constexpr int k_count = 300;
+        std::mt19937 rng(quint32(seed * 7919 + late * 31 + every * 17 + bound * 7 + int(closed)));
+        const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        const auto by_time = [](const CScriptedPort::SBurst &a, const CScriptedPort::SBurst &b) {
+            return a.at_ms < b.at_ms;
+        };
+        qint64 clock = 0;
+        int now_late = late != 0 ? pick(0, 400) : 0;
+        qint64 last_end = 0;
+        QList<CScriptedPort::SBurst> device;
+        const auto in_pieces = [&](qint64 at, const QByteArray &who) {
+            QList<CScriptedPort::SBurst> pieces;
+            const int count = pick(1, 3);
+            for (int k = 0; k < count; ++k) {
+                pieces.append({int(at), "<" + who + "." + QByteArray::number(k) + ">"});
+                at += pick(0, 250);
+            }
+            return pieces;
+        };
+        for (int at = every > 0 ? pick(0, every) : INT_MAX; at < k_count * 22000;
+             at += pick(every / 4, every * 7 / 4)) {
+            for (const CScriptedPort::SBurst &piece : in_pieces(at, "s"))
+                device.insert(std::upper_bound(device.begin(), device.end(), piece, by_time), piece);
+        }
+        prepare = [&](CScriptedPort *port) {
+            port->buffer_bound = bound;
+            for (const CScriptedPort::SBurst &burst : device)
+                if (burst.at_ms > clock)
+                    port->unasked.append(burst);
+            port->idle(int(clock));
+            port->answer_for = [&, port](const QByteArray &line) {
+                const qint64 now = port->clock_ms();
+                const auto inside_wait = [&](const CScriptedPort::SBurst &burst) {
+                    return burst.bytes.startsWith("<s.") && burst.at_ms >= now && burst.at_ms <= now + 310;
+                };
+                port->unasked.erase(std::remove_if(port->unasked.begin(), port->unasked.end(), inside_wait),
+                                    port->unasked.end());
+                device.erase(std::remove_if(device.begin(), device.end(), inside_wait), device.end());
+                now_late = late == 0 ? pick(0, 30) : qBound(0, now_late + pick(-300, 290), late);
+                if (pick(1, 5) == 1)
+                    return QList<CScriptedPort::SBurst>{};
+                const qint64 at = now + qMax<qint64>(now_late, last_end - now + 1);
+                const QList<CScriptedPort::SBurst> pieces = in_pieces(at, line);
+                last_end = pieces.last().at_ms;
+                for (const CScriptedPort::SBurst &piece : pieces) {
+                    port->unasked.insert(std::upper_bound(port->unasked.begin(), port->unasked.end(), piece, by_time),
+                                         piece);
+                    device.insert(std::upper_bound(device.begin(), device.end(), piece, by_time), piece);
+                }
+                return QList<CScriptedPort::SBurst>{};
+            };
+        };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        QStringList wrong;
+        const QRegularExpression piece(QStringLiteral("<([^.>]*)\\.[0-9]>"));
+        for (int i = 0; i < k_count; ++i) {
+            // The last piece the device sent by now.
+            qint64 last_piece = -1;
+            for (const CScriptedPort::SBurst &burst : device)
+                if (burst.at_ms <= scripted->clock_ms())
+                    last_piece = burst.at_ms;
+            const int way = pick(0, 5);
+            const qint64 now = scripted->clock_ms();
+            const int pause = way == 0   ? 0
+                              : way == 1 ? pick(0, 20000)
+                              : way == 2 ? int(qMax<qint64>(0, last_piece + 1200 + pick(-20, 60) - now))
+                              : way == 3 ? int(qMax<qint64>(0, last_end + 1200 + pick(-20, 60) - now))
+                              : way == 4 ? qMax(0, now_late + 300 + pick(-40, 40))
+                                         : pick(0, 2500);
+            if (closed && pick(0, 9) == 0) {
+                QVERIFY(uart->close_comm());
+                clock = now + pause;
+                QVERIFY(uart->open_comm());
+            } else if (pause > 0) {
+                scripted->idle(pause);
+            }
+            clock = scripted->clock_ms();
+            const QByteArray name = QByteArray::number(i);
+            const qint64 start = scripted->clock_ms();
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, quint16(pick(50, 255))).get());
+            clock = scripted->clock_ms();
+            const QString got = QString::fromLatin1(answer_bytes(rx));
+            bool other = false;
+            for (auto it = piece.globalMatch(got); it.hasNext();) {
+                const QString who = it.next().captured(1);
+                other = other || (who != QStringLiteral("s") && who != QString::fromLatin1(name));
+            }
+            if (rx->ok && other)
+                wrong << QString::fromLatin1(name) + QStringLiteral(" at %1 ms: ok ").arg(start) + got;
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(QString::number(wrong.size()) + " wrong: " + wrong.mid(0, 6).join("; ")));
+    }
+
     void a_device_late_once_is_heard_again_after_a_long_pause_data()
     {
         QTest::addColumn<int>("pause");    // ms the engineer waits before the second line
