@@ -302,8 +302,6 @@ private slots:
     void the_spin_slider_configured_again_shows_its_value();
     void the_spin_slider_built_for_a_chip_value_holds_that_raw_data();
     void the_spin_slider_built_for_a_chip_value_holds_that_raw();
-    void the_spin_slider_configured_beyond_its_last_raw_takes_its_top_data();
-    void the_spin_slider_configured_beyond_its_last_raw_takes_its_top();
     void the_spin_slider_set_up_again_at_a_chip_value_reports_only_that_value_data();
     void the_spin_slider_set_up_again_at_a_chip_value_reports_only_that_value();
 };
@@ -1261,23 +1259,32 @@ void TestSpinBoxBase::the_spin_slider_configured_again_shows_its_value_data()
     QTest::addColumn<double>("minimum");
     QTest::addColumn<double>("maximum");
     QTest::addColumn<double>("initial");
+    QTest::addColumn<qint64>("raw");  // the raw value it takes; -1: the grid's top
 
-    QTest::addRow("0.5, 0 to 10, at 3") << 0.5 << 0.0 << 10.0 << 3.0;
-    QTest::addRow("0.5, 0 to 10, at -1") << 0.5 << 0.0 << 10.0 << -1.0;
-    QTest::addRow("0.5, 0 to 10, at 11") << 0.5 << 0.0 << 10.0 << 11.0;
-    QTest::addRow("0.1 from 0.05 to 18.513, at 18.6") << 0.1 << 0.05 << 18.513 << 18.6;
-    QTest::addRow("0.1 from 0.05 to 18.513, at 0.1") << 0.1 << 0.05 << 18.513 << 0.1;
+    QTest::addRow("0.5, 0 to 10, at 3") << 0.5 << 0.0 << 10.0 << 3.0 << qint64(6);
+    QTest::addRow("0.5, 0 to 10, at -1") << 0.5 << 0.0 << 10.0 << -1.0 << qint64(0);
+    QTest::addRow("0.5, 0 to 10, at 11") << 0.5 << 0.0 << 10.0 << 11.0 << qint64(-1);
+    QTest::addRow("0.1 from 0.05 to 18.513, at 18.6") << 0.1 << 0.05 << 18.513 << 18.6 << qint64(-1);
+    QTest::addRow("0.1 from 0.05 to 18.513, at 0.1") << 0.1 << 0.05 << 18.513 << 0.1 << qint64(1);
+    // A grid that ends at the last 32-bit raw value before its maximum, a
+    // start beyond that raw value but within the maximum: the top, not a
+    // raw value cut to its low 32 bits.
+    QTest::addRow("1 from 0 to 1e10, at 5e9") << 1.0 << 0.0 << 1e10 << 5e9 << qint64(-1);
+    QTest::addRow("0.001 from 0 to 1e7, at 5e6") << 0.001 << 0.0 << 1e7 << 5e6 << qint64(-1);
+    QTest::addRow("0.5 from 0 to 1e10, at 9e9") << 0.5 << 0.0 << 1e10 << 9e9 << qint64(-1);
 }
 
 // A tool bar's spin-slider configured from its settings after it was built
-// (a start value anywhere): the control holds the raw value its spin box
-// holds, and a step reports the value the spin box then shows.
+// (a start value anywhere): the control holds the raw value of the start's
+// grid step, a start outside the grid at its nearer end, as its spin box
+// holds it, and a step reports the value the spin box then shows.
 void TestSpinBoxBase::the_spin_slider_configured_again_shows_its_value()
 {
     QFETCH(double, interval);
     QFETCH(double, minimum);
     QFETCH(double, maximum);
     QFETCH(double, initial);
+    QFETCH(qint64, raw);
 
     CQvDoubleSpinSliderBox box(nullptr, 0.5, 0, 10, 0, QString(), true);
     box.set_config(interval, minimum, maximum, initial, QString(), true);
@@ -1287,7 +1294,7 @@ void TestSpinBoxBase::the_spin_slider_configured_again_shows_its_value()
                      [&](SQvControlSignal *signal) { reports << signal->value; });
     const QString built = QStringLiteral("configured: control %1, spin box %2 (outside: %3), shows \"%4\"")
                               .arg(box.value()).arg(spin->value()).arg(spin->is_outside_range()).arg(spin->text());
-    const bool held = box.value() == spin->value();
+    const bool held = box.value() == spin->value() && box.value() == (raw < 0 ? spin->raw_maximum() : quint32(raw));
     spin->stepBy(1);
     spin->stepBy(-1);
     const QString stepped = QStringLiteral("step up and down: control %1, spin box %2, shows \"%3\", reports %4")
@@ -1332,37 +1339,6 @@ void TestSpinBoxBase::the_spin_slider_built_for_a_chip_value_holds_that_raw()
     const QString built = QStringLiteral("built: control %1, spin box %2 (outside: %3), shows \"%4\"")
                               .arg(box.value()).arg(spin->value()).arg(spin->is_outside_range()).arg(spin->text());
     QVERIFY2(box.value() == raw && spin->value() == raw && spin->is_outside_range() == outside, qPrintable(built));
-}
-
-void TestSpinBoxBase::the_spin_slider_configured_beyond_its_last_raw_takes_its_top_data()
-{
-    QTest::addColumn<double>("interval");
-    QTest::addColumn<double>("minimum");
-    QTest::addColumn<double>("maximum");
-    QTest::addColumn<double>("initial");
-
-    QTest::addRow("1 from 0 to 1e10, at 5e9") << 1.0 << 0.0 << 1e10 << 5e9;
-    QTest::addRow("0.001 from 0 to 1e7, at 5e6") << 0.001 << 0.0 << 1e7 << 5e6;
-    QTest::addRow("0.5 from 0 to 1e10, at 9e9") << 0.5 << 0.0 << 1e10 << 9e9;
-}
-
-// A tool bar's spin-slider whose grid ends at the last 32-bit raw value
-// before its maximum, set up at a start number beyond that raw value (but
-// within the maximum): the start is taken at the grid's top, as a start
-// beyond the maximum is, not at a raw value cut to its low 32 bits.
-void TestSpinBoxBase::the_spin_slider_configured_beyond_its_last_raw_takes_its_top()
-{
-    QFETCH(double, interval);
-    QFETCH(double, minimum);
-    QFETCH(double, maximum);
-    QFETCH(double, initial);
-
-    CQvDoubleSpinSliderBox box(nullptr, 0.5, 0, 10, 0, QString(), true);
-    box.set_config(interval, minimum, maximum, initial, QString(), true);
-    CQvDoubleSpinBox *spin = box.spin_box();
-    const QString configured = QStringLiteral("configured: control %1, spin box %2 (top %3), shows \"%4\"")
-                                   .arg(box.value()).arg(spin->value()).arg(spin->raw_maximum()).arg(spin->text());
-    QVERIFY2(box.value() == spin->raw_maximum() && spin->value() == spin->raw_maximum(), qPrintable(configured));
 }
 
 void TestSpinBoxBase::the_spin_slider_set_up_again_at_a_chip_value_reports_only_that_value_data()

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 const QStringList k_host_slots = {QStringLiteral("cmb_comm_mode"), QStringLiteral("cmb_device_addr"),
@@ -28,6 +30,27 @@ const QStringList k_host_slots = {QStringLiteral("cmb_comm_mode"), QStringLitera
                                   QStringLiteral("btn_init"),      QStringLiteral("menu_view")};
 
 const QString k_layout = fixture(QStringLiteral("control_layout.xml"));
+
+// A tool bar of one bound slider "sld_gain" with the given settings (the
+// attributes of its Setting element), its window and the control; gain is
+// null where the layout could not be written.
+struct CSliderBar
+{
+    explicit CSliderBar(const QByteArray &setting) : window(k_host_slots)
+    {
+        const QString path = dir.filePath(QStringLiteral("controls.xml"));
+        if (!write_layout(path, "<Controls><Bar><Item name=\"sld_gain\" type=\"slider\" enable=\"true\"><Setting "
+                                    + setting + " unit=\"V\"/></Item></Bar></Controls>"))
+            return;
+        tool_bar = std::make_unique<CQvToolBar>(&window, path, QString());
+        gain = qobject_cast<CQvDoubleSpinSliderBox *>(tool_bar->control(QStringLiteral("sld_gain")));
+    }
+
+    QTemporaryDir dir;
+    CQvTestHostWindow window;
+    std::unique_ptr<CQvToolBar> tool_bar;
+    CQvDoubleSpinSliderBox *gain = nullptr;
+};
 
 }  // namespace
 
@@ -238,14 +261,10 @@ void TestToolBar::a_slider_move_reports_the_number_its_spin_box_shows()
     QFETCH(QByteArray, setting);
     QFETCH(int, position);
 
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("controls.xml"));
-    QVERIFY(write_layout(path, "<Controls><Bar><Item name=\"sld_gain\" type=\"slider\" enable=\"true\"><Setting "
-                                   + setting + " unit=\"V\"/></Item></Bar></Controls>"));
-    CQvTestHostWindow window(k_host_slots);
-    CQvToolBar tool_bar(&window, path, QString());
-    auto *gain = qobject_cast<CQvDoubleSpinSliderBox *>(tool_bar.control(QStringLiteral("sld_gain")));
+    const CSliderBar bar(setting);
+    CQvDoubleSpinSliderBox *gain = bar.gain;
     QVERIFY(gain);
+    const CQvTestHostWindow &window = bar.window;
     gain->slider()->setValue(position < 0 ? gain->slider()->maximum() : position);
     QCOMPARE(window.calls.size(), 1);
     const double reported = window.calls.last().value.toDouble();
@@ -454,14 +473,10 @@ void TestToolBar::a_move_of_either_part_reports_once_the_number_shown()
     QFETCH(QString, move);
     QFETCH(QString, shown);
 
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("controls.xml"));
-    QVERIFY(write_layout(path, "<Controls><Bar><Item name=\"sld_gain\" type=\"slider\" enable=\"true\"><Setting "
-                                   + setting + " unit=\"V\"/></Item></Bar></Controls>"));
-    CQvTestHostWindow window(k_host_slots);
-    CQvToolBar tool_bar(&window, path, QString());
-    auto *gain = qobject_cast<CQvDoubleSpinSliderBox *>(tool_bar.control(QStringLiteral("sld_gain")));
+    const CSliderBar bar(setting);
+    CQvDoubleSpinSliderBox *gain = bar.gain;
     QVERIFY(gain);
+    const CQvTestHostWindow &window = bar.window;
     CQvDoubleSpinBox *spin = gain->spin_box();
     QSlider *slider = gain->slider();
     const quint32 before = gain->value();
