@@ -27,7 +27,8 @@ double curve(double v)
 // fit's values at the points (in extended precision), to be set beside
 // numpy_polyfit.py's on the same set. QV_FIT_WORKERS in the environment
 // sets the threads a factorisation may run on (as on a machine of that
-// many cores).
+// many cores), QV_FIT_WIDE how many chunks of points a thread may rotate
+// side by side at most (1: none, as on a processor without wide vectors).
 void fit_polynomial(benchmark::State &state, int count, const std::function<void(int, int, double *, double *)> &point,
                     bool *by_sums = nullptr, int degree = 5)
 {
@@ -45,6 +46,8 @@ void fit_polynomial(benchmark::State &state, int count, const std::function<void
     CQvPolyfitAlgo fit;
     if (const char *workers = std::getenv("QV_FIT_WORKERS"))
         fit.set_workers(std::atoi(workers));
+    if (const char *wide = std::getenv("QV_FIT_WIDE"))
+        fit.set_chunks_side_by_side(std::atoi(wide));
     double coefficients[8] = {};
     QString error;
     bool held = false;

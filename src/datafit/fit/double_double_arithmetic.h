@@ -5,7 +5,7 @@
 // parts, built on the error-free transformations of doubles (the rounded
 // result and its exact error): one definition for a Number whose parts
 // (Part) are doubles (SQvDoubleDouble) and for one whose parts are vectors
-// of doubles, every lane worked on as a double (SQvDoubleDoublePair), so
+// of doubles, every lane worked on as a double (SQvDoubleDoubleLanesOf), so
 // that each lane's results are those of the double-double to the last bit.
 // A Number has members hi and lo of type Part, a constructor from them,
 // and, where the product's error is taken from a fused multiply-add

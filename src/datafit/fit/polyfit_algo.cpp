@@ -1,6 +1,6 @@
 #include "datafit/fit/polyfit_algo.h"
 
-#include "datafit/fit/double_double_pair.h"
+#include "datafit/fit/double_double_lanes.h"
 
 #include <algorithm>
 #include <array>
@@ -25,6 +25,9 @@
 #if defined(__linux__)
 #include <sched.h>
 #include <sys/mman.h>
+#endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && !defined(__FMA__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -1087,6 +1090,9 @@ public:
             thread.join();
     }
 
+    // The threads the chunks may run on, the caller's included.
+    int threads() const { return m_threads; }
+
     // task(c) for each chunk c (0 .. chunks - 1), each once.
     void run(int chunks, const std::function<void(int)> &task)
     {
@@ -1177,13 +1183,16 @@ private:
 };
 
 // How the passes over the points run: on which threads, whether they may
-// take the fused multiply-add where the processor has one, and whether the
-// rotations of the first may be kept.
+// take the fused multiply-add where the processor has one, whether the
+// rotations of the first may be kept, and how many chunks of points a
+// thread may rotate side by side at most (0: as many as the processor
+// allows).
 struct SPassSettings
 {
     CChunkWorkers *workers = nullptr;
     bool fused = true;
     bool keep = true;
+    int side = 0;
 };
 
 // Runs task(c) for each chunk c (0 .. chunks - 1) on `workers` (on the
@@ -1230,36 +1239,89 @@ inline Value in_lanes(const DD &v)
 // products then within 2^-960 .. 2^800): the entries the passes start
 // from are looked at (within 2^400), the rotations keep entries within
 // the square root of the count times that, and every factor below 2^-480
-// that is not 0 is noted in t_small_factors (the mask of its lanes), in
-// which case the pass is made again with the halves.
-typedef long long FactorMask __attribute__((vector_size(16)));
-thread_local FactorMask t_small_factors;
+// that is not 0 is noted in small_factors (the mask of its lanes), in
+// which case the pass is made again with the halves (for the points of
+// the lanes noted).
+// fma(a, b, -p) in every lane, inlined only into functions built for the
+// fused multiply-add (and for vectors of four or eight doubles): one
+// instruction there (the processor's own, declared by immintrin.h; other
+// compilers take each lane's fma()).
+using Lanes2 = SQvDoubleDoubleLanesOf<2>::Lanes;
+using Lanes4 = SQvDoubleDoubleLanesOf<4>::Lanes;
+using Lanes8 = SQvDoubleDoubleLanesOf<8>::Lanes;
+[[gnu::always_inline]] inline Lanes2 fused_errors(Lanes2 a, Lanes2 b, Lanes2 p)
+{
+    return Lanes2{std::fma(a[0], b[0], -p[0]), std::fma(a[1], b[1], -p[1])};
+}
+#if defined(__clang__)
+template <typename Lanes>
+[[gnu::always_inline]] inline Lanes fused_errors(Lanes a, Lanes b, Lanes p)
+{
+    Lanes error = p;
+    for (int i = 0; i < static_cast<int>(sizeof(Lanes) / sizeof(double)); ++i)
+        error[i] = std::fma(a[i], b[i], -p[i]);
+    return error;
+}
+#else
+[[gnu::always_inline]] inline Lanes4 fused_errors(Lanes4 a, Lanes4 b, Lanes4 p)
+{
+    return __builtin_ia32_vfmsubpd256(a, b, p);
+}
+[[gnu::always_inline]] inline Lanes8 fused_errors(Lanes8 a, Lanes8 b, Lanes8 p)
+{
+    return __builtin_ia32_vfmsubpd512_mask(a, b, p, static_cast<__mmask8>(-1), _MM_FROUND_CUR_DIRECTION);
+}
+#endif
 
+template <int Width>
 struct SCheckedFusedProducts
 {
-    typedef double Lanes __attribute__((vector_size(16)));
+    using Lanes = typename SQvDoubleDoubleLanesOf<Width>::Lanes;
+    // The lanes' comparisons.
+    using Mask = decltype(Lanes{} < Lanes{});
     static constexpr bool fused = true;
+    static inline thread_local Mask small_factors = {};
+
     [[gnu::always_inline]] static Lanes error(Lanes a, Lanes b, Lanes p)
     {
-        t_small_factors |= small(a) | small(b);
-        return Lanes{std::fma(a[0], b[0], -p[0]), std::fma(a[1], b[1], -p[1])};
+        small_factors |= small(a) | small(b);
+        return fused_errors(a, b, p);
     }
-    [[gnu::always_inline]] static FactorMask small(Lanes v)
+    [[gnu::always_inline]] static Mask small(Lanes v)
     {
-        const Lanes least = {0x1p-480, 0x1p-480};
-        const Lanes zero = {0.0, 0.0};
-        const FactorMask magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
-        const Lanes size = reinterpret_cast<Lanes>(reinterpret_cast<FactorMask>(v) & magnitude);
-        return (size < least) & (v != zero);
+        const Mask magnitude = Mask{} + 0x7fffffffffffffffLL;
+        const Lanes size = reinterpret_cast<Lanes>(reinterpret_cast<Mask>(v) & magnitude);
+        return (size < 0x1p-480) & (v != 0.0);
     }
 };
-using FusedPair = SQvDoubleDoublePairOf<SCheckedFusedProducts>;
+template <int Width>
+using FusedLanes = SQvDoubleDoubleLanesOf<Width, SCheckedFusedProducts<Width>>;
+using FusedPair = FusedLanes<2>;
 
 // Whether the processor has the fused multiply-add.
 bool fused_products()
 {
     static const bool has = __builtin_cpu_supports("fma");
     return has;
+}
+
+#define QV_FIT_WIDE_LANES 1
+// How many chunks of points a thread may rotate side by side, in the
+// lanes of one vector, two lanes a chunk: two where the processor has
+// vectors of four doubles (and the fused multiply-add), four where it has
+// vectors of eight; one (a vector of two) elsewhere.
+int widest_lock_step()
+{
+    static const int widest = !__builtin_cpu_supports("fma")      ? 1
+                              : __builtin_cpu_supports("avx512f") ? 4
+                              : __builtin_cpu_supports("avx2")    ? 2
+                                                                  : 1;
+    return widest;
+}
+#else
+int widest_lock_step()
+{
+    return 1;
 }
 #endif
 
@@ -1281,7 +1343,8 @@ enum class EStep : unsigned char
 // applied to entries j + 1 .. last of the factor's row r and of the
 // point's row; entry j of the point's row becomes 0, and h is returned.
 template <typename Value>
-Value rotate_entries(const Value &a, const Value &b, Value *r, Value *row, int j, int last, Value *c, Value *s)
+[[gnu::always_inline]] inline Value rotate_entries(const Value &a, const Value &b, Value *r, Value *row, int j,
+                                                   int last, Value *c, Value *s)
 {
     const Value h = sqrt(a * a + b * b);
     const Value cosine = a / h;
@@ -1351,15 +1414,15 @@ inline void rotate_row(Factor factor, DD *row, int n, int last, EStep *steps, do
     }
 }
 
-// Two factorisations of the same shape (n columns and one b), their rows
-// rotated in side by side, lane 0 and lane 1 of each entry, each lane to
-// the very entries rotate_row() makes (a step that either lane takes
-// otherwise than by a rotation of entries near 1 is taken by
-// rotate_step() for each lane alone). Where `steps` is given, lane 1's
-// steps are written there as rotate_row() writes them.
-template <typename PairType>
-using FactorPairOf = PairType[k_max][k_max + 1];
-using FactorPair = FactorPairOf<Pair>;
+// Factorisations of the same shape (n columns and one b), their rows
+// rotated in side by side, each in a lane of each entry, each lane to the
+// very entries rotate_row() makes (a step that any lane takes otherwise
+// than by a rotation of entries near 1 is taken by rotate_step() for each
+// lane alone). The lanes go in twos, of one chunk of points: where
+// `steps` is given, the steps of the second lane of two, 2 g + 1, are
+// written to steps[g] and turns[g] as rotate_row() writes them.
+template <typename LanesType>
+using FactorLanesOf = LanesType[k_max][k_max + 1];
 
 #ifdef __FMA__
 // The lanes would round the products' parts that the compiler may fuse in
@@ -1369,35 +1432,45 @@ constexpr bool k_in_lanes = false;
 constexpr bool k_in_lanes = true;
 #endif
 
-template <typename PairType>
-void rotate_row_pair(FactorPairOf<PairType> factor, PairType *row, int n, EStep *steps, double *turns)
+template <typename LanesType>
+[[gnu::always_inline]] inline void rotate_row_lanes(FactorLanesOf<LanesType> factor, LanesType *row, int n,
+                                                    EStep *const *steps, double *const *turns)
 {
-    bool going[2] = {true, true};
+    constexpr int width = LanesType::k_width;
+    using Lanes = typename LanesType::Lanes;
+    bool going[width];
+    for (int lane = 0; lane < width; ++lane)
+        going[lane] = true;
+    bool all_going = true;
     for (int j = 0; j < n; ++j) {
-        PairType *r = factor[j];
-        bool plain = going[0] && going[1];
-        for (int lane = 0; lane < 2 && plain; ++lane) {
-            const double a = std::fabs(r[j].hi[lane]);
-            const double b = std::fabs(row[j].hi[lane]);
-            const double larger = std::max(a, b);
-            plain = a != 0.0 && b != 0.0 && larger >= 0x1p-400 && larger <= 0x1p400;
+        LanesType *r = factor[j];
+        bool plain = all_going;
+        if (plain) {
+            const Lanes a = r[j].hi < 0.0 ? -r[j].hi : r[j].hi;
+            const Lanes b = row[j].hi < 0.0 ? -row[j].hi : row[j].hi;
+            const Lanes larger = a < b ? b : a;
+            const auto lanes = (a != 0.0) & (b != 0.0) & (larger >= 0x1p-400) & (larger <= 0x1p400);
+            for (int lane = 0; lane < width; ++lane)
+                plain = plain && lanes[lane] != 0;
         }
         if (plain) {
-            const PairType a = r[j];
-            const PairType b = row[j];
-            PairType c;
-            PairType s;
+            const LanesType a = r[j];
+            const LanesType b = row[j];
+            LanesType c;
+            LanesType s;
             r[j] = rotate_entries(a, b, r, row, j, n, &c, &s);
             if (steps != nullptr) {
-                steps[j] = EStep::rotated;
-                turns[4 * j] = c.hi[1];
-                turns[4 * j + 1] = c.lo[1];
-                turns[4 * j + 2] = s.hi[1];
-                turns[4 * j + 3] = s.lo[1];
+                for (int g = 0; g < width / 2; ++g) {
+                    steps[g][j] = EStep::rotated;
+                    turns[g][4 * j] = c.hi[2 * g + 1];
+                    turns[g][4 * j + 1] = c.lo[2 * g + 1];
+                    turns[g][4 * j + 2] = s.hi[2 * g + 1];
+                    turns[g][4 * j + 3] = s.lo[2 * g + 1];
+                }
             }
             continue;
         }
-        for (int lane = 0; lane < 2; ++lane) {
+        for (int lane = 0; lane < width; ++lane) {
             if (!going[lane])
                 continue;
             DD lane_r[k_factor_width];
@@ -1406,9 +1479,10 @@ void rotate_row_pair(FactorPairOf<PairType> factor, PairType *row, int n, EStep 
                 lane_r[k] = r[k].lane(lane);
                 lane_row[k] = row[k].lane(lane);
             }
-            const bool kept = lane == 1 && steps != nullptr;
-            going[lane] =
-                rotate_step(lane_r, lane_row, j, n, kept ? &steps[j] : nullptr, kept ? &turns[4 * j] : nullptr);
+            const bool kept = lane % 2 == 1 && steps != nullptr;
+            going[lane] = rotate_step(lane_r, lane_row, j, n, kept ? &steps[lane / 2][j] : nullptr,
+                                      kept ? &turns[lane / 2][4 * j] : nullptr);
+            all_going = all_going && going[lane];
             for (int k = j; k <= n; ++k) {
                 r[k].set_lane(lane, lane_r[k]);
                 row[k].set_lane(lane, lane_row[k]);
@@ -1417,28 +1491,88 @@ void rotate_row_pair(FactorPairOf<PairType> factor, PairType *row, int n, EStep 
     }
 }
 
-// The steps a row's rotation took (rotate_row()), applied to a further b
-// of that row (a DD, or two side by side in the lanes of a
-// SQvDoubleDoublePair): its entries of the factor, entry(j) of row j.
-template <typename Value, typename Entry>
-inline void apply_steps(int n, Value b, const EStep *steps, const double *turns, Entry entry)
+// How many groups of steps a value of apply_steps() takes: a DD one, and
+// lanes one for each two (a chunk's: both lanes take its steps).
+template <typename Value>
+constexpr int step_groups()
 {
+    if constexpr (std::is_same_v<Value, DD>)
+        return 1;
+    else
+        return Value::k_width / 2;
+}
+
+// The steps a row's rotation took (rotate_row()), applied to a further b
+// of that row (a DD, or in lanes, two lanes a row, the steps and turns of
+// the row of lanes 2 g and 2 g + 1 in steps[g] and turns[g]): its entries
+// of the factor, entry(j) of row j. A step that the rows of the lanes take
+// otherwise than all by a rotation is taken for each row's lanes alone.
+template <typename Value, typename Entry>
+[[gnu::always_inline]] inline void apply_steps(int n, Value b, const EStep *const *steps, const double *const *turns,
+                                               Entry entry)
+{
+    constexpr int groups = step_groups<Value>();
+    bool going[groups];
+    for (int g = 0; g < groups; ++g)
+        going[g] = true;
     for (int j = 0; j < n; ++j) {
-        if (steps[j] == EStep::none)
+        bool rotated = true;
+        for (int g = 0; g < groups; ++g)
+            rotated = rotated && going[g] && steps[g][j] == EStep::rotated;
+        if (rotated) {
+            Value c;
+            Value s;
+            for (int g = 0; g < groups; ++g) {
+                const DD c_value(turns[g][4 * j], turns[g][4 * j + 1]);
+                const DD s_value(turns[g][4 * j + 2], turns[g][4 * j + 3]);
+                if constexpr (groups == 1) {
+                    c = in_lanes<Value>(c_value);
+                    s = in_lanes<Value>(s_value);
+                } else {
+                    for (int lane = 2 * g; lane < 2 * g + 2; ++lane) {
+                        c.set_lane(lane, c_value);
+                        s.set_lane(lane, s_value);
+                    }
+                }
+            }
+            Value &upper = entry(j);
+            const Value before = upper;
+            upper = c * before + s * b;
+            b = c * b - s * before;
             continue;
-        Value &upper = entry(j);
-        if (steps[j] == EStep::taken) {
-            upper = b;
-            return;
         }
-        const DD c_value(turns[4 * j], turns[4 * j + 1]);
-        const DD s_value(turns[4 * j + 2], turns[4 * j + 3]);
-        const Value c = in_lanes<Value>(c_value);
-        const Value s = in_lanes<Value>(s_value);
-        const Value before = upper;
-        upper = c * before + s * b;
-        b = c * b - s * before;
+        if constexpr (groups == 1) {
+            if (steps[0][j] == EStep::taken) {
+                entry(j) = b;
+                return;
+            }
+        } else {
+            for (int g = 0; g < groups; ++g) {
+                if (!going[g] || steps[g][j] == EStep::none)
+                    continue;
+                Value &upper = entry(j);
+                const DD c(turns[g][4 * j], turns[g][4 * j + 1]);
+                const DD s(turns[g][4 * j + 2], turns[g][4 * j + 3]);
+                for (int lane = 2 * g; lane < 2 * g + 2; ++lane) {
+                    const DD before = upper.lane(lane);
+                    const DD lane_b = b.lane(lane);
+                    if (steps[g][j] == EStep::taken) {
+                        upper.set_lane(lane, lane_b);
+                        continue;
+                    }
+                    upper.set_lane(lane, c * before + s * lane_b);
+                    b.set_lane(lane, c * lane_b - s * before);
+                }
+                going[g] = steps[g][j] != EStep::taken;
+            }
+        }
     }
+}
+template <typename Value, typename Entry>
+inline void apply_steps(int n, const Value &b, const EStep *steps, const double *turns, Entry entry)
+{
+    static_assert(step_groups<Value>() == 1, "one row's steps");
+    apply_steps(n, b, &steps, &turns, entry);
 }
 
 // The least squares of the b in entry `column` of the factor of n columns;
@@ -1552,7 +1686,7 @@ struct SScaled
     int e = 0;
 };
 
-SScaled scaled(const DD &v)
+[[gnu::always_inline]] inline SScaled scaled(const DD &v)
 {
     if (v.hi == 0.0)
         return {};
@@ -1571,7 +1705,7 @@ SScaled scaled(const DD &v)
 // from a fused multiply-add where `Fused` (the same, exactly: the high
 // parts lie within 1/2 .. 1 in size).
 template <bool Fused = k_qv_fused_products>
-SScaled times(const SScaled &a, const DD &factor)
+[[gnu::always_inline]] inline SScaled times(const SScaled &a, const DD &factor)
 {
     const SScaled f = scaled(factor);
     if (a.m.hi == 0.0 || f.m.hi == 0.0)
@@ -1606,7 +1740,7 @@ struct SNewtonBasis
     SNewtonBasis(const QList<double> &x, const SQvFittedPolynomial &form, int unknowns, const SPassSettings &settings);
     // The basis polynomials at t (`Fused`: as times() takes it).
     template <bool Fused = k_qv_fused_products>
-    void values(const DD &t, DD *row) const
+    [[gnu::always_inline]] void values(const DD &t, DD *row) const
     {
         SScaled product = scaled(DD(1.0));
         for (int k = 0; k < n; ++k) {
@@ -1781,19 +1915,72 @@ bool SNewtonBasis::powers(const DD *coefficients, DD *power) const
     return true;
 }
 
-// The values of two polynomials of one form at t, as scaled_value() gives
-// each, side by side.
-template <typename PairType>
-PairType scaled_values(const SQvFittedPolynomial &a, const SQvFittedPolynomial &b, const DD &t)
+// The values of two polynomials of one form, a in lanes 2 g and b in
+// lanes 2 g + 1 at t[g], as scaled_value() gives each, side by side.
+template <typename LanesType>
+[[gnu::always_inline]] inline LanesType scaled_values(const SQvFittedPolynomial &a, const SQvFittedPolynomial &b,
+                                                      const DD *t)
 {
+    constexpr int groups = LanesType::k_width / 2;
     const int n = std::max(0, std::min(a.terms, SQvFittedPolynomial::k_max_terms));
-    if (n == 0 || b.terms != a.terms)
-        return PairType(a.scaled_value(t), b.scaled_value(t));
-    const PairType at(t, t);
-    PairType sum(a.basis[n - 1], b.basis[n - 1]);
+    LanesType sum;
+    if (n == 0 || b.terms != a.terms) {
+        for (int g = 0; g < groups; ++g) {
+            sum.set_lane(2 * g, a.scaled_value(t[g]));
+            sum.set_lane(2 * g + 1, b.scaled_value(t[g]));
+        }
+        return sum;
+    }
+    const auto in_twos = [](const DD &first, const DD &second) {
+        DD lanes[2 * groups];
+        for (int g = 0; g < groups; ++g) {
+            lanes[2 * g] = first;
+            lanes[2 * g + 1] = second;
+        }
+        return LanesType::of(lanes);
+    };
+    DD ts[2 * groups];
+    for (int g = 0; g < groups; ++g) {
+        ts[2 * g] = t[g];
+        ts[2 * g + 1] = t[g];
+    }
+    const LanesType at = LanesType::of(ts);
+    sum = in_twos(a.basis[n - 1], b.basis[n - 1]);
     for (int k = n - 2; k >= 0; --k)
-        sum = sum * at + PairType(a.basis[k], b.basis[k]);
+        sum = sum * at + in_twos(a.basis[k], b.basis[k]);
     return sum;
+}
+
+// How many chunks of `points` a thread rotates side by side: the most the
+// processor allows and `most` says (0: two; four in vectors of eight
+// doubles ran no faster on one thread than two, and on two threads at once
+// slower, on the processors measured), as long as each of `threads` has as
+// many chunks as that to do.
+int lock_step_chunks(int points, int threads, int most)
+{
+    int side = widest_lock_step();
+    while (side > (most > 0 ? most : 2))
+        side /= 2;
+    while (side > 1 && chunks_of(points) < side * threads)
+        side /= 2;
+    return side;
+}
+
+// Runs task(first, side) over the chunks of `points` on `workers`: `side`
+// full chunks from `first` side by side (the chunks in groups of `side`
+// from the first), and the chunks left over one by one (side 1).
+template <typename Task>
+void for_each_chunk_group(int points, int side, CChunkWorkers *workers, Task task)
+{
+    const int chunks = chunks_of(points);
+    const int groups = side > 1 && chunks > 1 ? points / k_chunk_points / side : 0;
+    const int single = chunks - groups * side;
+    for_each_chunk(groups + single, workers, [&](int k) {
+        if (k < groups)
+            task(k * side, side);
+        else
+            task(groups * side + (k - groups), 1);
+    });
 }
 
 // The least squares of residuals at the points in their Newton basis,
@@ -1935,18 +2122,24 @@ public:
     const SNewtonBasis newton;
 
 private:
-    // p.scaled_value(t), in a pass on values of type PairType: where they
-    // are not SQvDoubleDouble's own (a fused pass), the same in both lanes.
-    template <typename PairType>
-    static DD value_at(const SQvFittedPolynomial &p, const DD &t)
+    // p.scaled_value(t[g]) in value[g] for each two lanes of a pass on
+    // values of type LanesType: where they are not SQvDoubleDouble's own
+    // (a fused pass), the same in the lanes.
+    template <typename LanesType>
+    [[gnu::always_inline]] static void values_at(const SQvFittedPolynomial &p, const DD *t, DD *value)
     {
-        if constexpr (std::is_same_v<PairType, Pair>)
-            return p.scaled_value(t);
-        else
-            return scaled_values<PairType>(p, p, t).lane(0);
+        constexpr int groups = LanesType::k_width / 2;
+        if constexpr (std::is_void_v<typename LanesType::ProductsType>) {
+            for (int g = 0; g < groups; ++g)
+                value[g] = p.scaled_value(t[g]);
+        } else {
+            const LanesType both = scaled_values<LanesType>(p, p, t);
+            for (int g = 0; g < groups; ++g)
+                value[g] = both.lane(2 * g);
+        }
     }
     // Row i of the powers of t and the value, at t.
-    void powers_row(const DD &t, int i, DD *row) const
+    [[gnu::always_inline]] void powers_row(const DD &t, int i, DD *row) const
     {
         row[0] = DD(1.0);
         for (int k = 1; k < m_n; ++k)
@@ -1962,116 +2155,233 @@ private:
         return false;
 #endif
     }
-    // Chunk `c` (points begin .. end - 1) of the pass of solve_powers()
-    // that keeps the rotations: the rows of the powers of t (lane 0) and
-    // of the basis (lane 1) rotated side by side into the chunk's factors
-    // `lane`, the steps kept. Returns the largest entry it started from.
-    template <typename PairType>
-    double rotate_chunk_in_lanes(const SQvFittedPolynomial &zero, int begin, int end, Factor *lane)
+    // The first points of chunks first .. first + groups - 1 in begin[g]
+    // (largest[g] 0); returns how many points each has (the last's).
+    int side_by_side(int first, int groups, int *begin, double *largest) const
     {
-        double largest = 0.0;
-        FactorPairOf<PairType> factor;
-        for (int i = begin; i < end; ++i) {
-            const DD t = m_form.t_of(m_x.at(i), m_first, m_second);
-            DD powers[k_factor_width];
-            powers_row(t, i, powers);
-            DD basis[k_factor_width];
-            newton.values<PairType::k_fused>(t, basis);
-            basis[m_n] = DD(m_y_scale(m_y.at(i))) - value_at<PairType>(zero, t);
-            PairType row[k_max + 1];
-            for (int k = 0; k <= m_n; ++k) {
-                row[k] = PairType(powers[k], basis[k]);
-                largest = std::max(largest, std::max(std::fabs(powers[k].hi), std::fabs(basis[k].hi)));
-            }
-            rotate_row_pair(factor, row, m_n, &m_steps[m_n * static_cast<std::size_t>(i)],
-                            &m_turns[4 * m_n * static_cast<std::size_t>(i)]);
+        int end = 0;
+        for (int g = 0; g < groups; ++g) {
+            chunk_points(first + g, m_x.size(), &begin[g], &end);
+            largest[g] = 0.0;
         }
-        for (int j = 0; j < m_n; ++j) {
-            for (int k = 0; k <= m_n; ++k) {
-                lane[0][j][k] = factor[j][k].lane(0);
-                lane[1][j][k] = factor[j][k].lane(1);
-            }
-        }
-        return largest;
+        return end - begin[groups - 1];
     }
-    // The same with the fused multiply-add, every call inside it built for
-    // it; false where the chunk did not keep within the range where it
-    // gives the same bits (its entries are then to be made again).
+    // Chunks first .. first + W / 2 - 1 (W lanes of LanesType; of the
+    // same number of points) of the pass of solve_powers() that keeps the
+    // rotations, side by side: the rows of the powers of t (lane 2 g) and
+    // of the basis (lane 2 g + 1) of chunk first + g rotated into its
+    // factors `parts`, the steps kept; largest[g] is the largest entry it
+    // started from.
+    template <typename LanesType>
+    [[gnu::always_inline]] void rotate_chunks_in_lanes(const SQvFittedPolynomial &zero, int first, SChunkFactor *parts,
+                                                       double *largest)
+    {
+        constexpr int groups = LanesType::k_width / 2;
+        int begin[groups];
+        const int length = side_by_side(first, groups, begin, largest);
+        FactorLanesOf<LanesType> factor;
+        for (int i = 0; i < length; ++i) {
+            DD t[groups];
+            EStep *steps[groups];
+            double *turns[groups];
+            for (int g = 0; g < groups; ++g) {
+                const std::size_t at = static_cast<std::size_t>(begin[g] + i);
+                t[g] = m_form.t_of(m_x.at(begin[g] + i), m_first, m_second);
+                steps[g] = &m_steps[m_n * at];
+                turns[g] = &m_turns[4 * m_n * at];
+            }
+            DD zero_values[groups];
+            values_at<LanesType>(zero, t, zero_values);
+            DD lanes[k_max + 1][2 * groups];
+            for (int g = 0; g < groups; ++g) {
+                DD powers[k_factor_width];
+                powers_row(t[g], begin[g] + i, powers);
+                DD basis[k_factor_width];
+                newton.values<LanesType::k_fused>(t[g], basis);
+                basis[m_n] = DD(m_y_scale(m_y.at(begin[g] + i))) - zero_values[g];
+                for (int k = 0; k <= m_n; ++k) {
+                    lanes[k][2 * g] = powers[k];
+                    lanes[k][2 * g + 1] = basis[k];
+                    largest[g] = std::max(largest[g], std::max(std::fabs(powers[k].hi), std::fabs(basis[k].hi)));
+                }
+            }
+            LanesType row[k_max + 1];
+            for (int k = 0; k <= m_n; ++k)
+                row[k] = LanesType::of(lanes[k]);
+            rotate_row_lanes(factor, row, m_n, steps, turns);
+        }
+        for (int g = 0; g < groups; ++g) {
+            for (int j = 0; j < m_n; ++j) {
+                for (int k = 0; k <= m_n; ++k) {
+                    parts[first + g].lane[0][j][k] = factor[j][k].lane(2 * g);
+                    parts[first + g].lane[1][j][k] = factor[j][k].lane(2 * g + 1);
+                }
+            }
+        }
+    }
+    // The kept rotations of chunks first .. first + W / 2 - 1 (W lanes of
+    // LanesType) applied to the residuals of one or two polynomials (of
+    // one in both lanes of a chunk), side by side: their entries of chunk
+    // first + g's factor, parts[first + g][j] in row j; largest[g] is its
+    // largest residual.
+    template <typename LanesType, typename Parts>
+    [[gnu::always_inline]] void apply_chunks_in_lanes(const SQvFittedPolynomial *const *polynomials, int count,
+                                                      int first, Parts &parts, double *largest)
+    {
+        constexpr int groups = LanesType::k_width / 2;
+        int begin[groups];
+        const int length = side_by_side(first, groups, begin, largest);
+        LanesType found[k_max];
+        for (int i = 0; i < length; ++i) {
+            DD t[groups];
+            DD v[groups];
+            const EStep *steps[groups];
+            const double *turns[groups];
+            for (int g = 0; g < groups; ++g) {
+                const std::size_t at = static_cast<std::size_t>(begin[g] + i);
+                t[g] = m_form.t_of(m_x.at(begin[g] + i), m_first, m_second);
+                v[g] = DD(m_y_scale(m_y.at(begin[g] + i)));
+                steps[g] = &m_steps[m_n * at];
+                turns[g] = &m_turns[4 * m_n * at];
+            }
+            LanesType b;
+            DD lanes[2 * groups];
+            if (count == 2) {
+                for (int g = 0; g < groups; ++g) {
+                    lanes[2 * g] = v[g];
+                    lanes[2 * g + 1] = v[g];
+                }
+                b = LanesType::of(lanes) - scaled_values<LanesType>(*polynomials[0], *polynomials[1], t);
+            } else {
+                DD value[groups];
+                values_at<LanesType>(*polynomials[0], t, value);
+                for (int g = 0; g < groups; ++g) {
+                    lanes[2 * g] = v[g] - value[g];
+                    lanes[2 * g + 1] = lanes[2 * g];
+                }
+                b = LanesType::of(lanes);
+            }
+            for (int g = 0; g < groups; ++g)
+                largest[g] = std::max(largest[g], std::max(std::fabs(b.hi[2 * g]), std::fabs(b.hi[2 * g + 1])));
+            apply_steps(m_n, b, steps, turns, [&](int j) -> LanesType & { return found[j]; });
+        }
+        for (int g = 0; g < groups; ++g) {
+            for (int j = 0; j < m_n; ++j)
+                parts[static_cast<std::size_t>(first + g)][static_cast<std::size_t>(j)] =
+                    Pair(found[j].lane(2 * g), found[j].lane(2 * g + 1));
+        }
+    }
+    // The chunks of one of the two passes (rotate_chunks_in_lanes(), or
+    // apply_chunks_in_lanes() with `polynomials`), W / 2 of them side by
+    // side, in the lanes of vectors of W doubles, with the fused
+    // multiply-add where `fused`; done[g] false where chunk first + g did
+    // not keep within the range where it gives the same bits (its entries
+    // are then to be made again).
+    template <int Width, typename Parts>
+    [[gnu::always_inline]] void chunks_in_lanes(bool fused, const SQvFittedPolynomial *const *polynomials, int count,
+                                                const SQvFittedPolynomial &zero, int first, Parts &parts, bool *done)
+    {
+        constexpr int groups = Width / 2;
+        double largest[groups];
+        const auto pass = [&](auto lanes) {
+            using LanesType = decltype(lanes);
+            if constexpr (std::is_same_v<Parts, std::vector<SChunkFactor>>)
+                rotate_chunks_in_lanes<LanesType>(zero, first, parts.data(), largest);
+            else
+                apply_chunks_in_lanes<LanesType>(polynomials, count, first, parts, largest);
+        };
+        for (int g = 0; g < groups; ++g)
+            done[g] = true;
 #ifdef QV_FIT_FUSED_PRODUCTS
-    [[gnu::target("fma"), gnu::flatten]] bool rotate_chunk_in_lanes_fused(const SQvFittedPolynomial &zero, int begin,
-                                                                          int end, Factor *lane)
-    {
-        t_small_factors = FactorMask{};
-        const double largest = rotate_chunk_in_lanes<FusedPair>(zero, begin, end, lane);
-        const FactorMask small = t_small_factors;
-        return largest <= k_fused_largest && (small[0] | small[1]) == 0;
-    }
-#else
-    bool rotate_chunk_in_lanes_fused(const SQvFittedPolynomial &, int, int, Factor *) { return false; }
+        if (fused) {
+            using Products = SCheckedFusedProducts<Width>;
+            Products::small_factors = typename Products::Mask{};
+            pass(FusedLanes<Width>());
+            const typename Products::Mask small = Products::small_factors;
+            for (int g = 0; g < groups; ++g)
+                done[g] = largest[g] <= k_fused_largest && (small[2 * g] | small[2 * g + 1]) == 0;
+            return;
+        }
 #endif
-    // The pass of solve_powers() that keeps the rotations, chunk by chunk
-    // (fused where it may be), the chunks' factors merged into `lane`.
-    void rotate_in_lanes(const SQvFittedPolynomial &zero, Factor lane[2])
+        (void)fused;
+        pass(SQvDoubleDoubleLanesOf<Width>());
+    }
+#ifdef QV_FIT_FUSED_PRODUCTS
+    // The same with the fused multiply-add (two lanes), or with vectors of
+    // four or eight doubles, every call inside built for the processor
+    // that has them.
+    template <typename Parts>
+    [[gnu::target("fma"), gnu::flatten]] void chunk_fused(const SQvFittedPolynomial *const *polynomials, int count,
+                                                          const SQvFittedPolynomial &zero, int first, Parts &parts,
+                                                          bool *done)
     {
-        const bool fused_pass = fused();
-        const std::vector<SChunkFactor> parts =
-            factorise_in_chunks(m_x.size(), m_settings.workers, [&](int, int begin, int end, Factor *chunk) {
-                if (fused_pass && rotate_chunk_in_lanes_fused(zero, begin, end, chunk))
-                    return;
-                if (fused_pass) {
+        chunks_in_lanes<2>(true, polynomials, count, zero, first, parts, done);
+    }
+    template <typename Parts>
+    [[gnu::target("avx2,fma"), gnu::flatten]] void two_chunks(bool fused, const SQvFittedPolynomial *const *polynomials,
+                                                              int count, const SQvFittedPolynomial &zero, int first,
+                                                              Parts &parts, bool *done)
+    {
+        chunks_in_lanes<4>(fused, polynomials, count, zero, first, parts, done);
+    }
+    template <typename Parts>
+    [[gnu::target("avx512f,fma"), gnu::flatten]] void
+    four_chunks(bool fused, const SQvFittedPolynomial *const *polynomials, int count, const SQvFittedPolynomial &zero,
+                int first, Parts &parts, bool *done)
+    {
+        chunks_in_lanes<8>(fused, polynomials, count, zero, first, parts, done);
+    }
+#endif
+    // Chunks first .. first + side - 1 of one of the two passes, side by
+    // side (fused where `fused`); a chunk that a fused pass did not do is
+    // done again in halves.
+    template <typename Parts>
+    void chunk_group(bool fused, const SQvFittedPolynomial *const *polynomials, int count,
+                     const SQvFittedPolynomial &zero, int first, int side, Parts &parts)
+    {
+        bool done[4] = {false, false, false, false};
+#ifdef QV_FIT_FUSED_PRODUCTS
+        if (side == 4)
+            four_chunks(fused, polynomials, count, zero, first, parts, done);
+        else if (side == 2)
+            two_chunks(fused, polynomials, count, zero, first, parts, done);
+        else if (fused)
+            chunk_fused(polynomials, count, zero, first, parts, done);
+#endif
+        for (int g = 0; g < side; ++g) {
+            if (done[g])
+                continue;
+            if constexpr (std::is_same_v<Parts, std::vector<SChunkFactor>>) {
+                if (fused) {
+                    int begin = 0;
+                    int end = 0;
+                    chunk_points(first + g, m_x.size(), &begin, &end);
                     std::fill(m_steps.begin() + m_n * static_cast<std::ptrdiff_t>(begin),
                               m_steps.begin() + m_n * static_cast<std::ptrdiff_t>(end), EStep::none);
                 }
-                rotate_chunk_in_lanes<Pair>(zero, begin, end, chunk);
-            });
+            }
+            chunks_in_lanes<2>(false, polynomials, count, zero, first + g, parts, &done[g]);
+        }
+    }
+    // The pass of solve_powers() that keeps the rotations, chunk by chunk
+    // (fused where it may be, and side by side where the processor
+    // allows), the chunks' factors merged into `lane`.
+    void rotate_in_lanes(const SQvFittedPolynomial &zero, Factor lane[2])
+    {
+        const bool fused_pass = fused();
+        const int points = m_x.size();
+        std::vector<SChunkFactor> parts(static_cast<std::size_t>(chunks_of(points)));
+        for_each_chunk_group(points, side(), m_settings.workers, [&](int first, int side) {
+            chunk_group(fused_pass, nullptr, 0, zero, first, side, parts);
+        });
         merge_factors(parts, 0, m_n, m_n, lane[0], nullptr, nullptr);
         merge_factors(parts, 1, m_n, m_n, lane[1], m_merge_steps.data(), m_merge_turns.data());
     }
-    // The kept rotations of points begin .. end - 1 applied to the
-    // residuals of one or two polynomials (of one in both lanes), side by
-    // side: their entries of the chunk's factor, found[j] in row j.
-    // Returns the largest residual.
-    template <typename PairType>
-    double apply_chunk_in_lanes(const SQvFittedPolynomial *const *polynomials, int count, int begin, int end,
-                                Pair *entries)
-    {
-        double largest = 0.0;
-        PairType found[k_max];
-        for (int i = begin; i < end; ++i) {
-            const DD t = m_form.t_of(m_x.at(i), m_first, m_second);
-            const DD v(m_y_scale(m_y.at(i)));
-            PairType b;
-            if (count == 2) {
-                b = PairType(v, v) - scaled_values<PairType>(*polynomials[0], *polynomials[1], t);
-            } else {
-                const DD r = v - value_at<PairType>(*polynomials[0], t);
-                b = PairType(r, r);
-            }
-            largest = std::max(largest, std::max(std::fabs(b.hi[0]), std::fabs(b.hi[1])));
-            apply_steps(m_n, b, &m_steps[m_n * static_cast<std::size_t>(i)],
-                        &m_turns[4 * m_n * static_cast<std::size_t>(i)],
-                        [&](int j) -> PairType & { return found[j]; });
-        }
-        for (int j = 0; j < m_n; ++j)
-            entries[j] = Pair(found[j].lane(0), found[j].lane(1));
-        return largest;
-    }
-#ifdef QV_FIT_FUSED_PRODUCTS
-    [[gnu::target("fma"), gnu::flatten]] bool apply_chunk_in_lanes_fused(const SQvFittedPolynomial *const *polynomials,
-                                                                         int count, int begin, int end, Pair *entries)
-    {
-        t_small_factors = FactorMask{};
-        const double largest = apply_chunk_in_lanes<FusedPair>(polynomials, count, begin, end, entries);
-        const FactorMask small = t_small_factors;
-        return largest <= k_fused_largest && (small[0] | small[1]) == 0;
-    }
-#else
-    bool apply_chunk_in_lanes_fused(const SQvFittedPolynomial *const *, int, int, int, Pair *) { return false; }
-#endif
     // The kept rotations applied to the residuals of one or two
     // polynomials (of one in both lanes), side by side, chunk by chunk
-    // (fused where it may be), and the kept merges to the chunks' entries:
-    // their entries of the factor, entries[j][m] of polynomial m in row j.
+    // (fused where it may be, and chunks side by side where the processor
+    // allows), and the kept merges to the chunks' entries: their entries
+    // of the factor, entries[j][m] of polynomial m in row j.
     void apply_in_lanes(const SQvFittedPolynomial *const *polynomials, int count, DD entries[k_max][2])
     {
         // The values of the polynomials are sums of their terms: within
@@ -2085,15 +2395,9 @@ private:
             }
         }
         const int points = m_x.size();
-        const int chunks = chunks_of(points);
-        std::vector<std::array<Pair, k_max>> parts(static_cast<std::size_t>(chunks));
-        for_each_chunk(chunks, m_settings.workers, [&](int c) {
-            int begin = 0;
-            int end = 0;
-            chunk_points(c, points, &begin, &end);
-            Pair *part = parts[static_cast<std::size_t>(c)].data();
-            if (!fused_pass || !apply_chunk_in_lanes_fused(polynomials, count, begin, end, part))
-                apply_chunk_in_lanes<Pair>(polynomials, count, begin, end, part);
+        std::vector<std::array<Pair, k_max>> parts(static_cast<std::size_t>(chunks_of(points)));
+        for_each_chunk_group(points, side(), m_settings.workers, [&](int first, int side) {
+            chunk_group(fused_pass, polynomials, count, *polynomials[0], first, side, parts);
         });
         Pair found[k_max];
         apply_merges<Pair>(parts, [&](std::size_t c, int j) { return parts[c][static_cast<std::size_t>(j)]; },
@@ -2102,6 +2406,12 @@ private:
             entries[j][0] = found[j].lane(0);
             entries[j][1] = found[j].lane(1);
         }
+    }
+    // How many chunks a thread rotates side by side.
+    int side() const
+    {
+        const int threads = m_settings.workers != nullptr ? m_settings.workers->threads() : 1;
+        return lock_step_chunks(m_x.size(), threads, m_settings.side);
     }
     // The kept merges applied, chunk by chunk, to a b's entries of the
     // chunks' factors (chunk_entry(c, j) of chunk c's row j): its entries
@@ -2431,6 +2741,7 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
         settings.workers = workers.get();
         settings.fused = m_fused_products;
         settings.keep = m_rotations_kept;
+        settings.side = m_chunks_side_by_side;
         residuals = std::make_unique<CNewtonResiduals>(x, y, y_scale, fitted, unknowns, settings);
         rotations_held = solve_by_rotations(&fitted, reference, false, *residuals);
         steep = !rotations_held || too_steep(&fitted);

@@ -97,12 +97,16 @@ public:
     // How many threads a factorisation of many points may run on (0, the
     // default: as many as the processor runs at once, up to 8), whether
     // its passes may take the processor's fused multiply-add where the
-    // build does not, and whether it may keep the rotations of its first
-    // pass (tests and benchmarks set them: a fit's bits are the same with
-    // every setting).
+    // build does not, whether it may keep the rotations of its first pass,
+    // and how many chunks of points a thread may rotate side by side in
+    // the lanes of the processor's vectors at most (1, 2 or 4, where the
+    // processor has vectors of 4 or 8 doubles; 0, the default: 2) (tests
+    // and benchmarks set them: a fit's bits are the same with every
+    // setting).
     void set_workers(int workers) { m_workers = workers; }
     void set_fused_products(bool fused) { m_fused_products = fused; }
     void set_rotations_kept(bool kept) { m_rotations_kept = kept; }
+    void set_chunks_side_by_side(int most) { m_chunks_side_by_side = most; }
 
 private:
     SQvFittedPolynomial m_fitted;            // the last fit
@@ -113,6 +117,7 @@ private:
     int m_workers = 0;
     bool m_fused_products = true;
     bool m_rotations_kept = true;
+    int m_chunks_side_by_side = 0;
 };
 
 #endif

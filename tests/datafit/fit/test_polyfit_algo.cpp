@@ -483,6 +483,13 @@ enum class EFactorisedShape {
     curve_far_1e17,       // one point at x = 1e17
     curve_on_both_sides,  // one point on each side, 1.6e8 and 3.2e8 away
     huge_curve_far_1e4,   // the curve times 2^984, one point at 1e4
+    // A noisy line over x -10..10 and a point on it on each side, `widths`
+    // cluster widths (of 10) away, with points 4,096 .. 8,191 (the second
+    // chunk of a factorisation) at x = 0 with y = 0 (their rows rotate by
+    // no plain step) or within 1e-200 of it (their powers of t under
+    // 2^-400, too small for the fused multiply-add).
+    noisy_line_zero_chunk,
+    noisy_line_tiny_chunk,
 };
 Q_DECLARE_METATYPE(EFactorisedShape)
 static void factorised_set(EFactorisedShape shape, int count, double widths, QList<double> *x, QList<double> *y);
@@ -563,6 +570,16 @@ static void factorised_set(EFactorisedShape shape, int count, double widths, QLi
         case EFactorisedShape::huge_curve_far_1e4:
             xi = last ? 1e4 : xi;
             yi = std::ldexp(yi, 984);
+            break;
+        case EFactorisedShape::noisy_line_zero_chunk:
+        case EFactorisedShape::noisy_line_tiny_chunk:
+            xi = last ? widths * width : i + 2 == count ? -widths * width : -10.0 + 20.0 * i / (count - 3);
+            yi = 1.0 + 0.05 * xi + (i + 2 >= count ? 0.0 : 0.96 * ((i * 7919) % 1009 / 1009.0 - 0.5));
+            if (i >= 4096 && i < 8192) {
+                const bool zero = shape == EFactorisedShape::noisy_line_zero_chunk;
+                xi = zero ? 0.0 : 1e-200 * (i % 7 - 3);
+                yi = zero ? 0.0 : yi;
+            }
             break;
         }
         *x << xi;
@@ -660,12 +677,23 @@ void TestPolyfitAlgo::a_factorisation_has_the_same_bits_on_any_number_of_threads
     QTest::newRow("noisy time stamps, 100000 points") << EFactorisedShape::noisy_stamps_far << 1e8 << 100000;
     QTest::newRow("curve, a point at 1e17, 50000 points") << EFactorisedShape::curve_far_1e17 << 0.0 << 50000;
     QTest::newRow("curve times 2^984, 50000 points") << EFactorisedShape::huge_curve_far_1e4 << 0.0 << 50000;
+    // Five full chunks and a short one: chunks side by side in twos and
+    // fours leave a full chunk and the short one to go alone.
+    QTest::newRow("noisy line, refused, 20481 points") << EFactorisedShape::noisy_line_far << 1e8 << 20481;
+    // A chunk whose rows rotate by no plain step (or by steps on entries
+    // far below 1) beside chunks that do.
+    QTest::newRow("noisy line, a chunk at x = 0, 36865 points")
+        << EFactorisedShape::noisy_line_zero_chunk << 1e11 << 36865;
+    QTest::newRow("noisy line, a chunk within 1e-200 of x = 0, 36865 points")
+        << EFactorisedShape::noisy_line_tiny_chunk << 1e11 << 36865;
 }
 
 // A factorisation takes the points in chunks of a fixed size, on as many
-// threads as the processor runs: the fit, or the refusal, is the same to
-// the last bit on one thread and on several, and with the fused
-// multiply-add or without it (where the processor has one).
+// threads as the processor runs, each thread rotating one chunk or several
+// side by side in the lanes of the processor's vectors: the fit, or the
+// refusal, is the same to the last bit on one thread and on several, with
+// the fused multiply-add or without it, one chunk at a time or two or four
+// side by side (where the processor has them).
 void TestPolyfitAlgo::a_factorisation_has_the_same_bits_on_any_number_of_threads()
 {
     QFETCH(EFactorisedShape, shape);
@@ -683,10 +711,11 @@ void TestPolyfitAlgo::a_factorisation_has_the_same_bits_on_any_number_of_threads
         SQvFittedPolynomial fitted;
         int passes = 0;
     };
-    const auto fit_with = [&](int workers, bool fused) {
+    const auto fit_with = [&](int workers, bool fused, int side) {
         CQvPolyfitAlgo fit;
         fit.set_workers(workers);
         fit.set_fused_products(fused);
+        fit.set_chunks_side_by_side(side);
         SResult result;
         result.held = fit.polyfit(x, y, result.coefficients, 6, result.error);
         result.fitted = fit.fitted();
@@ -694,16 +723,21 @@ void TestPolyfitAlgo::a_factorisation_has_the_same_bits_on_any_number_of_threads
         [&] { QVERIFY(fit.factorised()); }();
         return result;
     };
-    const SResult one = fit_with(1, false);
+    const SResult one = fit_with(1, false, 1);
     QVERIFY(!QTest::currentTestFailed());
     const struct
     {
         int workers;
         bool fused;
-    } settings[] = {{1, true}, {2, false}, {3, true}, {8, true}};
+        int side;  // chunks side by side at most
+    } settings[] = {{1, true, 1}, {2, false, 1}, {3, true, 1}, {8, true, 1}, {1, false, 2}, {1, true, 2},
+                    {2, true, 2}, {1, false, 4}, {1, true, 4}, {2, true, 4}, {3, false, 0}, {8, true, 0}};
     for (const auto &setting : settings) {
-        const SResult other = fit_with(setting.workers, setting.fused);
-        const QString with = QStringLiteral("%1 workers%2").arg(setting.workers).arg(setting.fused ? ", fused" : "");
+        const SResult other = fit_with(setting.workers, setting.fused, setting.side);
+        const QString with = QStringLiteral("%1 workers%2, %3 side by side")
+                                 .arg(setting.workers)
+                                 .arg(setting.fused ? ", fused" : "")
+                                 .arg(setting.side);
         QVERIFY2(other.held == one.held && other.error == one.error && other.passes == one.passes, qPrintable(with));
         QVERIFY2(std::memcmp(other.coefficients, one.coefficients, sizeof one.coefficients) == 0, qPrintable(with));
         QVERIFY2(other.fitted.terms == one.fitted.terms && other.fitted.centre == one.fitted.centre &&
@@ -720,30 +754,43 @@ void TestPolyfitAlgo::a_factorisation_without_room_for_its_rotations_has_the_sam
 {
     QTest::addColumn<EFactorisedShape>("shape");
     QTest::addColumn<double>("widths");
+    QTest::addColumn<int>("side");  // chunks side by side at most in the pass that keeps its rotations
 
-    QTest::newRow("noisy line, refused") << EFactorisedShape::noisy_line_far << 1e8;
-    QTest::newRow("noisy line, fitted") << EFactorisedShape::noisy_line_far << 1e10;
-    QTest::newRow("noisy time stamps") << EFactorisedShape::noisy_stamps_far << 1e8;
-    QTest::newRow("curve times 2^984, a point at 1e4") << EFactorisedShape::huge_curve_far_1e4 << 0.0;
+    for (const int side : {1, 2, 4}) {
+        const QByteArray lanes = ", " + QByteArray::number(side) + " side by side";
+        QTest::newRow("noisy line, refused" + lanes) << EFactorisedShape::noisy_line_far << 1e8 << side;
+        QTest::newRow("noisy line, fitted" + lanes) << EFactorisedShape::noisy_line_far << 1e10 << side;
+        QTest::newRow("noisy time stamps" + lanes) << EFactorisedShape::noisy_stamps_far << 1e8 << side;
+        QTest::newRow("curve times 2^984, a point at 1e4" + lanes)
+            << EFactorisedShape::huge_curve_far_1e4 << 0.0 << side;
+        QTest::newRow("noisy line, a chunk at x = 0" + lanes)
+            << EFactorisedShape::noisy_line_zero_chunk << 1e11 << side;
+        QTest::newRow("noisy line, a chunk within 1e-200 of x = 0" + lanes)
+            << EFactorisedShape::noisy_line_tiny_chunk << 1e11 << side;
+    }
 }
 
 // A factorisation of 100,000 points keeps the rotations of its first pass
 // (some 20 MB), per chunk of points and per merge of the chunks' factors,
-// and rotates later residuals along them; where they are not kept (sets
-// beyond their room, or no room to be had), every pass rotates the points
-// afresh. Both give the same bits.
+// and rotates later residuals along them, one chunk at a time or several
+// side by side; where they are not kept (sets beyond their room, or no
+// room to be had), every pass rotates the points afresh. Both give the
+// same bits.
 void TestPolyfitAlgo::a_factorisation_without_room_for_its_rotations_has_the_same_bits()
 {
     QFETCH(EFactorisedShape, shape);
     QFETCH(double, widths);
+    QFETCH(int, side);
 
     QList<double> x;
     QList<double> y;
     factorised_set(shape, 100000, widths, &x, &y);
     CQvPolyfitAlgo kept;
+    kept.set_chunks_side_by_side(side);
     double kept_coefficients[8] = {};
     QString kept_error;
     const bool kept_held = kept.polyfit(x, y, kept_coefficients, 6, kept_error);
+    QVERIFY(kept.factorised());
     QCOMPARE(kept.factorising_passes(), 1);
 
     CQvPolyfitAlgo afresh;
