@@ -167,6 +167,8 @@ private slots:
     void reduce_per_pixel_data();
     void reduce_per_pixel();
     void rebuild_points();
+    void the_wheel_after_a_drag_past_the_32_bit_values_zooms_at_the_cursor_data();
+    void the_wheel_after_a_drag_past_the_32_bit_values_zooms_at_the_cursor();
 };
 
 void TestChart::series_colours_and_pens()
@@ -918,6 +920,62 @@ void TestChart::rebuild_points()
     chart->set_refresh_enabled(false);
     chart->rebuild_points({{QPointF(0, 9)}});
     QCOMPARE(chart->series_list().at(0)->count(), 2);
+}
+
+void TestChart::the_wheel_after_a_drag_past_the_32_bit_values_zooms_at_the_cursor_data()
+{
+    // The values drawn (within the 32-bit values), how far the plot is
+    // dragged (pixels down, each drag), how many drags, then the wheel's
+    // turn (in when positive).
+    QTest::addColumn<QVector<QPointF>>("points");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("drags");
+    QTest::addColumn<int>("turn");
+    const QVector<QPointF> high = line({0, 1.9e9});
+    const QVector<QPointF> low = line({-1.9e9, 0});
+    QTest::newRow("up to 1.9e9, dragged down across the top, wheel out") << high << 100 << 2 << -120;
+    QTest::newRow("up to 1.9e9, dragged down past the top, wheel out") << high << 100 << 6 << -120;
+    QTest::newRow("up to 1.9e9, dragged down past the top, wheel in") << high << 100 << 6 << 120;
+    QTest::newRow("from -1.9e9, dragged up past the bottom, wheel out") << low << -100 << 6 << -120;
+    QTest::newRow("from -1.9e9, dragged up past the bottom, wheel in") << low << -100 << 6 << 120;
+}
+
+// A drag moves the vertical range wherever the engineer takes it, and the
+// wheel then zooms that range around the value under the cursor: a wheel
+// out never narrows it, a wheel in narrows it, and neither moves the value
+// under the cursor out of it. Dragged past the 32-bit values (values up to
+// 1.9e9), a wheel out narrowed the range to a sliver below 2147483647 or
+// did nothing, and a wheel in did nothing.
+void TestChart::the_wheel_after_a_drag_past_the_32_bit_values_zooms_at_the_cursor()
+{
+    QFETCH(QVector<QPointF>, points);
+    QFETCH(int, step);
+    QFETCH(int, drags);
+    QFETCH(int, turn);
+    SDialogRecorder dialogs;
+    auto chart = make_chart(SFlags(), {"a"});
+    chart->set_points(QVector<QVector<QPointF>>{points});
+    right_click(*chart);
+    const QPoint centre = plot_centre(*chart);
+    for (int i = 0; i < drags; ++i)
+        drag(*chart, centre, QPoint(0, step));
+    chart->set_mouse_inside(true);
+    const QValueAxis *y = chart->y_axis();
+    const double min = y->min();
+    const double max = y->max();
+    const QRectF plot = chart->chart()->plotArea();
+    const double under = max - (centre.y() - plot.top()) / plot.height() * (max - min);
+    wheel(*chart, turn, centre);
+    const QString ranges = QStringLiteral("%1 .. %2 -> %3 .. %4")
+                               .arg(min, 0, 'g', 12)
+                               .arg(max, 0, 'g', 12)
+                               .arg(y->min(), 0, 'g', 12)
+                               .arg(y->max(), 0, 'g', 12);
+    QVERIFY2(y->min() <= under && under <= y->max(), qPrintable(ranges));
+    if (turn < 0)
+        QVERIFY2(y->max() - y->min() > max - min, qPrintable(ranges));
+    else
+        QVERIFY2(y->max() - y->min() < max - min, qPrintable(ranges));
 }
 
 QTEST_MAIN(TestChart)
