@@ -61,7 +61,9 @@ const QList<QList<double>> sample_rows = {
 // The points of the lines that the chart draws more than a pixel away from
 // where its axes put their values (each axis's ends at the plot's edges).
 // A line drawn reduced (far more points than pixel columns) draws some of
-// its points, in their order.
+// its points, in their order. Places drawn more than half the plot's size
+// out of it are not compared: the chart draws the parts of a line far out
+// of view along a box at least the plot's size out of it.
 QStringList drawn_off_their_axes(const CQvChart *chart, const Lines &lines)
 {
     QStringList off;
@@ -76,10 +78,16 @@ QStringList drawn_off_their_axes(const CQvChart *chart, const Lines &lines)
     const auto near = [](const QPointF &a, const QPointF &b) {
         return qAbs(a.x() - b.x()) <= 1 && qAbs(a.y() - b.y()) <= 1;
     };
+    const QRectF about = plot.adjusted(-plot.width() / 2, -plot.height() / 2, plot.width() / 2, plot.height() / 2);
     for (int i = 0; i < lines.size() && i < series.size(); ++i) {
-        const QVector<QPointF> drawn = series.at(i)->pointsVector();
+        const QVector<QPointF> all = series.at(i)->pointsVector();
+        QVector<QPointF> drawn;
+        for (const QPointF &point : all) {
+            if (about.contains(chart->chart()->mapToPosition(point, series.at(i))))
+                drawn << point;
+        }
         const QList<QPointF> &line = lines.at(i);
-        if (drawn.isEmpty() != line.isEmpty() || drawn.size() > line.size()) {
+        if (all.isEmpty() != line.isEmpty() || drawn.size() > line.size()) {
             off << QStringLiteral("line %1 drawn with %2 of %3 points").arg(i).arg(drawn.size()).arg(line.size());
             continue;
         }
