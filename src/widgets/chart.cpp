@@ -202,30 +202,129 @@ void set_axis_range(QValueAxis *axis, double min, double max)
 constexpr double k_least_units = 1.0 / (1 << 20);
 constexpr double k_most_units = 1 << 20;
 
+// The values a series draws where they are lie within a box of about a
+// million spans to either side of the axis (within the doubles); a line
+// beyond it runs along its edges (drawn_within), out of view but where its
+// values put it in view. A box is kept while it reaches a span past either
+// end of the axis and spans no more than four million of its spans: so
+// the chart's place of every value drawn, (value - min) * pixels / span,
+// stays finite, and far from the plot what its edges hold.
+constexpr double k_box_spans = 1 << 20;
+
 bool draws_apart(double lo, double hi)
 {
     const double units = hi - lo;
     return std::isfinite(units) && units >= k_least_units && std::max(std::fabs(lo), std::fabs(hi)) <= k_most_units * units;
 }
 
+bool box_holds(double low, double high, double min, double max)
+{
+    const double span = max - min;
+    return low <= std::max(min - span, -k_largest) && std::min(max + span, k_largest) <= high &&
+           high / 2 - low / 2 <= 2 * k_box_spans * span;
+}
+
+// The drawing draws min .. max apart and its box within finite units.
+bool draws_within(const CQvChart::SDrawing &drawing, double min, double max)
+{
+    const auto units = [&drawing](double v) { return std::ldexp(v - drawing.offset, drawing.scale); };
+    return draws_apart(units(min), units(max)) && std::isfinite(units(drawing.high) - units(drawing.low));
+}
+
 CQvChart::SDrawing drawing_of(double min, double max, const CQvChart::SDrawing &kept)
 {
     const double span = max - min;
-    if (!(span > 0) || !std::isfinite(span) || draws_apart(min, max))
+    if (!(span > 0) || !std::isfinite(span))
         return {};
+    CQvChart::SDrawing drawing = kept;
+    if (!box_holds(kept.low, kept.high, min, max)) {
+        drawing.low = std::max(min - k_box_spans * span, -k_largest);
+        drawing.high = std::min(max + k_box_spans * span, k_largest);
+    }
+    drawing.offset = 0;
+    drawing.scale = 0;
+    if (draws_within(drawing, min, max))
+        return drawing;
     if (kept.offset != 0 || kept.scale != 0) {
-        const double lo = std::ldexp(min - kept.offset, kept.scale);
-        const double hi = std::ldexp(max - kept.offset, kept.scale);
-        if (draws_apart(lo, hi) && hi - lo <= k_most_units)
-            return kept;
+        drawing.offset = kept.offset;
+        drawing.scale = kept.scale;
+        if (draws_within(drawing, min, max) &&
+            std::ldexp(max - kept.offset, kept.scale) - std::ldexp(min - kept.offset, kept.scale) <= k_most_units)
+            return drawing;
     }
     const int exponent = std::ilogb(span);
-    double offset = 0;
+    drawing.offset = 0;
+    drawing.scale = -exponent;
     if (std::max(std::fabs(min), std::fabs(max)) > k_most_units * span) {
         const double centre = min / 2 + max / 2;
-        offset = std::ldexp(std::round(std::ldexp(centre, -exponent)), exponent);
+        drawing.offset = std::ldexp(std::round(std::ldexp(centre, -exponent)), exponent);
     }
-    return {offset, -exponent};
+    return drawing;
+}
+
+// A point moved to the nearest place of the box (a NaN coordinate stays).
+QPointF moved_into(const QPointF &p, const CQvChart::SDrawing &x, const CQvChart::SDrawing &y)
+{
+    return QPointF(std::min(std::max(p.x(), x.low), x.high), std::min(std::max(p.y(), y.low), y.high));
+}
+
+bool outside(const QPointF &p, const CQvChart::SDrawing &x, const CQvChart::SDrawing &y)
+{
+    return p.x() < x.low || p.x() > x.high || p.y() < y.low || p.y() > y.high;
+}
+
+// The places, in their order from p to q, where the segment crosses the
+// lines of the box's edges, moved into the box. Worked out in halves of
+// the values, so that no difference overflows.
+void add_crossings(const QPointF &p, const QPointF &q, const CQvChart::SDrawing &x, const CQvChart::SDrawing &y,
+                   QVector<QPointF> *out)
+{
+    if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || !std::isfinite(q.x()) || !std::isfinite(q.y()))
+        return;
+    const auto at = [](double from, double to, double t) { return 2 * (from / 2 + t * (to / 2 - from / 2)); };
+    QPair<double, QPointF> cuts[4];
+    int count = 0;
+    const auto cut = [&](bool vertical, double line) {
+        const double from = vertical ? p.x() : p.y();
+        const double to = vertical ? q.x() : q.y();
+        if (!((from < line && to > line) || (from > line && to < line)))
+            return;
+        const double t = std::min(1.0, std::max(0.0, (line / 2 - from / 2) / (to / 2 - from / 2)));
+        const QPointF place = vertical ? QPointF(line, at(p.y(), q.y(), t)) : QPointF(at(p.x(), q.x(), t), line);
+        int i = count++;
+        for (; i > 0 && cuts[i - 1].first > t; --i)
+            cuts[i] = cuts[i - 1];
+        cuts[i] = {t, place};
+    };
+    cut(true, x.low);
+    cut(true, x.high);
+    cut(false, y.low);
+    cut(false, y.high);
+    for (int i = 0; i < count; ++i)
+        out->append(moved_into(cuts[i].second, x, y));
+}
+
+// The line through points as drawn within the box of the drawings x and y:
+// the line itself inside the box, beyond it the nearest places of the box
+// (each point, and each place where a segment crosses a line of the box's
+// edges, moved to the box). Between two such places the line drawn is
+// what its part between them becomes when every place of it is moved to
+// the box: it runs along the box's edges, never through the box.
+QVector<QPointF> drawn_within(const QVector<QPointF> &points, const CQvChart::SDrawing &x,
+                              const CQvChart::SDrawing &y)
+{
+    const auto beyond = [&x, &y](const QPointF &p) { return outside(p, x, y); };
+    if (std::none_of(points.begin(), points.end(), beyond))
+        return points;
+    QVector<QPointF> out;
+    out.reserve(points.size() + 16);
+    for (int i = 0; i < points.size(); ++i) {
+        const QPointF &p = points.at(i);
+        if (i > 0 && (beyond(p) || beyond(points.at(i - 1))))
+            add_crossings(points.at(i - 1), p, x, y, &out);
+        out.append(moved_into(p, x, y));
+    }
+    return out;
 }
 
 }  // namespace
@@ -853,6 +952,7 @@ void CQvChart::draw_series(int index)
                                         m_y_axis->max(), pixel_rows());
     else
         shown = reduce_points_per_pixel(points, m_x_axis->min(), m_x_axis->max(), columns, 0, 0, 0);
+    shown = drawn_within(shown, m_x_drawing, m_y_drawing);
     if (m_x_drawing.scale != 0 || m_y_drawing.scale != 0 || m_x_drawing.offset != 0 || m_y_drawing.offset != 0) {
         for (QPointF &point : shown)
             point = drawn(point);
@@ -1147,7 +1247,8 @@ void CQvChart::follow_range(QValueAxis *axis)
     const SDrawing wanted = drawing_of(axis->min(), axis->max(), current);
     set_axis_range(drawing, std::ldexp(axis->min() - wanted.offset, wanted.scale),
                    std::ldexp(axis->max() - wanted.offset, wanted.scale));
-    if (wanted.offset == current.offset && wanted.scale == current.scale)
+    if (wanted.offset == current.offset && wanted.scale == current.scale && wanted.low == current.low &&
+        wanted.high == current.high)
         return;
     current = wanted;
     for (int i = 0; i < m_series.size(); ++i)
@@ -1156,8 +1257,9 @@ void CQvChart::follow_range(QValueAxis *axis)
 
 QPointF CQvChart::drawn(const QPointF &value) const
 {
-    return QPointF(std::ldexp(value.x() - m_x_drawing.offset, m_x_drawing.scale),
-                   std::ldexp(value.y() - m_y_drawing.offset, m_y_drawing.scale));
+    const QPointF within = moved_into(value, m_x_drawing, m_y_drawing);
+    return QPointF(std::ldexp(within.x() - m_x_drawing.offset, m_x_drawing.scale),
+                   std::ldexp(within.y() - m_y_drawing.offset, m_y_drawing.scale));
 }
 
 QPointF CQvChart::value_of_drawn(const QPointF &drawn) const
@@ -1173,11 +1275,39 @@ QPointF CQvChart::position_of(const QPointF &value) const
     return m_chart->mapToPosition(drawn(value), m_series.first());
 }
 
-QPair<double, double> CQvChart::zoom_axis(QValueAxis *axis, double c, double factor, double lowest, double highest,
-                                          double home_span)
+QPair<double, double> CQvChart::range_bounds(const QValueAxis *axis) const
 {
-    const double lo = std::max(c - (c - axis->min()) * factor, lowest);
-    const double hi = std::min(c + (axis->max() - c) * factor, highest);
+    double lowest = -k_largest;
+    double highest = k_largest;
+    if (axis == m_y_axis) {
+        // The 32-bit values, unless the values shown lie beyond them: then
+        // no 32-bit limit could hold them.
+        if (!y_home_beyond_32_bits()) {
+            lowest = std::numeric_limits<qint32>::min();
+            highest = std::numeric_limits<qint32>::max();
+        }
+        if (m_y_cfg.limit_range) {
+            lowest = std::max(lowest, m_y_cfg.min);
+            highest = std::min(highest, m_y_cfg.max);
+        }
+    }
+    // A range beyond them (set from outside, or shown while the home range
+    // moved) goes no further beyond them, and may come back.
+    return {std::min(lowest, axis->min()), std::max(highest, axis->max())};
+}
+
+bool CQvChart::y_home_beyond_32_bits() const
+{
+    return m_y_home_min < std::numeric_limits<qint32>::min() || m_y_home_max > std::numeric_limits<qint32>::max();
+}
+
+QPair<double, double> CQvChart::zoom_axis(QValueAxis *axis, double c, double factor, double home_span)
+{
+    // Over the plot the value under the cursor lies in the range, and so
+    // within its bounds: the ends stay on either side of it.
+    const QPair<double, double> bounds = range_bounds(axis);
+    const double lo = std::max(c - (c - axis->min()) * factor, bounds.first);
+    const double hi = std::min(c + (axis->max() - c) * factor, bounds.second);
     // The smallest span a zoom in reaches: 0.00001, or for values closer
     // together than that the same part of their own span; never so small
     // that the axis could no longer be drawn. A zoom out stops short of a
@@ -1190,25 +1320,14 @@ QPair<double, double> CQvChart::zoom_axis(QValueAxis *axis, double c, double fac
 
 void CQvChart::zoom_horizontal(const QPointF &centre, double factor)
 {
-    zoom_axis(m_x_axis, centre.x(), factor, -k_largest, k_largest, m_x_home_max - m_x_home_min);
+    zoom_axis(m_x_axis, centre.x(), factor, m_x_home_max - m_x_home_min);
 }
 
 void CQvChart::zoom_vertical(const QPointF &centre, double factor)
 {
-    // A zoom stays within the 32-bit values, unless the values shown lie
-    // beyond them: then no 32-bit limit could hold them.
-    constexpr double int_lowest = std::numeric_limits<qint32>::min();
-    constexpr double int_highest = std::numeric_limits<qint32>::max();
-    const bool beyond = m_y_home_min < int_lowest || m_y_home_max > int_highest;
-    double lowest = beyond ? -k_largest : int_lowest;
-    double highest = beyond ? k_largest : int_highest;
-    if (m_y_cfg.limit_range) {
-        lowest = std::max(lowest, m_y_cfg.min);
-        highest = std::min(highest, m_y_cfg.max);
-    }
-    const QPair<double, double> asked =
-        zoom_axis(m_y_axis, centre.y(), factor, lowest, highest, m_y_home_max - m_y_home_min);
-    if (!beyond && asked.first == int_lowest && asked.second == int_highest)
+    const QPair<double, double> asked = zoom_axis(m_y_axis, centre.y(), factor, m_y_home_max - m_y_home_min);
+    if (!y_home_beyond_32_bits() && asked.first == std::numeric_limits<qint32>::min() &&
+        asked.second == std::numeric_limits<qint32>::max())
         CQvDialogSeam::information(this, QStringLiteral("Tips"), QStringLiteral("The chart has been maximized."),
                                    QMessageBox::Ok);
 }
@@ -1217,8 +1336,9 @@ void CQvChart::pan_axis(QValueAxis *axis, double share)
 {
     const double min = axis->min();
     const double max = axis->max();
+    const QPair<double, double> bounds = range_bounds(axis);
     double shift = share * (max - min);
-    shift = shift > 0 ? std::min(shift, k_largest - max) : std::max(shift, -k_largest - min);
+    shift = shift > 0 ? std::min(shift, bounds.second - max) : std::max(shift, bounds.first - min);
     if (shift != 0)
         show_range(axis, min + shift, max + shift);
 }

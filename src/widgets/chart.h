@@ -11,6 +11,8 @@
 #include <QVector>
 #include <QtCharts/QChartView>
 
+#include <limits>
+
 class QGraphicsLineItem;
 
 namespace QtCharts {
@@ -191,15 +193,20 @@ public:
     // hidden axes of their own that follow the shown ones: in units scaled
     // by a power of two where a span is too small for the chart's own
     // compare (it draws nothing on a span of 1e-12 or less), less an offset
-    // near the values where they lie far from 0 for their span.
+    // near the values where they lie far from 0 for their span. Values far
+    // out of view (beyond a box of about a million spans around the axes)
+    // are drawn at the box's nearest place, a line to them along the box.
     QPointF position_of(const QPointF &value) const;
     QPointF value_of_drawn(const QPointF &drawn) const;
 
-    // How the series draw a value on an axis: ldexp(value - offset, scale).
+    // How the series draw a value on an axis: ldexp(value - offset, scale),
+    // for values from low to high; a line beyond them runs along them.
     struct SDrawing
     {
         double offset = 0;
         int scale = 0;
+        double low = -std::numeric_limits<double>::max();
+        double high = std::numeric_limits<double>::max();
     };
 
     // Red cross-hair lines follow the cursor while true; false after
@@ -235,12 +242,17 @@ private:
     QPointF value_at(const QPointF &view_pos) const;
     void zoom_horizontal(const QPointF &centre, double factor);
     void zoom_vertical(const QPointF &centre, double factor);
-    // Zooms axis by factor around c, its ends kept within lowest .. highest,
+    // The ends within which every zoom and pan of axis keeps its range: the
+    // doubles; on the vertical axis the 32-bit values (unless its home range
+    // lies beyond them) and the limits of a y record that limits its range;
+    // widened to the axis's present range where that lies beyond them.
+    QPair<double, double> range_bounds(const QtCharts::QValueAxis *axis) const;
+    bool y_home_beyond_32_bits() const;
+    // Zooms axis by factor around c, its ends kept within range_bounds,
     // never to a span under the smallest zoom span of its home span nor to
     // one no double holds; returns the ends asked for.
-    QPair<double, double> zoom_axis(QtCharts::QValueAxis *axis, double c, double factor, double lowest,
-                                    double highest, double home_span);
-    // Moves axis by `share` of its span, its ends kept within the doubles.
+    QPair<double, double> zoom_axis(QtCharts::QValueAxis *axis, double c, double factor, double home_span);
+    // Moves axis by `share` of its span, its ends kept within range_bounds.
     void pan_axis(QtCharts::QValueAxis *axis, double share);
     // A range the axis took from outside: made drawable where it is not, or
     // taken again where the axis kept an old end.

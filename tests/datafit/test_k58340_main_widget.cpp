@@ -61,7 +61,9 @@ const QList<QList<double>> sample_rows = {
 // The points of the lines that the chart draws more than a pixel away from
 // where its axes put their values (each axis's ends at the plot's edges).
 // A line drawn reduced (far more points than pixel columns) draws some of
-// its points, in their order.
+// its points, in their order. Places drawn more than half the plot's size
+// out of it are not compared: the chart draws the parts of a line far out
+// of view along a box at least the plot's size out of it.
 QStringList drawn_off_their_axes(const CQvChart *chart, const Lines &lines)
 {
     QStringList off;
@@ -76,10 +78,16 @@ QStringList drawn_off_their_axes(const CQvChart *chart, const Lines &lines)
     const auto near = [](const QPointF &a, const QPointF &b) {
         return qAbs(a.x() - b.x()) <= 1 && qAbs(a.y() - b.y()) <= 1;
     };
+    const QRectF about = plot.adjusted(-plot.width() / 2, -plot.height() / 2, plot.width() / 2, plot.height() / 2);
     for (int i = 0; i < lines.size() && i < series.size(); ++i) {
-        const QVector<QPointF> drawn = series.at(i)->pointsVector();
+        const QVector<QPointF> all = series.at(i)->pointsVector();
+        QVector<QPointF> drawn;
+        for (const QPointF &point : all) {
+            if (about.contains(chart->chart()->mapToPosition(point, series.at(i))))
+                drawn << point;
+        }
         const QList<QPointF> &line = lines.at(i);
-        if (drawn.isEmpty() != line.isEmpty() || drawn.size() > line.size()) {
+        if (all.isEmpty() != line.isEmpty() || drawn.size() > line.size()) {
             off << QStringLiteral("line %1 drawn with %2 of %3 points").arg(i).arg(drawn.size()).arg(line.size());
             continue;
         }
@@ -240,6 +248,8 @@ private slots:
     void the_wheel_out_to_the_largest_doubles_keeps_short_labels();
     void home_after_a_wheel_gives_the_x_labels_of_home_data();
     void home_after_a_wheel_gives_the_x_labels_of_home();
+    void a_line_to_a_point_out_of_view_is_drawn_to_the_plot_s_edge_data();
+    void a_line_to_a_point_out_of_view_is_drawn_to_the_plot_s_edge();
 
 private:
     void load_sample();
@@ -2119,6 +2129,108 @@ void TestK58340MainWidget::actions_during_import_and_generate_leave_chart_and_ta
     QTRY_VERIFY_WITH_TIMEOUT(!data->chart_pending(), 60000);
     QCOMPARE(without_empty_lines(handed_on), lines);
     QCOMPARE(without_empty_lines(m_page->shown_lines()), shown);
+}
+
+void TestK58340MainWidget::a_line_to_a_point_out_of_view_is_drawn_to_the_plot_s_edge_data()
+{
+    // The table ("X|Y0" rows), then what the engineer does over the plot:
+    // "right click", "wheel out", "drag up".
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("actions");
+    QStringList zigzag;
+    for (int i = 0; i < 11; ++i)
+        zigzag << QStringLiteral("%1|%2").arg(i).arg(i % 2 == 0 ? 1e307 : 1.1e308, 0, 'g', 17);
+    QTest::newRow("through 0 to both largest doubles, as typed")
+        << QStringList{"0|-1e308", "1|0", "2|1e308"} << QStringList();
+    QTest::newRow("up to 1.1e308, right click, wheel out, drag up") << zigzag << QStringList{"right click", "wheel out", "drag up"};
+}
+
+// Where a line leaves the plot for a point out of view, it is drawn up to
+// the plot's edge, at the place its values give. A point whose distance
+// from the axis's lower end overflows a double (1e308 over an axis from
+// -9e307) was taken by the chart as lying at infinity, and the line to it
+// was not drawn at all.
+void TestK58340MainWidget::a_line_to_a_point_out_of_view_is_drawn_to_the_plot_s_edge()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, actions);
+    CQvChart *chart = m_page->chart_view();
+    chart->crosshair_enabled = false;  // red lines of its own
+    load_rows(rows);
+    const QPoint centre = chart->chart()->plotArea().center().toPoint();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(chart, &enter);
+    for (const QString &action : qAsConst(actions)) {
+        if (action == QLatin1String("right click")) {
+            right_click_on_plot();
+        } else if (action == QLatin1String("wheel out")) {
+            QWheelEvent wheel(centre, chart->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(chart->viewport(), &wheel);
+        } else {
+            QMouseEvent press(QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(chart->viewport(), &press);
+            QMouseEvent move(QEvent::MouseMove, centre - QPoint(0, 150), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(chart->viewport(), &move);
+            QMouseEvent release(QEvent::MouseButtonRelease, centre - QPoint(0, 150), Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
+            QCoreApplication::sendEvent(chart->viewport(), &release);
+        }
+    }
+    for (int turn = 0; turn < 4; ++turn)
+        QCoreApplication::processEvents();
+
+    // The place of a value on the plot, worked out in long double (the
+    // values' distances overflow a double).
+    const QRectF plot = chart->chart()->plotArea();
+    const QValueAxis *x = chart->x_axis();
+    const QValueAxis *y = chart->y_axis();
+    const auto place = [&](long double vx, long double vy) {
+        const long double px = plot.left() + (vx - x->min()) / ((long double)x->max() - x->min()) * plot.width();
+        const long double py = plot.bottom() - (vy - y->min()) / ((long double)y->max() - y->min()) * plot.height();
+        return QPointF(double(px), double(py));
+    };
+    const QImage image = chart->viewport()->grab().toImage();
+    const auto red_near = [&image](const QPoint &at) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            for (int dy = -1; dy <= 1; ++dy) {
+                const QColor c = image.pixelColor(at + QPoint(dx, dy));
+                if (c.red() > 200 && c.green() < 90 && c.blue() < 90)
+                    return true;
+            }
+        }
+        return false;
+    };
+    const QList<QPointF> line = m_page->shown_lines().value(0);
+    QVERIFY(line.size() >= 2);
+    const QRectF inside = plot.adjusted(4, 4, -4, -4);
+    QStringList missing;
+    int looked = 0;
+    for (int i = 1; i < line.size(); ++i) {
+        for (int k = 1; k < 20; ++k) {
+            const long double t = k / 20.0L;
+            const long double vx = line.at(i - 1).x() + t * ((long double)line.at(i).x() - line.at(i - 1).x());
+            const long double vy = line.at(i - 1).y() + t * ((long double)line.at(i).y() - line.at(i - 1).y());
+            const QPointF at = place(vx, vy);
+            if (!inside.contains(at))
+                continue;
+            ++looked;
+            if (!red_near(at.toPoint()))
+                missing << QStringLiteral("(%1, %2) at (%3, %4)")
+                               .arg(double(vx))
+                               .arg(double(vy), 0, 'g', 6)
+                               .arg(at.x())
+                               .arg(at.y());
+        }
+    }
+    QVERIFY(looked > 0);
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("y %1 .. %2, %3 of %4 places of the line not drawn: %5")
+                                               .arg(y->min(), 0, 'g', 6)
+                                               .arg(y->max(), 0, 'g', 6)
+                                               .arg(missing.size())
+                                               .arg(looked)
+                                               .arg(missing.mid(0, 4).join(QStringLiteral("; ")))));
 }
 
 QTEST_MAIN(TestK58340MainWidget)

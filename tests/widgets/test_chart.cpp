@@ -13,6 +13,7 @@
 #include <QtCharts/QValueAxis>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -167,6 +168,12 @@ private slots:
     void reduce_per_pixel_data();
     void reduce_per_pixel();
     void rebuild_points();
+    void the_wheel_after_a_drag_past_the_32_bit_values_zooms_at_the_cursor_data();
+    void the_wheel_after_a_drag_past_the_32_bit_values_zooms_at_the_cursor();
+    void drags_and_the_wheel_keep_within_the_same_bounds_data();
+    void drags_and_the_wheel_keep_within_the_same_bounds();
+    void a_line_far_out_of_view_is_drawn_where_its_values_put_it_data();
+    void a_line_far_out_of_view_is_drawn_where_its_values_put_it();
 };
 
 void TestChart::series_colours_and_pens()
@@ -918,6 +925,227 @@ void TestChart::rebuild_points()
     chart->set_refresh_enabled(false);
     chart->rebuild_points({{QPointF(0, 9)}});
     QCOMPARE(chart->series_list().at(0)->count(), 2);
+}
+
+void TestChart::the_wheel_after_a_drag_past_the_32_bit_values_zooms_at_the_cursor_data()
+{
+    // The values drawn (within the 32-bit values), how far the plot is
+    // dragged (pixels down, each drag), how many drags, then the wheel's
+    // turn (in when positive).
+    QTest::addColumn<QVector<QPointF>>("points");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("drags");
+    QTest::addColumn<int>("turn");
+    const QVector<QPointF> high = line({0, 1.9e9});
+    const QVector<QPointF> low = line({-1.9e9, 0});
+    QTest::newRow("up to 1.9e9, dragged down across the top, wheel out") << high << 100 << 2 << -120;
+    QTest::newRow("up to 1.9e9, dragged down past the top, wheel out") << high << 100 << 6 << -120;
+    QTest::newRow("up to 1.9e9, dragged down past the top, wheel in") << high << 100 << 6 << 120;
+    QTest::newRow("from -1.9e9, dragged up past the bottom, wheel out") << low << -100 << 6 << -120;
+    QTest::newRow("from -1.9e9, dragged up past the bottom, wheel in") << low << -100 << 6 << 120;
+}
+
+// A drag moves the vertical range wherever the engineer takes it, and the
+// wheel then zooms that range around the value under the cursor: a wheel
+// out never narrows it, a wheel in narrows it, and neither moves the value
+// under the cursor out of it. Dragged past the 32-bit values (values up to
+// 1.9e9), a wheel out narrowed the range to a sliver below 2147483647 or
+// did nothing, and a wheel in did nothing.
+void TestChart::the_wheel_after_a_drag_past_the_32_bit_values_zooms_at_the_cursor()
+{
+    QFETCH(QVector<QPointF>, points);
+    QFETCH(int, step);
+    QFETCH(int, drags);
+    QFETCH(int, turn);
+    SDialogRecorder dialogs;
+    auto chart = make_chart(SFlags(), {"a"});
+    chart->set_points(QVector<QVector<QPointF>>{points});
+    right_click(*chart);
+    const QPoint centre = plot_centre(*chart);
+    for (int i = 0; i < drags; ++i)
+        drag(*chart, centre, QPoint(0, step));
+    chart->set_mouse_inside(true);
+    const QValueAxis *y = chart->y_axis();
+    const double min = y->min();
+    const double max = y->max();
+    const QRectF plot = chart->chart()->plotArea();
+    const double under = max - (centre.y() - plot.top()) / plot.height() * (max - min);
+    wheel(*chart, turn, centre);
+    const QString ranges = QStringLiteral("%1 .. %2 -> %3 .. %4")
+                               .arg(min, 0, 'g', 12)
+                               .arg(max, 0, 'g', 12)
+                               .arg(y->min(), 0, 'g', 12)
+                               .arg(y->max(), 0, 'g', 12);
+    QVERIFY2(y->min() <= under && under <= y->max(), qPrintable(ranges));
+    if (turn < 0)
+        QVERIFY2(y->max() - y->min() > max - min, qPrintable(ranges));
+    else
+        QVERIFY2(y->max() - y->min() < max - min, qPrintable(ranges));
+}
+
+void TestChart::drags_and_the_wheel_keep_within_the_same_bounds_data()
+{
+    // The y record (from, to, its range limited), the values drawn, what
+    // the engineer does over the plot's centre ("down", "up": a drag of
+    // 100 pixels; "out", "in": a wheel notch), and the bounds that every
+    // range the chart takes keeps within.
+    QTest::addColumn<QVector<double>>("record");
+    QTest::addColumn<bool>("limit");
+    QTest::addColumn<QVector<QPointF>>("points");
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<double>("lowest");
+    QTest::addColumn<double>("highest");
+    constexpr double int_lowest = std::numeric_limits<qint32>::min();
+    constexpr double int_highest = std::numeric_limits<qint32>::max();
+    const QStringList far_down{"down", "down", "down", "down", "down", "down", "out", "in", "out"};
+    const QStringList far_up{"up", "up", "up", "up", "up", "up", "out", "in", "out"};
+    QTest::newRow("values up to 1.9e9, dragged down past the 32-bit values")
+        << QVector<double>{0, 100} << false << line({0, 1.9e9}) << far_down << int_lowest << int_highest;
+    QTest::newRow("values from -1.9e9, dragged up past the 32-bit values")
+        << QVector<double>{0, 100} << false << line({-1.9e9, 0}) << far_up << int_lowest << int_highest;
+    QTest::newRow("a limited range, dragged down past its top")
+        << QVector<double>{0, 100} << true << line({10, 50}) << far_down << 0.0 << 100.0;
+    QTest::newRow("a limited range, dragged up past its bottom")
+        << QVector<double>{0, 100} << true << line({50, 90}) << far_up << 0.0 << 100.0;
+    // The record's range stays shown while the values give a home range
+    // within the 32-bit values: the wheel never narrows it to them.
+    QTest::newRow("a record beyond the 32-bit values, values within them")
+        << QVector<double>{0, 5e9} << false << line({0, 100}) << QStringList{"out", "down", "up", "up", "up", "out"}
+        << int_lowest << 5e9;
+}
+
+// Every zoom and pan of the vertical axis keeps its range within one set of
+// bounds: the 32-bit values while the home range lies within them, the
+// record's limits where it limits the range, or as far beyond them as the
+// range already was. A wheel out never narrows the range, a wheel in
+// narrows it, and the value under the cursor stays in view. A drag went
+// past the bounds the wheel keeps to (and the wheel then narrowed the range
+// to them, or did nothing); the wheel narrowed a record's range beyond the
+// 32-bit values to them.
+void TestChart::drags_and_the_wheel_keep_within_the_same_bounds()
+{
+    QFETCH(QVector<double>, record);
+    QFETCH(bool, limit);
+    QFETCH(QVector<QPointF>, points);
+    QFETCH(QStringList, actions);
+    QFETCH(double, lowest);
+    QFETCH(double, highest);
+    SDialogRecorder dialogs;
+    auto chart = make_chart(SFlags(), {"a"}, axis_cfg(0, 100), axis_cfg(record.at(0), record.at(1), "%.1f", limit));
+    chart->set_points(QVector<QVector<QPointF>>{points});
+    if (record.at(1) <= 100)
+        right_click(*chart);
+    chart->set_mouse_inside(true);
+    const QPoint centre = plot_centre(*chart);
+    const QValueAxis *y = chart->y_axis();
+    for (const QString &action : qAsConst(actions)) {
+        const double min = y->min();
+        const double max = y->max();
+        const QRectF plot = chart->chart()->plotArea();
+        const double under = max - (centre.y() - plot.top()) / plot.height() * (max - min);
+        if (action == QLatin1String("down") || action == QLatin1String("up"))
+            drag(*chart, centre, QPoint(0, action == QLatin1String("down") ? 100 : -100));
+        else
+            wheel(*chart, action == QLatin1String("in") ? 120 : -120, centre);
+        const QString step = QStringLiteral("%1: %2 .. %3 -> %4 .. %5")
+                                 .arg(action)
+                                 .arg(min, 0, 'g', 12)
+                                 .arg(max, 0, 'g', 12)
+                                 .arg(y->min(), 0, 'g', 12)
+                                 .arg(y->max(), 0, 'g', 12);
+        QVERIFY2(lowest <= y->min() && y->max() <= highest, qPrintable(step));
+        if (action == QLatin1String("out") || action == QLatin1String("in")) {
+            QVERIFY2(y->min() <= under && under <= y->max(), qPrintable(step));
+            if (action == QLatin1String("out"))
+                QVERIFY2(y->max() - y->min() >= max - min, qPrintable(step));
+            else
+                QVERIFY2(y->max() - y->min() < max - min, qPrintable(step));
+        }
+    }
+}
+
+void TestChart::a_line_far_out_of_view_is_drawn_where_its_values_put_it_data()
+{
+    // The line's points, the ranges shown (x from, to, y from, to), and the
+    // part of it in view, from one value to another (none: nothing of it
+    // is in view).
+    QTest::addColumn<QVector<QPointF>>("points");
+    QTest::addColumn<QVector<double>>("view");
+    QTest::addColumn<QVector<QPointF>>("in_view");
+    const QVector<double> around_0{-1, 1, -1, 1};
+    QTest::newRow("from the middle to both largest doubles")
+        << QVector<QPointF>{{0, 0}, {1e308, 1e308}} << around_0 << QVector<QPointF>{{0, 0}, {1, 1}};
+    QTest::newRow("through the view, from the least doubles to the largest")
+        << QVector<QPointF>{{0, -1e308}, {0.5, 1e308}} << around_0 << QVector<QPointF>{{0.25, -1}, {0.25, 1}};
+    QTest::newRow("across the view, from x -1e308 to 1e308")
+        << QVector<QPointF>{{-1e308, 0.5}, {1e308, 0.5}} << around_0 << QVector<QPointF>{{-1, 0.5}, {1, 0.5}};
+    QTest::newRow("from the middle of a view of 2e-10 to 1e300")
+        << QVector<QPointF>{{0, 0}, {1e300, 1e300}} << QVector<double>{-1e-10, 1e-10, -1e-10, 1e-10}
+        << QVector<QPointF>{{0, 0}, {1e-10, 1e-10}};
+    // Beyond the view above it, then beyond it to its right: the line
+    // passes far from the view, and nothing of it is drawn there.
+    QTest::newRow("round the view's corner, far from it")
+        << QVector<QPointF>{{-0.5, 1e308}, {1e308, -0.5}, {1e308, -1e308}, {-0.5, -1e308}} << around_0
+        << QVector<QPointF>();
+}
+
+// Where a line runs far out of view, the chart draws what its values put
+// in view, and nothing else: a point whose place on the plot overflows a
+// double (the span times a million pixels, or its distance from an axis's
+// end) took the line to it out of the drawing.
+void TestChart::a_line_far_out_of_view_is_drawn_where_its_values_put_it()
+{
+    QFETCH(QVector<QPointF>, points);
+    QFETCH(QVector<double>, view);
+    QFETCH(QVector<QPointF>, in_view);
+    auto chart = make_chart(SFlags(), {"a"});
+    chart->set_points(QVector<QVector<QPointF>>{points});
+    chart->show_range(chart->x_axis(), view.at(0), view.at(1));
+    chart->show_range(chart->y_axis(), view.at(2), view.at(3));
+    QCOMPARE(range_of(chart->x_axis()), qMakePair(view.at(0), view.at(1)));
+    QCOMPARE(range_of(chart->y_axis()), qMakePair(view.at(2), view.at(3)));
+    const QRectF plot = chart->chart()->plotArea();
+    const auto place = [&](const QPointF &v) {
+        return QPointF(plot.left() + (v.x() / 2 - view.at(0) / 2) / (view.at(1) / 2 - view.at(0) / 2) * plot.width(),
+                       plot.bottom() - (v.y() / 2 - view.at(2) / 2) / (view.at(3) / 2 - view.at(2) / 2) * plot.height());
+    };
+    const QImage image = chart->viewport()->grab().toImage();
+    const auto red = [&image](const QPoint &at) {
+        const QColor c = image.pixelColor(at);
+        return c.red() > 150 && c.green() < 120 && c.blue() < 120;
+    };
+    // Along the part in view (but its ends, under the plot's edges): the
+    // line within two pixels of each place.
+    QStringList missing;
+    const QPointF from = in_view.isEmpty() ? QPointF() : place(in_view.first());
+    const QPointF to = in_view.isEmpty() ? QPointF() : place(in_view.last());
+    for (int k = 1; k < 20 && !in_view.isEmpty(); ++k) {
+        const QPointF at = from + (to - from) * (k / 20.0);
+        bool found = false;
+        for (int dx = -2; dx <= 2; ++dx)
+            for (int dy = -2; dy <= 2; ++dy)
+                found = found || red(at.toPoint() + QPoint(dx, dy));
+        if (!found)
+            missing << QStringLiteral("(%1, %2)").arg(at.x()).arg(at.y());
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not drawn at ") + missing.join(QStringLiteral(", "))));
+    // Nowhere else in the plot.
+    const auto distance = [&from, &to](const QPointF &p) {
+        const QPointF d = to - from;
+        const double length = std::hypot(d.x(), d.y());
+        const double t = std::clamp(QPointF::dotProduct(p - from, d) / (length * length), 0.0, 1.0);
+        return std::hypot(p.x() - from.x() - t * d.x(), p.y() - from.y() - t * d.y());
+    };
+    const QRect inside = plot.adjusted(3, 3, -3, -3).toRect();
+    QStringList stray;
+    for (int px = inside.left(); px <= inside.right(); ++px) {
+        for (int py = inside.top(); py <= inside.bottom(); ++py) {
+            const QPoint at(px, py);
+            if (red(at) && (in_view.isEmpty() || distance(at) > 4) && stray.size() < 4)
+                stray << QStringLiteral("(%1, %2)").arg(px).arg(py);
+        }
+    }
+    QVERIFY2(stray.isEmpty(), qPrintable(QStringLiteral("drawn at ") + stray.join(QStringLiteral(", "))));
 }
 
 QTEST_MAIN(TestChart)
