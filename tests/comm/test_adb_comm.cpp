@@ -1146,6 +1146,51 @@ private slots:
         QVERIFY(log->records().contains(QStringLiteral("2|0|Cannot support more then one adb device.")));
     }
 
+    // adb refuses the shell while a second device is there whose serial the
+    // device list does not take. A match whose shell never ran is no
+    // match: the device is not reported found, or the link finds it again
+    // once the second device is gone.
+    void a_match_whose_shell_did_not_start_is_not_kept_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::newRow("an emulator") << "emulator-5554\tdevice";
+        QTest::newRow("a device paired over the network") << "adb-R58M-x1Yz._adb-tls-connect._tcp\tdevice";
+    }
+
+    void a_match_whose_shell_did_not_start_is_not_kept()
+    {
+        QFETCH(QString, second);
+        device->set_devices({k_usb_serial + QStringLiteral("\tdevice"), second});
+        auto adb = link();
+        SQvAnswerLog answers;
+        answers.watch(adb.get());
+        QVERIFY(adb->log_in());
+        const bool reported_found =
+            !answers.answers.isEmpty() && answers.answers.last().plug == 1 && answers.answers.last().ok == 1;
+
+        // The second device goes; the engineer's next requests and the
+        // link's log-ins, as the plug watch makes them.
+        device->set_devices({k_usb_serial + QStringLiteral("\tdevice")});
+        const quint8 address = 0x10;
+        device->set_registers(0x10, QByteArray::fromHex("5a"));
+        QString messages;
+        bool read = false;
+        for (int attempt = 0; attempt < 3 && !read; ++attempt) {
+            adb->log_out(false);
+            adb->log_in();
+            const SQvAdbRxParam *rx = adb->read_regs(1, 1, 1, &address, 500);
+            messages += rx->message + QLatin1Char(';');
+            read = rx->ok == 1 && rx_bytes(rx) == QByteArray::fromHex("5a");
+        }
+        QVERIFY2(read || !reported_found,
+                 qPrintable(QStringLiteral("found at first: %1; reads after: %2; matched %3, access path \"%4\"")
+                                .arg(reported_found)
+                                .arg(messages)
+                                .arg(adb->matched())
+                                .arg(adb->access_path())));
+        QVERIFY2(read, qPrintable(messages));
+    }
+
     void log_in_from_another_thread()
     {
         auto adb = link();
