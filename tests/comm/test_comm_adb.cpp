@@ -277,6 +277,47 @@ private slots:
         QCOMPARE(device->commands().contains(QStringLiteral("push %1 /data/local/tmp").arg(local)), event == 1);
     }
 
+    // An address wider than the 32 bits a step carries cannot be put in
+    // its bytes as it is: a request at such a width reaches the register
+    // it names, or fails; it never reaches another and ends ok.
+    void addresses_wider_than_a_word_reach_their_register_or_fail_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("addr_bytes");
+        QTest::newRow("write at 5-byte addresses") << "write" << 5;
+        QTest::newRow("write at 8-byte addresses") << "write" << 8;
+        QTest::newRow("read at 5-byte addresses") << "read" << 5;
+        QTest::newRow("read at 6-byte addresses") << "read" << 6;
+        QTest::newRow("list read at 5-byte addresses") << "list" << 5;
+    }
+
+    void addresses_wider_than_a_word_reach_their_register_or_fail()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, addr_bytes);
+        connect_adb();
+        device->set_registers(0x10, QByteArray::fromHex("77"));
+        SQvCommStep step = register_step(kind == QLatin1String("write") ? QV_STEP_WRITE_REGS : QV_STEP_READ_REGS,
+                                         0x10, 1, quint8(addr_bytes), 1);
+        if (kind == QLatin1String("write")) {
+            step.data = {0x5A};
+        } else if (kind == QLatin1String("list")) {
+            step.kind = QV_STEP_READ_LIST;
+            step.count = 0;
+            step.entry_count = 1;
+            step.entries = {SQvRegListEntry{1, 0x10}};
+        }
+        // Big-endian addresses, as the node reads them.
+        const SQvProbeEnd end = run({step}, {{"addr_endian", quint16(1)}});
+        const QString said = QStringLiteral("%1 | %2").arg(end.answer.message, device->shell_lines().join(" / "));
+        if (!end.ok)
+            return;
+        if (kind == QLatin1String("write"))
+            QVERIFY2(device->registers(0x10, 1) == QByteArray::fromHex("5a"), qPrintable(said));
+        else
+            QVERIFY2(words_of(end.answer) == QList<quint32>{0x77}, qPrintable(said));
+    }
+
     void requests_beyond_the_buffers_are_refused_data()
     {
         QTest::addColumn<int>("kind");
