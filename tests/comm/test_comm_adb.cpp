@@ -318,6 +318,56 @@ private slots:
             QVERIFY2(words_of(end.answer) == QList<quint32>{0x77}, qPrintable(said));
     }
 
+    // A register wider than the 32-bit word a step carries: a write puts
+    // the word in the register's low bytes and zeros above, or fails; a
+    // read that ends ok gives the register's value, never a fold of its
+    // bytes into a word.
+    void registers_wider_than_a_word_hold_their_value_or_fail_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("data_bytes");
+        QTest::addColumn<quint16>("data_endian");
+        QTest::addColumn<QByteArray>("chip");  // the register's bytes: before a write, or read
+        QTest::addColumn<QByteArray>("sound");  // the bytes a sound write leaves
+        QTest::newRow("write of 5 bytes, big endian")
+            << "write" << 5 << quint16(1) << QByteArray(5, '\0') << QByteArray::fromHex("0011223344");
+        QTest::newRow("write of 8 bytes, little endian")
+            << "write" << 8 << quint16(0) << QByteArray(8, '\0') << QByteArray::fromHex("4433221100000000");
+        QTest::newRow("read of 5 bytes holding 2^32, big endian")
+            << "read" << 5 << quint16(1) << QByteArray::fromHex("0100000000") << QByteArray();
+        QTest::newRow("read of 8 bytes holding 2^32 + 1, little endian")
+            << "read" << 8 << quint16(0) << QByteArray::fromHex("0100000001000000") << QByteArray();
+    }
+
+    void registers_wider_than_a_word_hold_their_value_or_fail()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, data_bytes);
+        QFETCH(quint16, data_endian);
+        QFETCH(QByteArray, chip);
+        QFETCH(QByteArray, sound);
+        connect_adb();
+        device->set_registers(quint64(0x10) * quint64(data_bytes), chip);
+        const bool write = kind == QLatin1String("write");
+        SQvCommStep step =
+            register_step(write ? QV_STEP_WRITE_REGS : QV_STEP_READ_REGS, 0x10, 1, 1, quint8(data_bytes));
+        if (write)
+            step.data = {0x11223344};
+        const SQvProbeEnd end = run({step}, {{"data_endian", data_endian}});
+        const QByteArray held = device->registers(quint64(0x10) * quint64(data_bytes), data_bytes);
+        const QString said = QStringLiteral("%1 | words %2 | chip %3")
+                                 .arg(end.answer.message)
+                                 .arg(words_of(end.answer).isEmpty() ? QString()
+                                                                     : QString::number(words_of(end.answer).at(0), 16))
+                                 .arg(QString::fromLatin1(held.toHex()));
+        if (write) {
+            QVERIFY2(held == sound || held == chip, qPrintable(said));
+            QVERIFY2(!end.ok || held == sound, qPrintable(said));
+        } else {
+            QVERIFY2(!end.ok, qPrintable(said));
+        }
+    }
+
     void requests_beyond_the_buffers_are_refused_data()
     {
         QTest::addColumn<int>("kind");
