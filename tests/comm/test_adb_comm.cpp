@@ -280,6 +280,13 @@ private slots:
         QTest::newRow("a fifth value without its comma")
             << QByteArray("0x01,0x02,0x03,0x04,0x05\n") << false << 3 << QByteArray();
         QTest::newRow("only a value of one digit") << QByteArray("0x5,\n") << false << 3 << QByteArray();
+        // Nor is an item cut or garbled out of the form the node prints.
+        QTest::newRow("an item without its 0x among five")
+            << QByteArray("0x01,0x02,03,0x04,0x05,\n") << false << 3 << QByteArray();
+        QTest::newRow("an item cut to x02 among five")
+            << QByteArray("0x01,x02,0x03,0x04,0x05,\n") << false << 3 << QByteArray();
+        QTest::newRow("an item written 0X among five")
+            << QByteArray("0x01,0X02,0x03,0x04,0x05,\n") << false << 3 << QByteArray();
     }
 
     void read_answers()
