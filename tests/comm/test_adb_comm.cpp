@@ -601,6 +601,11 @@ private slots:
         QVERIFY(adb);
         if (adsp)
             QVERIFY(set(adb.get(), {{"call_cmd", "regtool"}, {"type", "ADSP"}}));
+        if (operation == 2) {
+            // A list read goes out only with operation codes.
+            device->set_option(QStringLiteral("rw_flag"), QStringLiteral("1"));
+            QVERIFY(set(adb.get(), {{"rw_flag", "TRUE"}}));
+        }
         SQvAnswerLog answers;
         answers.watch(adb.get());
         device->set_option(QStringLiteral("unplug"), QStringLiteral("1"));
