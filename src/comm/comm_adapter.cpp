@@ -350,6 +350,9 @@ SQvCommRxParam *CQvCommAdapter::operate_regs(SQvRegBaseParam *p_request, QvAdapt
     // buffers are filled as far as the request says.
     const quint32 type = m_comm_type.load();
     if (!CQvRequestFit::fits(int(type), *request)) {
+        const QString width = CQvRequestFit::width_problem(*request);
+        if (!width.isEmpty())
+            log(QStringLiteral("Register request refused: %1.").arg(width), EQvLogType::Error, true);
         m_rx_param.message = k_invalid_args;
         return fail();
     }

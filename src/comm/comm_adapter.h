@@ -50,7 +50,9 @@ class CQvWinDriverComm;
 //   "WIN" 5            driver bridge for register reads and writes, global
 //                      and SoC commands as pass-through requests; boot
 //                      commands fail
-// Register requests of more than 255 registers are refused ("Invalid args").
+// Register requests of more than 255 registers, or whose address (or, in
+// word mode, register) is wider than the 4 bytes of a 32-bit number, are
+// refused ("Invalid args"; a width refused is logged with its reason).
 //
 // The adapter lives in a thread of its own. The queue calls it directly from
 // the communication thread for short jobs, log-in, log-out and interface
