@@ -317,7 +317,15 @@ bool CQvCommAdapter::set_comm_param(QMap<QString, QString> *params)
 {
     if (params != nullptr && m_comm_type.load() == ADB) {
         QMutexLocker locker(&m_lock);
-        return m_adb_comm->set_comm_param(params);
+        const auto target = [this]() {
+            return QStringList{m_adb_comm->access_path(), m_adb_comm->call_cmd(),
+                               QString::number(m_adb_comm->type())};
+        };
+        const QStringList before = target();
+        const bool done = m_adb_comm->set_comm_param(params);
+        if (target() != before)
+            ++m_target_changes;
+        return done;
     }
     if (params == nullptr || !usb_interface())
         return false;
