@@ -634,6 +634,16 @@ bool CQvAdbComm::setup_access_path()
 QString CQvAdbComm::register_command(int operation, quint8 addr_bytes, quint8 data_bytes, quint32 count,
                                      const QByteArray &addr, const QByteArray &body)
 {
+    // Without operation codes the node tells a read from a write by the
+    // length of the line alone, and a list read's table may be as long as
+    // a write's address and data: the node would write it.
+    if (operation == OP_LIST && !m_rw_flag) {
+        log(QStringLiteral("A list read needs operation codes on the register lines (rw_flag): without them the "
+                           "node may take it for a write. Not sent."),
+            EQvLogType::Error, true);
+        m_result = INVALID_ARGS;
+        return QString();
+    }
     QStringList items{m_call_cmd};
     if (m_rw_flag)
         items << hex(static_cast<quint32>(operation));
@@ -675,6 +685,8 @@ SQvAdbRxParam *CQvAdbComm::operate(int operation, quint8 addr_bytes, quint8 data
         answer(MORE_DEVICES);
         return &m_rx_param;
     }
+    if (m_lost)
+        return &m_rx_param;
     // Moved over to the wireless device, the link has the node's folder
     // only when it found it there.
     if (m_access_path.isEmpty() && m_type != k_adsp) {
@@ -873,6 +885,15 @@ bool CQvAdbComm::match_device(const QString &serial)
 {
     if (!shell_running())
         open_shell();
+    // A device whose shell did not start (adb refuses it, say, while a
+    // device it lists and the link does not take is there) is no match: no
+    // request could reach it, and the next log-in looks again.
+    if (!shell_running()) {
+        log(QStringLiteral("Failed to open an adb shell on device %1: not matched.").arg(serial), EQvLogType::Error,
+            false);
+        close_shell();
+        return false;
+    }
     m_adb_mode.store(0);
     m_device = serial;
     m_matched = true;
@@ -906,6 +927,11 @@ bool CQvAdbComm::check_device()
         close_shell();
         log(QStringLiteral("Lost adb device."), EQvLogType::Info, false);
         open_shell();
+        // The device moved to has no shell: it is lost as well.
+        if (!shell_running()) {
+            lost_device();
+            return true;
+        }
         m_matched = true;
         setup_access_path();
         log(QStringLiteral("Matched to adb device: %1.").arg(m_device), EQvLogType::Info, false);

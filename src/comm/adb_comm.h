@@ -96,7 +96,10 @@ public:
     // Register operations. addr holds addr_bytes address bytes, data the
     // data_bytes x count bytes of a write, entries entry_count rows of one
     // count byte followed by addr_bytes address bytes. The time-out is not
-    // used: the waits are the link's own. Answers at most 1024 bytes.
+    // used: the waits are the link's own. Answers at most 1024 bytes. A
+    // list read needs operation codes ("rw_flag"): without them the node
+    // cannot tell its table from a write, and it is refused ("Adb invalid
+    // args") before it reaches the device.
     SQvAdbRxParam *read_regs(quint8 addr_bytes, quint8 data_bytes, quint32 count, const quint8 *addr, quint16 timeout);
     SQvAdbRxParam *write_regs(quint8 addr_bytes, quint8 data_bytes, quint32 count, const quint8 *addr,
                               const quint8 *data, quint16 timeout);

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 // A value the node printed: "0x", its digits (letters too, so that a
@@ -17,6 +19,26 @@ const QRegularExpression &byte_pattern()
 {
     static const QRegularExpression pattern(QStringLiteral("\\A[A-Fa-f0-9]{2}\\z"));
     return pattern;
+}
+
+// A word of the node's answer (what stands between blanks and line ends):
+// one or more values, each "0x", two hexadecimal digits and a comma.
+const QRegularExpression &answer_word_pattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("\\A(?:0x[A-Fa-f0-9]{2},)+\\z"));
+    return pattern;
+}
+
+const QRegularExpression &blank_pattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("\\s+"));
+    return pattern;
+}
+
+// A word that holds something of a value: "0x" in either case, or a comma.
+bool looks_like_values(const QString &word)
+{
+    return word.contains(QLatin1Char(',')) || word.contains(QLatin1String("0x"), Qt::CaseInsensitive);
 }
 
 const QRegularExpression &device_pattern()
@@ -99,6 +121,16 @@ QByteArray CQvAdbOutput::read_items(const QString &output, bool *whole)
             continue;
         }
         bytes.append(static_cast<char>(digits.toUInt(nullptr, 16)));
+    }
+    // An answer with values holds nothing but values in the node's form: an
+    // item cut or garbled ("03,", "x02,", "0X02,") is one the pattern above
+    // does not see, and skipping it would move the values after it. Text
+    // without any value is no answer at all.
+    const QStringList words = output.split(blank_pattern(), Qt::SkipEmptyParts);
+    const bool values = std::any_of(words.cbegin(), words.cend(), looks_like_values);
+    for (const QString &word : words) {
+        if (values && !answer_word_pattern().match(word).hasMatch())
+            all_bytes = false;
     }
     if (whole != nullptr)
         *whole = all_bytes;

@@ -19,8 +19,10 @@ public:
     // digits followed by a comma, in order. Empty when there is none.
     // *whole (when given) is false when the output holds a value that is
     // no register's byte: "0x" followed by other than two hexadecimal
-    // digits, or without its comma. Such a value is not skipped by the
-    // caller: the values after it would land in the wrong registers.
+    // digits, or without its comma, or once the output holds a value, any
+    // word (between blanks and line ends) that is not values in that form.
+    // Such a value is not skipped by the caller: the values after it would
+    // land in the wrong registers.
     static QByteArray read_items(const QString &output, bool *whole = nullptr);
 
     // The written-data check: the written bytes as "0x" and two digits each,

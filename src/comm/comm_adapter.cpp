@@ -317,7 +317,15 @@ bool CQvCommAdapter::set_comm_param(QMap<QString, QString> *params)
 {
     if (params != nullptr && m_comm_type.load() == ADB) {
         QMutexLocker locker(&m_lock);
-        return m_adb_comm->set_comm_param(params);
+        const auto target = [this]() {
+            return QStringList{m_adb_comm->access_path(), m_adb_comm->call_cmd(),
+                               QString::number(m_adb_comm->type())};
+        };
+        const QStringList before = target();
+        const bool done = m_adb_comm->set_comm_param(params);
+        if (target() != before)
+            ++m_target_changes;
+        return done;
     }
     if (params == nullptr || !usb_interface())
         return false;
@@ -350,6 +358,9 @@ SQvCommRxParam *CQvCommAdapter::operate_regs(SQvRegBaseParam *p_request, QvAdapt
     // buffers are filled as far as the request says.
     const quint32 type = m_comm_type.load();
     if (!CQvRequestFit::fits(int(type), *request)) {
+        const QString width = CQvRequestFit::width_problem(*request);
+        if (!width.isEmpty())
+            log(QStringLiteral("Register request refused: %1.").arg(width), EQvLogType::Error, true);
         m_rx_param.message = k_invalid_args;
         return fail();
     }

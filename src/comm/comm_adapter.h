@@ -50,7 +50,9 @@ class CQvWinDriverComm;
 //   "WIN" 5            driver bridge for register reads and writes, global
 //                      and SoC commands as pass-through requests; boot
 //                      commands fail
-// Register requests of more than 255 registers are refused ("Invalid args").
+// Register requests of more than 255 registers, or whose address (or, in
+// word mode, register) is wider than the 4 bytes of a 32-bit number, are
+// refused ("Invalid args"; a width refused is logged with its reason).
 //
 // The adapter lives in a thread of its own. The queue calls it directly from
 // the communication thread for short jobs, log-in, log-out and interface
@@ -106,6 +108,11 @@ public:
     // result is the adb link's). Null, or an interface without settings:
     // false.
     bool set_comm_param(QMap<QString, QString> *params);
+    // How many times link settings changed where register requests go (the
+    // adb link's access path, command word or access type). A job during
+    // which it changed cannot tell which chip its later steps reach: the
+    // queue fails it.
+    quint64 target_changes() const { return m_target_changes.load(); }
     // Logs out of the old link when it needs it (adb: "adb disconnect" and a
     // forced log-out; driver bridge), takes the new interface number and
     // logs in with the mode-change flag. True.
@@ -224,6 +231,7 @@ private:
     std::atomic<bool> m_quiet_requests{false};
     std::atomic<bool> m_usb_open{false};
     std::atomic<quint64> m_plug_answers{0};
+    std::atomic<quint64> m_target_changes{0};
 
     // One request at a time on the links.
     mutable QRecursiveMutex m_lock;

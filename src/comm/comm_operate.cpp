@@ -463,6 +463,7 @@ void CQvCommOperate::start_next_job()
     m_progress_on = !m_current_job->no_progress;
     m_emit_field_signals = !m_current_job->mute_field_signals;
     m_step_count = quint32(m_current_job->steps.size());
+    m_job_target.reset();
     m_queued_mode = m_step_count > k_direct_steps;
     m_adapter->enable_adb_logout(false);
     schedule(ENext::SendStep);
@@ -518,6 +519,8 @@ void CQvCommOperate::dispatch_step()
         fail_job(QStringLiteral("Communication step held"));
         return;
     }
+    if (fail_if_target_moved())
+        return;
 
     // Its answer names this sending of the step.
     m_step_sending = job->steps_sent != nullptr ? job->steps_sent->note_sent(int(m_step_index)) : 0;
@@ -682,6 +685,8 @@ void CQvCommOperate::handle_step_answer(const SQvCommRxParam &answer)
     // The answer check may have reset the queue (and so ended this job).
     if (generation != m_generation || !m_job_running)
         return;
+    if (fail_if_target_moved())
+        return;
     if (good) {
         // A step sent again only because a later one restarts from it leaves
         // the resends counted: they belong to the step that failed.
@@ -752,6 +757,22 @@ SQvDeviceReach CQvCommOperate::job_device() const
     device.number = m_current_job->adapter_params.value(QStringLiteral("dev_addr"), 0);
     device.bits = m_adapter->register_device_bits(m_current_job->adapter_params);
     return device;
+}
+
+bool CQvCommOperate::fail_if_target_moved()
+{
+    const quint64 now = m_adapter->target_changes();
+    if (!m_job_target.has_value()) {
+        m_job_target = now;
+        return false;
+    }
+    if (*m_job_target == now)
+        return false;
+    log(QStringLiteral("Communication stopped: the link's device folder or command changed while step %1 of %2 ran.")
+            .arg(dec(m_step_index + 1ull), dec(m_step_count)),
+        EQvLogType::Error, true, true);
+    fail_job(QStringLiteral("Link settings changed during the job"));
+    return true;
 }
 
 void CQvCommOperate::fail_job(const QString &message)

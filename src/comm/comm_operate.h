@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include "comm/comm_types.h"
 #include "comm/pointer_registers.h"
@@ -319,6 +320,10 @@ private:
     void end_unstarted_jobs(QList<SQvCommQueueParam *> jobs, const QString &message);
     void end_unstarted_job(SQvCommQueueParam *job, const QString &message);
     void fail_job(const QString &message);
+    // Fails the running job when link settings changed where its requests
+    // go (CQvCommAdapter::target_changes) since its first step went out:
+    // its later steps, or the answer in hand, may be another chip's.
+    bool fail_if_target_moved();
     // The device the running job's register steps reach: the one its
     // parameters name ("dev_addr") in the bits the link carries
     // (CQvCommAdapter::register_device_bits).
@@ -414,6 +419,9 @@ private:
     SQvCommQueueParam *m_current_job = nullptr;
     // The current job still runs (not ended, not reset).
     bool m_job_running = false;
+    // CQvCommAdapter::target_changes when the running job's first step went
+    // out; none before.
+    std::optional<quint64> m_job_target;
     // The jobs of the requests by signal that are out, in the order they
     // went (the adapter answers them in that order), recorded as each goes
     // and taken as its answer comes. A job ended meanwhile (by reset) stays

@@ -37,7 +37,7 @@ bool adb_request_fits(const SQvRegBaseParam &request)
 
 bool CQvRequestFit::fits(int comm_type, const SQvRegBaseParam &request)
 {
-    if (request.count > max_registers)
+    if (request.count > max_registers || !width_problem(request).isEmpty())
         return false;
     return comm_type != k_adb || adb_request_fits(request);
 }
@@ -47,6 +47,16 @@ bool CQvRequestFit::fits(int comm_type, const SQvCommStep &step)
     if (step.kind != QV_STEP_READ_REGS && step.kind != QV_STEP_WRITE_REGS && step.kind != QV_STEP_READ_LIST)
         return true;
     return fits(comm_type, SQvRegBaseParam(step));
+}
+
+QString CQvRequestFit::width_problem(const SQvRegBaseParam &request)
+{
+    const QString wider = QStringLiteral("%1 of %2 bytes is wider than the %3 bytes of its number");
+    if (request.addr_bytes > max_value_bytes)
+        return wider.arg(QStringLiteral("an address")).arg(int(request.addr_bytes)).arg(max_value_bytes);
+    if (request.word_mode && request.data_bytes > max_value_bytes)
+        return wider.arg(QStringLiteral("a register")).arg(int(request.data_bytes)).arg(max_value_bytes);
+    return QString();
 }
 
 quint32 CQvRequestFit::most_registers(int comm_type, int ui_protocol, int data_bytes)

@@ -3,6 +3,7 @@
 
 #include "comm/comm_types.h"
 
+#include <QString>
 #include <QtGlobal>
 
 // Whether one register request fits the link that carries it: no request
@@ -12,10 +13,17 @@
 // adapter refuses a request that does not fit, sending nothing ("Invalid
 // args"); every builder that checks its steps before they are sent asks
 // the same, with the adapter's interface number.
+//
+// On every link a request's address and, in word mode, each register's
+// value are one 32-bit number: a request whose address is wider than 4
+// bytes, or whose registers are in word mode, is refused as well
+// (width_problem says why); the bytes above the fourth would repeat the
+// number's bytes, reaching another register or folding the value.
 class CQvRequestFit
 {
 public:
     static constexpr quint32 max_registers = 255;
+    static constexpr int max_value_bytes = 4;
 
     // comm_type: the interface number (g_protocol_types: "IIC" 0, "SPI" 1,
     // "ADB" 2, ...).
@@ -23,6 +31,10 @@ public:
     // A step as the queue sends it: register steps (reads, writes, list
     // reads) as their request; the other kinds carry no registers.
     static bool fits(int comm_type, const SQvCommStep &step);
+    // Why the request's widths do not fit its 32-bit numbers, as "an
+    // address of 5 bytes is wider than the 4 bytes of its number"; empty
+    // when they fit.
+    static QString width_problem(const SQvRegBaseParam &request);
     // The most registers of data_bytes bytes that one read or write of a
     // run of registers may carry on the link, both ways: on the adb link as
     // fits says; over the USB bridge, what one frame of 256 bytes holds

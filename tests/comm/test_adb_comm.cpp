@@ -280,6 +280,13 @@ private slots:
         QTest::newRow("a fifth value without its comma")
             << QByteArray("0x01,0x02,0x03,0x04,0x05\n") << false << 3 << QByteArray();
         QTest::newRow("only a value of one digit") << QByteArray("0x5,\n") << false << 3 << QByteArray();
+        // Nor is an item cut or garbled out of the form the node prints.
+        QTest::newRow("an item without its 0x among five")
+            << QByteArray("0x01,0x02,03,0x04,0x05,\n") << false << 3 << QByteArray();
+        QTest::newRow("an item cut to x02 among five")
+            << QByteArray("0x01,x02,0x03,0x04,0x05,\n") << false << 3 << QByteArray();
+        QTest::newRow("an item written 0X among five")
+            << QByteArray("0x01,0X02,0x03,0x04,0x05,\n") << false << 3 << QByteArray();
     }
 
     void read_answers()
@@ -503,6 +510,77 @@ private slots:
             QCOMPARE(rx_bytes(rx), QByteArray(data_bytes, '\x77'));
     }
 
+    // Without operation codes (the link's setting off, as the program
+    // leaves it) the node tells a read from a write by the length of the
+    // line: a list read whose table is as long as a write's address and
+    // data is a write to the node. A list read never changes a register,
+    // and is never ok with anything but the registers it named.
+    void a_list_read_is_never_a_write_data()
+    {
+        QTest::addColumn<bool>("adsp");
+        QTest::addColumn<int>("addr_bytes");
+        QTest::addColumn<int>("data_bytes");
+        QTest::addColumn<QByteArray>("table");  // count byte, then the address, per entry
+        QTest::addColumn<bool>("write_echo");     // the node prints what a write wrote
+        QTest::newRow("one entry of bytes at 1-byte addresses")
+            << false << 1 << 1 << QByteArray::fromHex("0210") << false;
+        QTest::newRow("one entry of bytes at 2-byte addresses")
+            << false << 2 << 1 << QByteArray::fromHex("010003") << false;
+        QTest::newRow("two entries of words at 2-byte addresses")
+            << false << 2 << 2 << QByteArray::fromHex("010003010010") << false;
+        QTest::newRow("two entries of words at 2-byte addresses, a node that echoes writes")
+            << false << 2 << 2 << QByteArray::fromHex("010003010010") << true;
+        QTest::newRow("three entries of 3-byte words at 3-byte addresses")
+            << false << 3 << 3 << QByteArray::fromHex("010000040100000501000006") << false;
+        QTest::newRow("adsp: one entry of bytes at 1-byte addresses")
+            << true << 1 << 1 << QByteArray::fromHex("0210") << false;
+        QTest::newRow("adsp: two entries of words at 2-byte addresses, a command that echoes writes")
+            << true << 2 << 2 << QByteArray::fromHex("010003010010") << true;
+    }
+
+    void a_list_read_is_never_a_write()
+    {
+        QFETCH(bool, adsp);
+        QFETCH(int, addr_bytes);
+        QFETCH(int, data_bytes);
+        QFETCH(QByteArray, table);
+        QFETCH(bool, write_echo);
+        device->set_option(QStringLiteral("write_echo"), write_echo ? QStringLiteral("1") : QStringLiteral("0"));
+        QByteArray memory(0x40000, '\0');
+        for (int i = 0; i < 0x1000; ++i)
+            memory[i] = char(0xC0 ^ (i * 7));
+        device->set_registers(0, memory);
+        auto adb = matched_link();
+        QVERIFY(adb);
+        if (adsp)
+            QVERIFY(set(adb.get(), {{"call_cmd", "regtool"}, {"type", "ADSP"}}));
+        const int row = addr_bytes + 1;
+        const int entries = table.size() / row;
+        QByteArray expected;
+        for (int e = 0; e < entries; ++e) {
+            quint64 address = 0;
+            for (int i = 0; i < addr_bytes; ++i)
+                address = (address << 8) | quint8(table.at(e * row + 1 + i));
+            expected += memory.mid(int(address) * data_bytes, quint8(table.at(e * row)) * data_bytes);
+        }
+        const SQvAdbRxParam *rx = adb->read_reg_list(quint8(addr_bytes), quint8(data_bytes), quint32(entries),
+                                                     reinterpret_cast<const quint8 *>(table.constData()), 500);
+        const QStringList lines = node_lines();
+        // Ok only with the named registers' bytes.
+        if (rx->ok != 0)
+            QCOMPARE(rx_bytes(rx).toHex(), expected.toHex());
+        const QByteArray after = device->registers(0, memory.size());
+        int changed = 0;
+        while (changed < memory.size() && after.at(changed) == memory.at(changed))
+            ++changed;
+        QVERIFY2(changed == memory.size(),
+                 qPrintable(QStringLiteral("byte %1 of the registers changed from %2 to %3 by: %4")
+                                .arg(changed)
+                                .arg(quint8(memory.at(qMin(changed, memory.size() - 1))), 2, 16, QLatin1Char('0'))
+                                .arg(quint8(after.at(qMin(changed, memory.size() - 1))), 2, 16, QLatin1Char('0'))
+                                .arg(lines.join(QLatin1Char('\n')))));
+    }
+
     // The device goes away while the node runs the command: the request
     // ends with the device-lost answer, never with an answer of its own.
     void unplugged_mid_command_data()
@@ -523,6 +601,11 @@ private slots:
         QVERIFY(adb);
         if (adsp)
             QVERIFY(set(adb.get(), {{"call_cmd", "regtool"}, {"type", "ADSP"}}));
+        if (operation == 2) {
+            // A list read goes out only with operation codes.
+            device->set_option(QStringLiteral("rw_flag"), QStringLiteral("1"));
+            QVERIFY(set(adb.get(), {{"rw_flag", "TRUE"}}));
+        }
         SQvAnswerLog answers;
         answers.watch(adb.get());
         device->set_option(QStringLiteral("unplug"), QStringLiteral("1"));
@@ -1073,6 +1156,51 @@ private slots:
         QVERIFY(!adb->matched());
         QVERIFY(answers.answers.isEmpty());
         QVERIFY(log->records().contains(QStringLiteral("2|0|Cannot support more then one adb device.")));
+    }
+
+    // adb refuses the shell while a second device is there whose serial the
+    // device list does not take. A match whose shell never ran is no
+    // match: the device is not reported found, or the link finds it again
+    // once the second device is gone.
+    void a_match_whose_shell_did_not_start_is_not_kept_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::newRow("an emulator") << "emulator-5554\tdevice";
+        QTest::newRow("a device paired over the network") << "adb-R58M-x1Yz._adb-tls-connect._tcp\tdevice";
+    }
+
+    void a_match_whose_shell_did_not_start_is_not_kept()
+    {
+        QFETCH(QString, second);
+        device->set_devices({k_usb_serial + QStringLiteral("\tdevice"), second});
+        auto adb = link();
+        SQvAnswerLog answers;
+        answers.watch(adb.get());
+        QVERIFY(adb->log_in());
+        const bool reported_found =
+            !answers.answers.isEmpty() && answers.answers.last().plug == 1 && answers.answers.last().ok == 1;
+
+        // The second device goes; the engineer's next requests and the
+        // link's log-ins, as the plug watch makes them.
+        device->set_devices({k_usb_serial + QStringLiteral("\tdevice")});
+        const quint8 address = 0x10;
+        device->set_registers(0x10, QByteArray::fromHex("5a"));
+        QString messages;
+        bool read = false;
+        for (int attempt = 0; attempt < 3 && !read; ++attempt) {
+            adb->log_out(false);
+            adb->log_in();
+            const SQvAdbRxParam *rx = adb->read_regs(1, 1, 1, &address, 500);
+            messages += rx->message + QLatin1Char(';');
+            read = rx->ok == 1 && rx_bytes(rx) == QByteArray::fromHex("5a");
+        }
+        QVERIFY2(read || !reported_found,
+                 qPrintable(QStringLiteral("found at first: %1; reads after: %2; matched %3, access path \"%4\"")
+                                .arg(reported_found)
+                                .arg(messages)
+                                .arg(adb->matched())
+                                .arg(adb->access_path())));
+        QVERIFY2(read, qPrintable(messages));
     }
 
     void log_in_from_another_thread()

@@ -24,6 +24,9 @@ private slots:
         QTest::newRow("one digit") << "0x5," << QByteArray() << false;
         QTest::newRow("a letter that is no digit") << "0x5A,0x6G," << QByteArray::fromHex("5a") << false;
         QTest::newRow("no digits") << "0x,0x01," << QByteArray::fromHex("01") << false;
+        QTest::newRow("an item without its 0x") << "0x01,03,0x04," << QByteArray::fromHex("0104") << false;
+        QTest::newRow("an item written 0X, apart") << "0x01, 0X02,\n" << QByteArray::fromHex("01") << false;
+        QTest::newRow("text among the items") << "0x01,\nread failed\n" << QByteArray::fromHex("01") << false;
         QTest::newRow("error text") << "cat: qvrw: No such file or directory\n" << QByteArray() << true;
         QTest::newRow("nothing") << "" << QByteArray() << true;
     }

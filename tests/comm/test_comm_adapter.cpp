@@ -7,6 +7,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -268,6 +269,56 @@ private slots:
         QTest::addColumn<quint32>("comm_type");
         QTest::newRow("IIC") << 0u;
         QTest::newRow("WIN") << 5u;
+    }
+
+    // An address, and in word mode a register's value, is one 32-bit
+    // number on every link: wider, its upper bytes would repeat its lower
+    // ones (another register, a folded value). Such a request is refused
+    // and says why; raw bytes of a wide register go out.
+    void widths_beyond_a_word_are_refused_data()
+    {
+        QTest::addColumn<quint32>("comm_type");
+        QTest::addColumn<quint8>("kind");
+        QTest::addColumn<int>("addr_bytes");
+        QTest::addColumn<int>("data_bytes");
+        QTest::addColumn<bool>("word_mode");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("IIC write of 5-byte registers") << 0u << quint8(QV_STEP_WRITE_REGS) << 1 << 5 << true << true;
+        QTest::newRow("SPI read of 8-byte registers") << 1u << quint8(QV_STEP_READ_REGS) << 1 << 8 << true << true;
+        QTest::newRow("IIC read at 5-byte addresses") << 0u << quint8(QV_STEP_READ_REGS) << 5 << 1 << true << true;
+        QTest::newRow("WIN write of 5-byte registers") << 5u << quint8(QV_STEP_WRITE_REGS) << 1 << 5 << true << true;
+        QTest::newRow("WIN read at 6-byte addresses") << 5u << quint8(QV_STEP_READ_REGS) << 6 << 2 << true << true;
+        QTest::newRow("IIC read of 4-byte registers at 4-byte addresses")
+            << 0u << quint8(QV_STEP_READ_REGS) << 4 << 4 << true << false;
+        QTest::newRow("IIC read of 5-byte registers as bytes")
+            << 0u << quint8(QV_STEP_READ_REGS) << 1 << 5 << false << false;
+    }
+
+    void widths_beyond_a_word_are_refused()
+    {
+        QFETCH(quint32, comm_type);
+        QFETCH(quint8, kind);
+        QFETCH(int, addr_bytes);
+        QFETCH(int, data_bytes);
+        QFETCH(bool, word_mode);
+        QFETCH(bool, refused);
+        make_adapter(comm_type);
+        const int before = sent();
+        SQvRegBaseParam *request = register_request(kind, 0x10, 1, kind == QV_STEP_WRITE_REGS ? QList<quint32>{0x11223344}
+                                                                                           : QList<quint32>{});
+        request->addr_bytes = quint8(addr_bytes);
+        request->data_bytes = quint8(data_bytes);
+        request->word_mode = word_mode;
+        const SQvCommRxParam *answer = adapter->operate_regs(request, &params);
+        QCOMPARE(sent() == before, refused);
+        if (!refused)
+            return;
+        QVERIFY(!answer->ok);
+        QCOMPARE(answer->message, QStringLiteral("Invalid args"));
+        const QStringList records = log->records();
+        QVERIFY2(std::any_of(records.cbegin(), records.cend(),
+                             [](const QString &line) { return line.contains(QLatin1String("Register request refused: ")); }),
+                 qPrintable(records.join(QLatin1Char('\n'))));
     }
 
     void null_requests_are_invalid_args()

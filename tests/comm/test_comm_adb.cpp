@@ -59,6 +59,19 @@ QList<quint32> words_of(const SQvCommRxParam &answer)
     return words;
 }
 
+// The engineer picks another device folder while a job is with the link:
+// the launcher hands it to the queue's thread, which runs it between two
+// answers of the job, as this check of the first step's answer does.
+CQvCommOperate *g_switching_comm = nullptr;
+QString g_switch_to;
+
+bool switch_device_folder(void *, SQvCommRxParam *)
+{
+    QMap<QString, QString> settings{{"dev_addr", g_switch_to}};
+    g_switching_comm->set_comm_param(&settings);
+    return true;
+}
+
 }  // namespace
 
 class CQvCommAdbTest : public QObject
@@ -275,6 +288,142 @@ private slots:
             QCOMPARE(end.answer.message, message);
         QCOMPARE(device->has_file(QStringLiteral("data/local/tmp/qv_bridge.bin")), ok);
         QCOMPARE(device->commands().contains(QStringLiteral("push %1 /data/local/tmp").arg(local)), event == 1);
+    }
+
+    // A job reaches the chip it started on: a device folder chosen while it
+    // runs takes effect for the jobs after it (or the job fails); the job's
+    // later steps never go to the other chip while it ends ok.
+    void a_device_folder_chosen_mid_job_does_not_take_the_jobs_steps_data()
+    {
+        QTest::addColumn<QString>("kind");  // of the second step
+        QTest::newRow("write then write") << "write";
+        QTest::newRow("write then read") << "read";
+    }
+
+    void a_device_folder_chosen_mid_job_does_not_take_the_jobs_steps()
+    {
+        QFETCH(QString, kind);
+        const QString other = QStringLiteral("sys/bus/i2c/drivers/qvchip/2-0035");
+        device->add_node(other);
+        connect_adb();
+        QCOMPARE(adapter()->get_chip_dir_list() ? *adapter()->get_chip_dir_list() : QStringList(),
+                 QStringList({"2-0034", "2-0035"}));
+        g_switching_comm = comm;
+        g_switch_to = QStringLiteral("2-0035");
+        SQvCommStep first = register_step(QV_STEP_WRITE_REGS, 0x10, 1, 1, 1);
+        first.data = {0x11};
+        first.check_answer = &switch_device_folder;
+        SQvCommStep second = register_step(kind == QLatin1String("write") ? QV_STEP_WRITE_REGS : QV_STEP_READ_REGS,
+                                           0x11, 1, 1, 1);
+        if (kind == QLatin1String("write"))
+            second.data = {0x22};
+        const SQvProbeEnd end = run({first, second});
+        const QStringList lines = device->shell_lines();
+        int first_line = -1;
+        int second_line = -1;
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines.at(i).contains(QLatin1String(" 0x10 0x11 > qvrw")) && first_line < 0)
+                first_line = i;
+            if (lines.at(i).contains(QLatin1String("0x01 0x01 0x01 0x11")))
+                second_line = i;
+        }
+        QVERIFY2(first_line >= 0, qPrintable(lines.join(" / ")));
+        bool moved = false;
+        for (int i = first_line + 1; i < second_line; ++i)
+            moved = moved || lines.at(i).startsWith(QLatin1String("cd "));
+        QVERIFY2(!end.ok || !moved,
+                 qPrintable(QStringLiteral("%1 | %2").arg(end.answer.message, lines.join(" / "))));
+    }
+
+    // An address wider than the 32 bits a step carries cannot be put in
+    // its bytes as it is: a request at such a width reaches the register
+    // it names, or fails; it never reaches another and ends ok.
+    void addresses_wider_than_a_word_reach_their_register_or_fail_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("addr_bytes");
+        QTest::newRow("write at 5-byte addresses") << "write" << 5;
+        QTest::newRow("write at 8-byte addresses") << "write" << 8;
+        QTest::newRow("read at 5-byte addresses") << "read" << 5;
+        QTest::newRow("read at 6-byte addresses") << "read" << 6;
+        QTest::newRow("list read at 5-byte addresses") << "list" << 5;
+    }
+
+    void addresses_wider_than_a_word_reach_their_register_or_fail()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, addr_bytes);
+        connect_adb();
+        device->set_registers(0x10, QByteArray::fromHex("77"));
+        SQvCommStep step = register_step(kind == QLatin1String("write") ? QV_STEP_WRITE_REGS : QV_STEP_READ_REGS,
+                                         0x10, 1, quint8(addr_bytes), 1);
+        if (kind == QLatin1String("write")) {
+            step.data = {0x5A};
+        } else if (kind == QLatin1String("list")) {
+            step.kind = QV_STEP_READ_LIST;
+            step.count = 0;
+            step.entry_count = 1;
+            step.entries = {SQvRegListEntry{1, 0x10}};
+        }
+        // Big-endian addresses, as the node reads them.
+        const SQvProbeEnd end = run({step}, {{"addr_endian", quint16(1)}});
+        const QString said = QStringLiteral("%1 | %2").arg(end.answer.message, device->shell_lines().join(" / "));
+        if (!end.ok)
+            return;
+        if (kind == QLatin1String("write"))
+            QVERIFY2(device->registers(0x10, 1) == QByteArray::fromHex("5a"), qPrintable(said));
+        else
+            QVERIFY2(words_of(end.answer) == QList<quint32>{0x77}, qPrintable(said));
+    }
+
+    // A register wider than the 32-bit word a step carries: a write puts
+    // the word in the register's low bytes and zeros above, or fails; a
+    // read that ends ok gives the register's value, never a fold of its
+    // bytes into a word.
+    void registers_wider_than_a_word_hold_their_value_or_fail_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("data_bytes");
+        QTest::addColumn<quint16>("data_endian");
+        QTest::addColumn<QByteArray>("chip");  // the register's bytes: before a write, or read
+        QTest::addColumn<QByteArray>("sound");  // the bytes a sound write leaves
+        QTest::newRow("write of 5 bytes, big endian")
+            << "write" << 5 << quint16(1) << QByteArray(5, '\0') << QByteArray::fromHex("0011223344");
+        QTest::newRow("write of 8 bytes, little endian")
+            << "write" << 8 << quint16(0) << QByteArray(8, '\0') << QByteArray::fromHex("4433221100000000");
+        QTest::newRow("read of 5 bytes holding 2^32, big endian")
+            << "read" << 5 << quint16(1) << QByteArray::fromHex("0100000000") << QByteArray();
+        QTest::newRow("read of 8 bytes holding 2^32 + 1, little endian")
+            << "read" << 8 << quint16(0) << QByteArray::fromHex("0100000001000000") << QByteArray();
+    }
+
+    void registers_wider_than_a_word_hold_their_value_or_fail()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, data_bytes);
+        QFETCH(quint16, data_endian);
+        QFETCH(QByteArray, chip);
+        QFETCH(QByteArray, sound);
+        connect_adb();
+        device->set_registers(quint64(0x10) * quint64(data_bytes), chip);
+        const bool write = kind == QLatin1String("write");
+        SQvCommStep step =
+            register_step(write ? QV_STEP_WRITE_REGS : QV_STEP_READ_REGS, 0x10, 1, 1, quint8(data_bytes));
+        if (write)
+            step.data = {0x11223344};
+        const SQvProbeEnd end = run({step}, {{"data_endian", data_endian}});
+        const QByteArray held = device->registers(quint64(0x10) * quint64(data_bytes), data_bytes);
+        const QString said = QStringLiteral("%1 | words %2 | chip %3")
+                                 .arg(end.answer.message)
+                                 .arg(words_of(end.answer).isEmpty() ? QString()
+                                                                     : QString::number(words_of(end.answer).at(0), 16))
+                                 .arg(QString::fromLatin1(held.toHex()));
+        if (write) {
+            QVERIFY2(held == sound || held == chip, qPrintable(said));
+            QVERIFY2(!end.ok || held == sound, qPrintable(said));
+        } else {
+            QVERIFY2(!end.ok, qPrintable(said));
+        }
     }
 
     void requests_beyond_the_buffers_are_refused_data()
