@@ -2451,6 +2451,52 @@ private slots:
         }
         QCOMPARE(sizes.join(", "), expected.join(", "));
     }
+
+    // The data graph page's loop charts the four channels; then the
+    // engineer runs the custom graph page on CH0_CFG alone (Start, Stop,
+    // Start, Stop) and goes back: the Channels chart's curves stay in step,
+    // one sample per reading of the data graph page in each.
+    void the_custom_graph_page_leaves_the_data_graph_curves_in_step()
+    {
+        CQvSensorRefFixture fixture;
+        auto *launch = start_with_custom_graph(fixture);
+        QVERIFY(launch != nullptr);
+        launch->comm->set_chip_connected(true);
+        CQvCustomGraphModule *custom = launch->custom_graph_page;
+        CQvDataGraphModule *page = launch->data_graph_page;
+        page->get_shown_charts() = {0, 1};
+        const int graph_index = launch->central_tabs->indexOf(page);
+        const int custom_index = launch->central_tabs->indexOf(custom);
+        QVERIFY(graph_index >= 0 && custom_index >= 0);
+        const auto enter = [&](int index) {
+            launch->central_tabs->setCurrentIndex(index);
+            launch->tab_changed_handler(index);
+        };
+        const QList<quint32> *ch0 = reg_at(launch, 0x10)->get_value_history();
+        const QList<quint32> *ch1 = reg_at(launch, 0x11)->get_value_history();
+
+        enter(graph_index);
+        page->get_start_button()->click();
+        QVERIFY(fixture.wait([&] { return launch->readings >= 3; }));
+        page->get_start_button()->click();
+        QVERIFY(qv_drain_comm(launch->comm));
+        QCOMPARE(ch0->size(), ch1->size());
+
+        enter(custom_index);
+        custom->get_line_num_box()->setValue(1);
+        custom->get_address_edits().at(0)->set_value(0x10);
+        QPushButton *custom_start = custom->get_panel()->get_start_button();
+        for (int run = 0; run < 2; ++run) {
+            const int asked = fixture.requests_at(0x10).size();
+            custom_start->click();
+            QVERIFY(fixture.wait([&] { return fixture.requests_at(0x10).size() >= asked + 2; }));
+            custom_start->click();
+            QVERIFY(qv_drain_comm(launch->comm));
+        }
+        enter(graph_index);
+        QVERIFY(qv_drain_comm(launch->comm));
+        QCOMPARE(ch0->size(), ch1->size());
+    }
 };
 
 QTEST_MAIN(TestSensorGraphReading)
