@@ -2530,6 +2530,153 @@ private slots:
         QVERIFY(qv_drain_comm(launch->comm));
         QCOMPARE(ch0->size(), ch1->size());
     }
+
+    // The custom graph page has charted the identity and CH0_CFG (a run);
+    // then the engineer goes to the data graph page, which charts the same
+    // registers, and runs its loop (the chip's CH0_CFG changed meanwhile),
+    // or clicks its Clear, and comes back: the custom graph page's curves
+    // hold what its own readings brought, as before.
+    void the_data_graph_page_leaves_the_custom_graph_curves_alone_data()
+    {
+        QTest::addColumn<bool>("clear");
+        QTest::newRow("data graph readings") << false;
+        QTest::newRow("data graph Clear") << true;
+    }
+
+    void the_data_graph_page_leaves_the_custom_graph_curves_alone()
+    {
+        QFETCH(bool, clear);
+        CQvSensorRefFixture fixture;
+        STwoPages pages;
+        QVERIFY(pages.set_up(fixture));
+        auto *launch = pages.launch;
+        const auto stop = [&](bool custom_page) {
+            pages.start_button(custom_page)->click();
+            QVERIFY(fixture.wait([&] { return launch->comm->is_idle(); }, 30000));
+            QVERIFY(qv_drain_comm(launch->comm));
+        };
+        fixture.board()->set_register_value(k_dev, 0x10, 0x0120);
+        pages.enter(pages.custom_index);
+        pages.start_button(true)->click();
+        QVERIFY(fixture.wait([&] { return pages.custom_ch0->size() >= 2; }));
+        stop(true);
+        const QList<quint32> identity = *pages.custom_identity;
+        const QList<quint32> ch0 = *pages.custom_ch0;
+        QCOMPARE(identity.size(), ch0.size());
+
+        pages.enter(pages.graph_index);
+        if (clear) {
+            launch->clear_cache(QVariant());
+        } else {
+            fixture.board()->set_register_value(k_dev, 0x10, 0x0345);
+            pages.start_button(false)->click();
+            QVERIFY(fixture.wait([&] { return pages.ch0->size() >= 2; }));
+            stop(false);
+        }
+        pages.enter(pages.custom_index);
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QCOMPARE(pages.custom->get_panel()->get_chart_entries().first().histories.value(1), pages.custom_ch0);
+        QCOMPARE(*pages.custom_identity, identity);
+        QCOMPARE(*pages.custom_ch0, ch0);
+    }
+
+    // The data graph page's reading of CH0_CFG (0x0120 on the chip) is
+    // with a slow board, its identity answered, when the engineer leaves
+    // the tab for the custom graph page and clicks Start on CH0_CFG alone
+    // (0x0345 on the chip now): that reading lands in the data graph
+    // page's curves, and the custom graph page's chart, emptied by its
+    // Start, draws its own readings only.
+    void a_custom_graph_start_charts_only_its_own_readings()
+    {
+        CQvSensorRefFixture fixture;
+        STwoPages pages;
+        QVERIFY(pages.set_up(fixture));
+        auto *launch = pages.launch;
+        pages.custom->get_line_num_box()->setValue(1);
+        pages.custom->get_address_edits().at(0)->set_value(0x10);
+        fixture.board()->set_register_value(k_dev, 0x10, 0x0120);
+        QVERIFY(pages.start_then_slow(fixture, false, 300));
+        const int asked = fixture.requests_at(0x10).size();
+        QVERIFY(fixture.wait([&] { return fixture.requests_at(0x10).size() > asked; }, 30000));
+        const int before = pages.ch0->size();
+        fixture.board()->set_register_value(k_dev, 0x10, 0x0345);
+        pages.enter(pages.custom_index);
+        pages.start_button(true)->click();
+        QVERIFY(pages.custom->is_refresh_running());
+        QVERIFY(fixture.wait([&] { return pages.custom_ch0->size() >= 2; }, 30000));
+        pages.start_button(true)->click();
+        QVERIFY(fixture.wait([&] { return launch->comm->is_idle(); }, 30000));
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QCOMPARE(pages.ch0->size(), before + 1);
+        QCOMPARE(pages.ch0->last(), 0x0120u);
+        QCOMPARE(pages.custom->get_panel()->get_chart_entries().first().histories.value(0), pages.custom_ch0);
+        QStringList charted;
+        QStringList expected;
+        for (quint32 value : *pages.custom_ch0) {
+            charted << QString::number(value, 16);
+            expected << QStringLiteral("345");
+        }
+        QCOMPARE(charted.join(' '), expected.join(' '));
+    }
+
+    // The two pages' loops read CH0_CFG by turns (Start, readings, Stop),
+    // the chip's value another at each turn: the data graph page's curve
+    // holds the readings of its turns alone, in step with CH1_CFG's, and
+    // the custom graph page's those of its last turn (its Start empties
+    // its curves).
+    void a_register_read_by_both_pages_by_turns_keeps_each_page_s_readings_data()
+    {
+        QTest::addColumn<QString>("turns");  // d: a data graph turn, c: a custom graph turn
+        QTest::newRow("data, custom, data") << QStringLiteral("dcd");
+        QTest::newRow("custom, data, custom") << QStringLiteral("cdc");
+        QTest::newRow("custom, data, custom, data") << QStringLiteral("cdcd");
+    }
+
+    void a_register_read_by_both_pages_by_turns_keeps_each_page_s_readings()
+    {
+        QFETCH(QString, turns);
+        CQvSensorRefFixture fixture;
+        STwoPages pages;
+        QVERIFY(pages.set_up(fixture));
+        auto *launch = pages.launch;
+        // The values of each run of equal samples, oldest first.
+        const auto runs = [](const QList<quint32> *history) {
+            QStringList values;
+            for (quint32 value : *history) {
+                const QString text = QString::number(value, 16);
+                if (values.isEmpty() || values.last() != text)
+                    values << text;
+            }
+            return values.join(' ');
+        };
+        QStringList data_values;
+        QString custom_values;
+        quint32 value = 0x0100;
+        for (const QChar turn : turns) {
+            const bool custom_page = turn == QLatin1Char('c');
+            value += 0x0111;
+            fixture.board()->set_register_value(k_dev, 0x10, value);
+            const QList<quint32> *ch0 = pages.ch0_of(custom_page);
+            pages.enter(custom_page ? pages.custom_index : pages.graph_index);
+            const int samples = custom_page ? 0 : ch0->size();
+            pages.start_button(custom_page)->click();
+            QVERIFY(fixture.wait([&] { return ch0->size() >= samples + 2; }));
+            pages.start_button(custom_page)->click();
+            QVERIFY(fixture.wait([&] { return launch->comm->is_idle(); }, 30000));
+            QVERIFY(qv_drain_comm(launch->comm));
+            if (custom_page)
+                custom_values = QString::number(value, 16);
+            else
+                data_values << QString::number(value, 16);
+        }
+
+        QCOMPARE(runs(pages.ch0), data_values.join(' '));
+        QCOMPARE(pages.ch0->size(), reg_at(launch, 0x11)->get_value_history()->size());
+        QCOMPARE(runs(pages.custom_ch0), custom_values);
+        QCOMPARE(pages.custom_identity->size(), pages.custom_ch0->size());
+    }
 };
 
 QTEST_MAIN(TestSensorGraphReading)
