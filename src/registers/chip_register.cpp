@@ -187,6 +187,7 @@ bool CQvChipRegister::set_prefix_showable(bool flag)
 bool CQvChipRegister::set_storable(bool flag)
 {
     storable = flag;
+    kept_apart = false;
     return true;
 }
 
@@ -205,13 +206,16 @@ void CQvChipRegister::hold_for_loop(const void *loop, bool keep_history, bool fi
 void CQvChipRegister::take_loop_needs()
 {
     bool history = false;
+    bool shared = false;
     bool follow = false;
     for (auto it = loop_holds.cbegin(); it != loop_holds.cend(); ++it) {
+        history = history || it.value().first;
         // A loop with a history of its own keeps its samples there.
-        history = history || (it.value().first && loop_histories.count(it.key()) == 0);
+        shared = shared || (it.value().first && loop_histories.count(it.key()) == 0);
         follow = follow || it.value().second;
     }
     storable = history;
+    kept_apart = history && !shared;
     refreshable = follow;
     row_display = false;
 }
@@ -258,6 +262,7 @@ bool CQvChipRegister::let_go_for_loop(const void *loop)
         return false;
     }
     storable = false;
+    kept_apart = false;
     refreshable = true;
     row_display = true;
     return true;
@@ -654,7 +659,7 @@ bool CQvChipRegister::add_pending_read(quint64 job, quint32 touched, ERead kind,
     // history of its own here keeps it there when it holds the register.
     const bool reading = kind == ERead::background;
     const void *own = reading && loop != nullptr && loop_histories.count(loop) != 0 ? loop : nullptr;
-    const bool keeps = own != nullptr ? loop_holds.value(own).first : storable;
+    const bool keeps = own != nullptr ? loop_holds.value(own).first : shared_takes_samples();
     const bool kept = reading && keeps && history_capacity != 0 && !cleared.contains(own);
     pending_reads.append({job, fit_value(touched), kind, kept, step, own});
     if (kind != ERead::background) {

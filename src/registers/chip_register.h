@@ -545,7 +545,10 @@ private:
         const void *loop = nullptr;
     };
     // The sample of an answer no job recorded: as the flags stand now.
-    SSample unrecorded_sample() const { return {true, storable}; }
+    SSample unrecorded_sample() const { return {true, shared_takes_samples()}; }
+    // The history every other reader takes keeps samples: storable, for
+    // others than loops that keep histories of their own.
+    bool shared_takes_samples() const { return storable && !kept_apart; }
     // refresh_fields with the sample the answer gives.
     void commit_fields(bool update_last, quint64 job, SSample sample);
     // Displays and fields after value (and, with committed, last_value)
@@ -570,6 +573,9 @@ private:
     bool continuable = true;
     bool prefix_showable = true;
     bool storable = false;
+    // Storable only for the loops holding the register that keep histories
+    // of their own.
+    bool kept_apart = false;
     bool refreshable = true;
     // The loops holding the register: keep history, fields follow.
     QMap<const void *, QPair<bool, bool>> loop_holds;
