@@ -354,7 +354,7 @@ void CQvCustomGraphModule::update_graph_regs(QVariant)
     QGroupBox *extra = m_panel->get_extra_box();
     if (extra->isEnabled()) {
         extra->setEnabled(false);
-        CQvChipRegister::clear_value_histories(unique_registers());
+        CQvChipRegister::clear_value_histories(unique_registers(), this);
         for (CQvChipRegister *reg : unique_registers()) {
             if (!m_left_registers.contains(reg)) {
                 m_left_registers << reg;
@@ -385,14 +385,16 @@ void CQvCustomGraphModule::update_graph_regs(QVariant)
                 }
             }
             m_row_registers << row_register;
-            m_chart_entry.histories << (row_register != nullptr ? row_register->get_value_history() : nullptr);
+            // The page draws the history its loop keeps apart: another
+            // page's loop neither fills nor empties it, nor this one theirs.
+            m_chart_entry.histories << (row_register != nullptr ? row_register->get_loop_history(this) : nullptr);
         }
         m_panel->get_chart_entries() = QList<SQvGraphChartEntry>{m_chart_entry};
         // The rows started with, as one Clear: a reading of the loop before
         // lands in all of them or in none, and the new curves stay in step.
         // (The rows left were emptied above, as one Clear of their own: a
         // reading of theirs still lands in them, and in their file.)
-        CQvChipRegister::clear_value_histories(unique_registers());
+        CQvChipRegister::clear_value_histories(unique_registers(), this);
         release_left_registers();
     }
     if (m_panel->get_shown_charts().isEmpty()) {
@@ -508,7 +510,7 @@ void CQvCustomGraphModule::refresh_regs()
     job->owner_guard = m_job_owner;
     m_layout->send_in_turn(
         job, this, [this, tag](SQvCommQueueParam *ready) { hand_over(tag, ready); },
-        CQvChipRegister::ERead::background);
+        CQvChipRegister::ERead::background, false, this);
 }
 
 void CQvCustomGraphModule::hand_over(quintptr tag, SQvCommQueueParam *job)
@@ -633,7 +635,7 @@ void CQvCustomGraphModule::clear_cache(QVariant)
 
 void CQvCustomGraphModule::clear_histories()
 {
-    CQvChipRegister::clear_value_histories(unique_registers());
+    CQvChipRegister::clear_value_histories(unique_registers(), this);
     // A redraw still due would bring the values back.
     m_redraw_timer->stop();
     m_panel->clear_charts();
@@ -718,8 +720,9 @@ void CQvCustomGraphModule::record_and_redraw(const SReading *reading)
         QList<std::optional<quint32>> values;
         for (int i = 0; i < reading->addresses.size(); ++i) {
             CQvChipRegister *reg = i < reading->registers.size() ? reading->registers.at(i) : nullptr;
-            if (reg != nullptr && !reg->get_value_history()->isEmpty()) {
-                values << reg->get_value_history()->last();
+            const QList<quint32> *history = reg != nullptr ? reg->get_loop_history(this) : nullptr;
+            if (history != nullptr && !history->isEmpty()) {
+                values << history->last();
             } else {
                 values << std::nullopt;
             }

@@ -54,6 +54,11 @@ const QList<SQvGraphConversion> &custom_graph_value_kinds();
 // communication object hear of each other's ends: each takes only those of
 // its own readings.
 //
+// The curves, the record lines and the snapshot take the histories the
+// page's loop keeps apart in the registers (CQvChipRegister::
+// get_loop_history): its readings fill only those, and its Start and Clear
+// empty only those; the histories the other pages draw stay as they are.
+//
 // GUI thread. Destroying the page waits for a running record task.
 class CQvCustomGraphModule : public QWidget
 {
@@ -156,7 +161,7 @@ private:
     void hold_registers(bool held);
     // Lets go of one register: it shows its value again once no loop reads it.
     void let_go(CQvChipRegister *reg);
-    // Empties the rows' value histories and the chart.
+    // Empties the rows' value histories (the page's own) and the chart.
     void clear_histories();
     // The Clear that waited for a reading, at the reading's end.
     void apply_pending_clear();

@@ -400,14 +400,14 @@ bool CQvAutoLayout::write_fields(const QList<CQvChipRegField *> &fields, bool sy
 }
 
 void CQvAutoLayout::send_in_turn(SQvCommQueueParam *job, QObject *context, const CQvOrderedJob::FPost &post,
-                                 CQvChipRegister::ERead reads, bool page_values) const
+                                 CQvChipRegister::ERead reads, bool page_values, const void *loop) const
 {
     if (job == nullptr) {
         return;
     }
     const std::shared_ptr<CQvJobOwner> guard = job->owner_guard;
     CQvOrderedJob::send_steps(job, guard, context, quint8(addr_step), register_reach(job->adapter_params), reads,
-                              page_values, post);
+                              page_values, post, loop);
 }
 
 void CQvAutoLayout::send_in_order(SQvCommQueueParam *job, QObject *context, const FPost &post)

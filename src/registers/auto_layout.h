@@ -144,9 +144,12 @@ public:
     // reads are recorded when it goes out (CQvRegisterWrites), the write
     // steps that name their registers with the page's values then when
     // page_values. The job's owner_guard hears of its end; without one
-    // nothing stays recorded. A job that waits goes with context.
+    // nothing stays recorded. A job that waits goes with context. loop:
+    // the reading loop whose reads they are (CQvChipRegister::
+    // add_pending_read).
     void send_in_turn(SQvCommQueueParam *job, QObject *context, const CQvOrderedJob::FPost &post,
-                      CQvChipRegister::ERead reads = CQvChipRegister::ERead::plain, bool page_values = false) const;
+                      CQvChipRegister::ERead reads = CQvChipRegister::ERead::plain, bool page_values = false,
+                      const void *loop = nullptr) const;
     // A job built where the registers cannot be seen (a script statement,
     // the quick-setting page): in its turn on the registers its steps
     // reach, its words its own; its reads keep the page's unwritten

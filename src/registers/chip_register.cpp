@@ -187,6 +187,7 @@ bool CQvChipRegister::set_prefix_showable(bool flag)
 bool CQvChipRegister::set_storable(bool flag)
 {
     storable = flag;
+    kept_apart = false;
     return true;
 }
 
@@ -199,15 +200,55 @@ bool CQvChipRegister::set_refreshable(bool flag)
 void CQvChipRegister::hold_for_loop(const void *loop, bool keep_history, bool fields_follow)
 {
     loop_holds.insert(loop, qMakePair(keep_history, fields_follow));
+    take_loop_needs();
+}
+
+void CQvChipRegister::take_loop_needs()
+{
     bool history = false;
+    bool shared = false;
     bool follow = false;
-    for (const QPair<bool, bool> &need : qAsConst(loop_holds)) {
-        history = history || need.first;
-        follow = follow || need.second;
+    for (auto it = loop_holds.cbegin(); it != loop_holds.cend(); ++it) {
+        history = history || it.value().first;
+        // A loop with a history of its own keeps its samples there.
+        shared = shared || (it.value().first && loop_histories.count(it.key()) == 0);
+        follow = follow || it.value().second;
     }
     storable = history;
+    kept_apart = history && !shared;
     refreshable = follow;
     row_display = false;
+}
+
+const QList<quint32> *CQvChipRegister::get_loop_history(const void *loop)
+{
+    const auto made = loop_histories.emplace(loop, CQvValueHistory());
+    if (made.second && loop_holds.contains(loop)) {
+        take_loop_needs();
+    }
+    return &made.first->second.values();
+}
+
+CQvValueHistory *CQvChipRegister::history_of(const void *loop)
+{
+    if (loop == nullptr) {
+        return &value_history;
+    }
+    const auto found = loop_histories.find(loop);
+    return found != loop_histories.end() ? &found->second : nullptr;
+}
+
+bool CQvChipRegister::holds_sample_of(quint64 job) const
+{
+    if (value_history.holds(job)) {
+        return true;
+    }
+    for (const auto &own : loop_histories) {
+        if (own.second.holds(job)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool CQvChipRegister::let_go_for_loop(const void *loop)
@@ -217,11 +258,11 @@ bool CQvChipRegister::let_go_for_loop(const void *loop)
     }
     if (!loop_holds.isEmpty()) {
         // What those still holding it need.
-        const auto left = loop_holds.constBegin();
-        hold_for_loop(left.key(), left.value().first, left.value().second);
+        take_loop_needs();
         return false;
     }
     storable = false;
+    kept_apart = false;
     refreshable = true;
     row_display = true;
     return true;
@@ -608,14 +649,19 @@ void CQvChipRegister::notify_waiting() const
     }
 }
 
-bool CQvChipRegister::add_pending_read(quint64 job, quint32 touched, ERead kind, bool history_cleared, int step)
+bool CQvChipRegister::add_pending_read(quint64 job, quint32 touched, ERead kind, const QSet<const void *> &cleared,
+                                       int step, const void *loop)
 {
     const bool first = pending_reads.isEmpty() || pending_reads.last().job != job;
     // A loop's reading keeps its sample when a loop that keeps the history
     // holds the register now, whatever happens to the loop until it lands,
-    // unless a Clear came since it was asked for.
-    const bool kept = kind == ERead::background && storable && history_capacity != 0 && !history_cleared;
-    pending_reads.append({job, fit_value(touched), kind, kept, step});
+    // unless a Clear of it came since it was asked for; a loop with a
+    // history of its own here keeps it there when it holds the register.
+    const bool reading = kind == ERead::background;
+    const void *own = reading && loop != nullptr && loop_histories.count(loop) != 0 ? loop : nullptr;
+    const bool keeps = own != nullptr ? loop_holds.value(own).first : shared_takes_samples();
+    const bool kept = reading && keeps && history_capacity != 0 && !cleared.contains(own);
+    pending_reads.append({job, fit_value(touched), kind, kept, step, own});
     if (kind != ERead::background) {
         ++changing_reads;
     }
@@ -731,9 +777,10 @@ void CQvChipRegister::take_read_value(quint32 v, quint64 job, int step, quint32 
     // of the page's own that the chip has not taken.
     const bool unasked = read.kind == ERead::background || read.kind == ERead::outside;
     const quint32 kept = unasked ? read.touched | page_changes : read.touched;
-    // Only a loop's reading brings samples.
+    // Only a loop's reading brings samples; one kept apart for its loop
+    // none to the fields' histories, which other loops draw.
     const bool reading = read.kind == ERead::background;
-    commit_answer(fit_value(v), kept, job, {reading, read.kept});
+    commit_answer(fit_value(v), kept, job, {reading && read.loop == nullptr, read.kept, read.loop});
     if (changing) {
         notify_waiting();
     }
@@ -878,6 +925,9 @@ void CQvChipRegister::forget_sent_values(quint64 job, const QVector<quint32> &ti
     // A job that failed took back its answers before: what its answers
     // pushed out of the histories is gone for good now.
     value_history.settle(job);
+    for (auto &own : loop_histories) {
+        own.second.settle(job);
+    }
     for (CQvChipRegField *field : qAsConst(fields)) {
         if (field != nullptr) {
             field->settle_answers(job);
@@ -979,8 +1029,9 @@ void CQvChipRegister::show_new_value(bool committed, quint64 job, SSample sample
     // readings (SSample).
     if (committed) {
         last_value_job = job;
-        if (sample.register_ && history_capacity != 0) {
-            value_history.append(last_value, job, history_capacity);
+        CQvValueHistory *history = sample.register_ ? history_of(sample.loop) : nullptr;
+        if (history != nullptr && history_capacity != 0) {
+            history->append(last_value, job, history_capacity);
         }
         for (CQvChipRegField *field : qAsConst(fields)) {
             if (field != nullptr && sample.fields) {
@@ -991,7 +1042,7 @@ void CQvChipRegister::show_new_value(bool committed, quint64 job, SSample sample
     show_on_page(committed, job, sample.fields);
 }
 
-void CQvChipRegister::clear_value_histories(const QList<CQvChipRegister *> &registers)
+void CQvChipRegister::clear_value_histories(const QList<CQvChipRegister *> &registers, const void *loop)
 {
     QList<CQvChipRegister *> cleared;
     for (CQvChipRegister *reg : registers) {
@@ -1013,33 +1064,37 @@ void CQvChipRegister::clear_value_histories(const QList<CQvChipRegister *> &regi
             whole_waiting.insert(waiting.job);
         }
     }
-    for (const CQvChipRegister *reg : qAsConst(cleared)) {
+    for (CQvChipRegister *reg : qAsConst(cleared)) {
+        const CQvValueHistory *history = reg->history_of(loop);
         QSet<quint64> reads;
-        for (const SPendingRead &read : reg->pending_reads) {
-            if (read.kept && !reg->value_history.holds(read.job)) {
+        for (const SPendingRead &read : qAsConst(reg->pending_reads)) {
+            if (read.kept && read.loop == loop && history != nullptr && !history->holds(read.job)) {
                 reads.insert(read.job);
             }
         }
         whole.intersect(reads);
         QSet<const QObject *> waits;
-        for (const SWaitingJob &waiting : reg->waiting_jobs) {
-            if (!waiting.waited.history_cleared) {
+        for (const SWaitingJob &waiting : qAsConst(reg->waiting_jobs)) {
+            if (!waiting.waited.histories_cleared.contains(loop)) {
                 waits.insert(waiting.job);
             }
         }
         whole_waiting.intersect(waits);
     }
-    // Every other one lands in none of them.
+    // Every other one lands in none of them. The other histories and the
+    // readings that go there stay as they are.
     for (CQvChipRegister *reg : qAsConst(cleared)) {
-        reg->value_history.clear();
+        if (CQvValueHistory *history = reg->history_of(loop)) {
+            history->clear();
+        }
         for (SPendingRead &read : reg->pending_reads) {
-            if (!whole.contains(read.job)) {
+            if (read.loop == loop && !whole.contains(read.job)) {
                 read.kept = false;
             }
         }
         for (SWaitingJob &waiting : reg->waiting_jobs) {
             if (!whole_waiting.contains(waiting.job)) {
-                waiting.waited.history_cleared = true;
+                waiting.waited.histories_cleared.insert(loop);
             }
         }
     }
@@ -1048,6 +1103,9 @@ void CQvChipRegister::clear_value_histories(const QList<CQvChipRegister *> &regi
 void CQvChipRegister::take_back_answers(quint64 job)
 {
     value_history.take_back(job);
+    for (auto &own : loop_histories) {
+        own.second.take_back(job);
+    }
     for (CQvChipRegField *field : qAsConst(fields)) {
         if (field != nullptr) {
             field->take_back_answers(job);

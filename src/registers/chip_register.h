@@ -8,11 +8,13 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVector>
 #include <QtGlobal>
 
 #include <functional>
+#include <map>
 
 class CQvAttributeReader;
 class CQvChipRegField;
@@ -83,7 +85,9 @@ public:
     // stands still and it has what every holder needs; one loop letting go
     // never takes what another still needs, and the last one gives the
     // register its page flags back. A loop holding it again says what it
-    // needs now.
+    // needs now. A loop with a history of its own in the register
+    // (get_loop_history) keeps its answers there: the history every other
+    // reader takes (get_value_history) takes none of its samples.
     void hold_for_loop(const void *loop, bool keep_history, bool fields_follow);
     // True when the loop held the register and none holds it now.
     bool let_go_for_loop(const void *loop);
@@ -133,22 +137,33 @@ public:
     bool add_field(CQvChipRegField *field);
     // Takes a field that is going away out of the list.
     void forget_field(CQvChipRegField *field);
-    // Read-back values, oldest first.
+    // Read-back values, oldest first: the history the register pages, the
+    // files and every loop without a history of its own draw and take.
     const QList<quint32> *get_value_history() const { return &value_history.values(); }
+    // The history the reading loop keeps apart in the register (a page
+    // that draws only its own readings, the custom graph's): its readings
+    // (CQvRegisterWrites::add_read's loop) add their samples there and to
+    // no other history of the register or its fields, and only a Clear
+    // that names the loop empties it. Made empty on the first call; it
+    // lives as long as the register.
+    const QList<quint32> *get_loop_history(const void *loop);
     // Empties the histories of the registers, as one Clear, so that their
     // curves stay in step: a reading asked for before lands in all of them
     // or in none. A reading on its way (or waiting for its turn,
     // CQvHeldJob) that reads every one of them and answered none yet lands
     // whole; any other (one that answered some of them already, or reads
-    // only some) adds nothing to any of them.
-    static void clear_value_histories(const QList<CQvChipRegister *> &registers);
+    // only some) adds nothing to any of them. loop: the histories the loop
+    // keeps apart (get_loop_history), else (null) the ones every other
+    // reader takes; the others stay as they are.
+    static void clear_value_histories(const QList<CQvChipRegister *> &registers, const void *loop = nullptr);
     void clear_value_history() { clear_value_histories({this}); }
-    // Whether the history holds the sample the job's answer brought.
-    bool holds_sample_of(quint64 job) const { return value_history.holds(job); }
+    // Whether a history of the register holds the sample the job's answer
+    // brought.
+    bool holds_sample_of(quint64 job) const;
     // Values no job brought.
     void set_value_history(const QList<quint32> &values) { value_history.assign(values); }
     // A reading that failed takes back what its answers (the job numbered
-    // job) added to this register's history and its fields' histories and
+    // job) added to this register's histories and its fields' histories and
     // is still there; nothing else changes.
     void take_back_answers(quint64 job);
 
@@ -331,11 +346,13 @@ public:
     bool take_foreign_write(quint32 v, quint64 job, bool covers, int step = -1, quint32 sending = 0);
     // Job reads the register (touched: bits the engineer changed while the
     // job waited to be sent); true for the job's first read here.
-    // history_cleared: its history was emptied while the job waited, and
-    // the answer adds no sample to it. step: the index of the job's step
-    // that reads it (-1: none told).
-    bool add_pending_read(quint64 job, quint32 touched = 0, ERead kind = ERead::plain, bool history_cleared = false,
-                          int step = -1);
+    // cleared: the histories emptied while the job waited (SWaited): the
+    // answer adds no sample to them. step: the index of the job's step
+    // that reads it (-1: none told). loop: the reading loop whose reading
+    // it is (a background read): one that keeps a history of its own here
+    // (get_loop_history) gets the sample there.
+    bool add_pending_read(quint64 job, quint32 touched = 0, ERead kind = ERead::plain,
+                          const QSet<const void *> &cleared = {}, int step = -1, const void *loop = nullptr);
     // The chip answered a read of the job numbered job with v (the step's
     // register_record): v is committed, and the page takes it except where
     // the engineer changed it since the read was asked for; there it keeps
@@ -406,8 +423,10 @@ public:
     // What happened to the register while a job waited for its turn.
     struct SWaited
     {
-        quint32 touched = 0;           // bits the engineer changed
-        bool history_cleared = false;  // its history was emptied (a Clear)
+        quint32 touched = 0;  // bits the engineer changed
+        // The histories emptied (a Clear): a loop's own (get_loop_history),
+        // null for the one every other reader takes.
+        QSet<const void *> histories_cleared;
     };
     // Takes the job off the list: what happened while it waited. The next
     // one is woken when it may go.
@@ -521,9 +540,15 @@ private:
     {
         bool fields = false;    // the fields' histories may take it
         bool register_ = false; // the register's history takes it
+        // The loop whose own history that is (null: the one every other
+        // reader takes).
+        const void *loop = nullptr;
     };
     // The sample of an answer no job recorded: as the flags stand now.
-    SSample unrecorded_sample() const { return {true, storable}; }
+    SSample unrecorded_sample() const { return {true, shared_takes_samples()}; }
+    // The history every other reader takes keeps samples: storable, for
+    // others than loops that keep histories of their own.
+    bool shared_takes_samples() const { return storable && !kept_apart; }
     // refresh_fields with the sample the answer gives.
     void commit_fields(bool update_last, quint64 job, SSample sample);
     // Displays and fields after value (and, with committed, last_value)
@@ -548,9 +573,14 @@ private:
     bool continuable = true;
     bool prefix_showable = true;
     bool storable = false;
+    // Storable only for the loops holding the register that keep histories
+    // of their own.
+    bool kept_apart = false;
     bool refreshable = true;
     // The loops holding the register: keep history, fields follow.
     QMap<const void *, QPair<bool, bool>> loop_holds;
+    // Flags as every loop holding the register needs them.
+    void take_loop_needs();
     bool scanable = false;
     bool collapsed = false;
     bool debug = false;
@@ -596,6 +626,12 @@ private:
     QPointer<QToolButton> write_button;
     QList<CQvChipRegField *> fields;
     CQvValueHistory value_history;
+    // The histories loops keep apart, by loop (nodes stay put: the charts
+    // point at them).
+    std::map<const void *, CQvValueHistory> loop_histories;
+    // The history of the loop's own (null: value_history); null where the
+    // register keeps none for it.
+    CQvValueHistory *history_of(const void *loop);
     struct SSentValue
     {
         quint64 job = 0;
@@ -656,6 +692,8 @@ private:
         ERead kind = ERead::plain;
         bool kept = false;  // a reading's, whose answer the history takes
         qint32 step = -1;   // the job's step that reads it (-1: none told)
+        // The loop whose own history takes its sample (null: value_history).
+        const void *loop = nullptr;
     };
     QVector<SPendingRead> pending_reads;
     // Reads on their way that hold the writes built on the register: all

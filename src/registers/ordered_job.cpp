@@ -72,7 +72,7 @@ void CQvOrderedJob::go_out(SQvCommQueueParam *job, const std::shared_ptr<CQvJobO
 
 void CQvOrderedJob::send_steps(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwner> &guard, QObject *context,
                                quint8 stride, const CQvRegisterWrites::SReach &reach, CQvChipRegister::ERead reads,
-                               bool page_values, const FPost &post)
+                               bool page_values, const FPost &post, const void *loop)
 {
     if (job == nullptr) {
         return;
@@ -81,7 +81,7 @@ void CQvOrderedJob::send_steps(SQvCommQueueParam *job, const std::shared_ptr<CQv
     order.add_steps(job->steps, stride, reach, page_values);
     order.send(
         job, guard, context,
-        [stride, reach, reads, page_values](SQvCommQueueParam *ready, CQvRegisterWrites &writes) {
+        [stride, reach, reads, page_values, loop](SQvCommQueueParam *ready, CQvRegisterWrites &writes) {
             // A page value built on a register the page does not know
             // fails the job whole: it sends nothing.
             if (page_values && !take_page_values(ready->steps)) {
@@ -89,7 +89,7 @@ void CQvOrderedJob::send_steps(SQvCommQueueParam *job, const std::shared_ptr<CQv
                 writes.refuse();
                 return;
             }
-            writes.add_steps(ready->steps, stride, reach, reads, page_values);
+            writes.add_steps(ready->steps, stride, reach, reads, page_values, 0, loop);
         },
         post);
 }

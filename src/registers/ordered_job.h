@@ -74,10 +74,11 @@ public:
     // reach (add_steps): when it goes out, the write steps that name their
     // registers take the page's values again when page_values (the values
     // a Write sends are those the page holds then), and its reads are of
-    // the kind reads. The rest as send.
+    // the kind reads, of the reading loop loop (CQvRegisterWrites::
+    // add_read). The rest as send.
     static void send_steps(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwner> &guard, QObject *context,
                            quint8 stride, const CQvRegisterWrites::SReach &reach, CQvChipRegister::ERead reads,
-                           bool page_values, const FPost &post);
+                           bool page_values, const FPost &post, const void *loop = nullptr);
     // The page's values into the write steps that name their registers;
     // false, with an error line, and the steps as they were, when one of
     // those registers holds a value the page cannot tell

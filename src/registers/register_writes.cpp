@@ -71,7 +71,7 @@ void CQvRegisterWrites::add_blind(CQvChipRegister *reg)
         CQvChipRegister::EAt::write_answer);
 }
 
-void CQvRegisterWrites::add_read(CQvChipRegister *reg, CQvChipRegister::ERead kind, int step)
+void CQvRegisterWrites::add_read(CQvChipRegister *reg, CQvChipRegister::ERead kind, int step, const void *loop)
 {
     if (reg == nullptr) {
         return;
@@ -79,7 +79,7 @@ void CQvRegisterWrites::add_read(CQvChipRegister *reg, CQvChipRegister::ERead ki
     reg->for_each_at_address(
         [&](CQvChipRegister *at) {
             const CQvChipRegister::SWaited waited = m_waited.value(at);
-            if (at->add_pending_read(m_job, waited.touched, kind, waited.history_cleared, step)) {
+            if (at->add_pending_read(m_job, waited.touched, kind, waited.histories_cleared, step, loop)) {
                 m_registers.append(at);
             }
         },
@@ -87,7 +87,8 @@ void CQvRegisterWrites::add_read(CQvChipRegister *reg, CQvChipRegister::ERead ki
 }
 
 void CQvRegisterWrites::add_steps(const QList<SQvCommStep> &steps, quint8 stride, const SReach &reach,
-                                  CQvChipRegister::ERead reads, bool page_values, int first_step)
+                                  CQvChipRegister::ERead reads, bool page_values, int first_step,
+                                  const void *loop)
 {
     visit_steps(steps, stride, reach, [&](const SQvCommStep &step, int index, CQvChipRegister *reg, int k) {
         if (step.kind == QV_STEP_CONTROL_GLOBAL) {
@@ -97,7 +98,7 @@ void CQvRegisterWrites::add_steps(const QList<SQvCommStep> &steps, quint8 stride
             return;
         }
         if (step.kind != QV_STEP_WRITE_REGS) {
-            add_read(reg, reads, first_step + index);
+            add_read(reg, reads, first_step + index, loop);
             return;
         }
         const bool from_page = page_values && !step.registers.isEmpty();

@@ -112,8 +112,10 @@ public:
     // page cannot tell (CQvChipRegister::add_blind_write).
     void add_blind(CQvChipRegister *reg);
     // The job reads the register; step: the index of the job's step that
-    // reads it (-1: none told).
-    void add_read(CQvChipRegister *reg, CQvChipRegister::ERead kind = CQvChipRegister::ERead::plain, int step = -1);
+    // reads it (-1: none told); loop: the reading loop whose reading it is
+    // (CQvChipRegister::add_pending_read).
+    void add_read(CQvChipRegister *reg, CQvChipRegister::ERead kind = CQvChipRegister::ERead::plain, int step = -1,
+                  const void *loop = nullptr);
     // Every write step of the list, whole registers, and every read step,
     // range or list read (of the kind reads): value k of the step's data
     // (or read k) to register k of its register list, or, for a step
@@ -125,10 +127,11 @@ public:
     // words of the write steps that name their registers are the page's
     // values when the job was built, which carry what the engineer changed
     // until then; every other word is the job's own.
-    // first_step: the index of steps' first one among the job's steps.
+    // first_step: the index of steps' first one among the job's steps;
+    // loop: the reading loop whose reads they are (add_read).
     void add_steps(const QList<SQvCommStep> &steps, quint8 stride, const SReach &reach,
                    CQvChipRegister::ERead reads = CQvChipRegister::ERead::plain, bool page_values = false,
-                   int first_step = 0);
+                   int first_step = 0, const void *loop = nullptr);
     // Calls visit(step, index, register, k) (index: the step's in steps)
     // for register k of every write and read
     // step, paired as add_steps pairs them (a null register where reach

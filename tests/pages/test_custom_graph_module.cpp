@@ -123,6 +123,12 @@ private:
         }
         return nullptr;
     }
+    // The history of the register that the page (the first one by default)
+    // draws: the one its loop keeps apart.
+    const QList<quint32> *drawn(const QString &name, CQvCustomGraphModule *on = nullptr) const
+    {
+        return reg(name)->get_loop_history(on != nullptr ? on : page.get());
+    }
 
     void make_page(quint16 timeout = 200)
     {
@@ -336,8 +342,8 @@ private slots:
         click_start();
         QVERIFY(!lock_first->isEnabled() && !lock_second->isEnabled());
         QVERIFY(!panel()->get_extra_box()->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(reg("R11")->get_value_history()->size() >= 3, k_wait_ms);
-        QCOMPARE(reg("R10")->get_value_history()->last(), 0x400u);
+        QTRY_VERIFY_WITH_TIMEOUT(drawn("R11")->size() >= 3, k_wait_ms);
+        QCOMPARE(drawn("R10")->last(), 0x400u);
         QVERIFY(reg("R10")->is_storable());
         QVERIFY(!reg("R10")->row_display);
         QVERIFY(reg("R10")->is_refreshable());
@@ -353,7 +359,7 @@ private slots:
         // has ended, also when they came sooner after the last redraw than
         // the chart is redrawn.
         board()->set_register_value(k_dev, 0x10, 0x800);
-        QTRY_COMPARE_WITH_TIMEOUT(reg("R10")->get_value_history()->last(), 0x800u, k_wait_ms);
+        QTRY_COMPARE_WITH_TIMEOUT(drawn("R10")->last(), 0x800u, k_wait_ms);
         CHECKED_STEP(stop());
         QCOMPARE(chart->series_points(0).first().y(), 2.0);
         QVERIFY(lock_first->isEnabled() && lock_second->isEnabled());
@@ -383,10 +389,10 @@ private slots:
         QCOMPARE(reg("R10")->get_value(), 0x123u);
         set_rows({0x10});
         click_start();
-        QTRY_VERIFY_WITH_TIMEOUT(reg("R10")->get_value_history()->size() >= 2, k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(drawn("R10")->size() >= 2, k_wait_ms);
         CHECKED_STEP(stop());
-        QVERIFY2(!reg("R10")->get_value_history()->contains(0x400u),
-                 qPrintable(QStringLiteral("history last %1, value %2").arg(reg("R10")->get_value_history()->last(), 0, 16).arg(reg("R10")->get_value(), 0, 16)));
+        QVERIFY2(!drawn("R10")->contains(0x400u),
+                 qPrintable(QStringLiteral("history last %1, value %2").arg(drawn("R10")->last(), 0, 16).arg(reg("R10")->get_value(), 0, 16)));
         QCOMPARE(reg("R10")->get_value(), 0x123u);
     }
 
@@ -395,12 +401,12 @@ private slots:
         make_page();
         set_rows({0x12});
         click_start();
-        QTRY_VERIFY_WITH_TIMEOUT(reg("R12")->get_value_history()->size() >= 2, k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(drawn("R12")->size() >= 2, k_wait_ms);
         stop();
         // No register was made for address 0 of the hidden rows.
         for (CQvChipRegister *r : rig->layout()->get_registers())
             QVERIFY2(r->get_bus_addr() != 0, qPrintable(r->get_name()));
-        QVERIFY(reg("R10")->get_value_history()->isEmpty());
+        QVERIFY(drawn("R10")->isEmpty());
     }
 
     void failed_answers_keep_the_loop_going()
@@ -413,7 +419,7 @@ private slots:
         click_start();
         QTRY_VERIFY_WITH_TIMEOUT(log->records().contains("2|1|Communication failed: Usb receiving timeout."),
                                  k_wait_ms);
-        QTRY_VERIFY_WITH_TIMEOUT(reg("R13")->get_value_history()->size() >= 2, k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(drawn("R13")->size() >= 2, k_wait_ms);
         QVERIFY(page->is_refresh_running());
         stop();
     }
@@ -438,7 +444,7 @@ private slots:
         set_rows({0x10});
         click_start();
         QVERIFY(panel()->is_refreshing());
-        QTRY_VERIFY_WITH_TIMEOUT(!reg("R10")->get_value_history()->isEmpty(), k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(!drawn("R10")->isEmpty(), k_wait_ms);
         if (between_readings) {
             QVERIFY(qv_wait_without_events([&] { return comm->is_idle(); }, k_wait_ms));
             board()->unplug();
@@ -472,8 +478,8 @@ private slots:
         click_start();
         QVERIFY(panel()->is_refreshing());
         QVERIFY(page->is_refresh_running());
-        QTRY_VERIFY_WITH_TIMEOUT(!reg("R10")->get_value_history()->isEmpty()
-                                     && reg("R10")->get_value_history()->last() == 0x4321u,
+        QTRY_VERIFY_WITH_TIMEOUT(!drawn("R10")->isEmpty()
+                                     && drawn("R10")->last() == 0x4321u,
                                  k_wait_ms);
         stop();
         QVERIFY(!page->is_refresh_running());
@@ -555,7 +561,10 @@ private slots:
             set_rows(p.addresses, p.graph);
             p.graph->get_panel()->get_record_box()->click();
         }
-        const auto history = [this](quint32 address) { return rig->reg_at(address)->get_value_history(); };
+        // The page that reads the address draws it.
+        const auto history = [&](quint32 address) {
+            return rig->reg_at(address)->get_loop_history(address < 0x12 ? page.get() : page_b.get());
+        };
         page->get_panel()->get_start_button()->click();
         if (second_later)
             QTRY_VERIFY_WITH_TIMEOUT(history(0x10)->size() >= 5, k_wait_ms);
@@ -607,7 +616,7 @@ private slots:
         set_rows({0x10});
         set_rows({0x12}, page_b.get());
         click_start();
-        QTRY_VERIFY_WITH_TIMEOUT(reg("R10")->get_value_history()->size() >= 2, k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(drawn("R10")->size() >= 2, k_wait_ms);
         CHECKED_STEP(stop());
         CQvChart *chart = panel()->get_chart_entries().first().group->chart();
         QVERIFY(!chart->series_points(0).isEmpty());
@@ -621,9 +630,9 @@ private slots:
         panel()->get_clear_button()->click();
         page_b->get_panel()->get_start_button()->click();
         QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
-        QVERIFY(!reg("R12")->get_value_history()->isEmpty());
+        QVERIFY(!drawn("R12", page_b.get())->isEmpty());
         QVERIFY(chart->series_points(0).isEmpty());
-        QVERIFY(reg("R10")->get_value_history()->isEmpty());
+        QVERIFY(drawn("R10")->isEmpty());
     }
 
     void leaving_and_entering_the_tab()
@@ -631,7 +640,7 @@ private slots:
         make_page();
         set_rows({0x10});
         click_start();
-        QTRY_VERIFY_WITH_TIMEOUT(reg("R10")->get_value_history()->size() >= 2, k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(drawn("R10")->size() >= 2, k_wait_ms);
 
         page->tab_on_left();
         QVERIFY(!reg("R10")->is_storable());
@@ -664,11 +673,11 @@ private slots:
         make_page();
         set_rows({0x10});
         click_start();
-        QTRY_VERIFY_WITH_TIMEOUT(reg("R10")->get_value_history()->size() >= 2, k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(drawn("R10")->size() >= 2, k_wait_ms);
         stop();
         page->get_address_edits().first()->set_value(0x11);
         click_start();
-        QTRY_VERIFY_WITH_TIMEOUT(reg("R11")->get_value_history()->size() >= 2, k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(drawn("R11")->size() >= 2, k_wait_ms);
         QVERIFY(reg("R11")->is_storable() && !reg("R11")->row_display);
         QVERIFY(!reg("R10")->is_storable());
         QVERIFY(reg("R10")->row_display);
@@ -701,14 +710,14 @@ private slots:
         board()->set_register_value(k_dev, 0x40, 0x1235);
         set_rows({0x40});
         click_start();
-        QTRY_VERIFY_WITH_TIMEOUT(ctrl->get_value_history()->size() >= 2, k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(ctrl->get_loop_history(page.get())->size() >= 2, k_wait_ms);
         stop();
         if (by_tab) {
             page->tab_on_left();
         } else {
             page->get_address_edits().first()->set_value(0x11);
             click_start();
-            QTRY_VERIFY_WITH_TIMEOUT(reg("R11")->get_value_history()->size() >= 1, k_wait_ms);
+            QTRY_VERIFY_WITH_TIMEOUT(drawn("R11")->size() >= 1, k_wait_ms);
             stop();
         }
         QCOMPARE(ctrl->get_value(), 0x1235u);
@@ -742,11 +751,11 @@ private slots:
         board()->set_register_value(k_dev, 0x40, 0x1234);
         set_rows({0x40});
         click_start();
-        QVERIFY(qv_wait_until([&] { return ctrl->get_value_history()->size() >= 2; }, k_wait_ms));
+        QVERIFY(qv_wait_until([&] { return ctrl->get_loop_history(page.get())->size() >= 2; }, k_wait_ms));
 
         en->get_value_control()->set_value(1);
-        const int seen = ctrl->get_value_history()->size();
-        QVERIFY(qv_wait_until([&] { return ctrl->get_value_history()->size() >= seen + 2; }, k_wait_ms));
+        const int seen = ctrl->get_loop_history(page.get())->size();
+        QVERIFY(qv_wait_until([&] { return ctrl->get_loop_history(page.get())->size() >= seen + 2; }, k_wait_ms));
         CHECKED_STEP(stop());
         if (leave_tab)
             page->tab_on_left();
@@ -768,9 +777,9 @@ private slots:
         make_page();
         set_rows({0x10});
         click_start();
-        QTRY_VERIFY_WITH_TIMEOUT(reg("R10")->get_value_history()->size() >= 20, k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(drawn("R10")->size() >= 20, k_wait_ms);
         panel()->get_clear_button()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(reg("R10")->get_value_history()->size() < 10, k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(drawn("R10")->size() < 10, k_wait_ms);
         stop();
         // With the queue idle the charts are cleared at once.
         panel()->get_clear_button()->click();
@@ -794,7 +803,7 @@ private slots:
         set_rows({0x10});
         board()->set_latency(40);
         click_start();
-        QTRY_VERIFY_WITH_TIMEOUT(reg("R10")->get_value_history()->size() >= 2, k_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(drawn("R10")->size() >= 2, k_wait_ms);
         click_start();
         if (answer_queued)
             QVERIFY(qv_wait_without_events([&] { return rig->comm()->is_idle(); }, k_wait_ms));
@@ -982,7 +991,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(reads() > before, k_wait_ms);
         page->tab_on_left();
         stop();
-        QCOMPARE(lines_of(record_file()).size() - 1, reg("R10")->get_value_history()->size());
+        QCOMPARE(lines_of(record_file()).size() - 1, drawn("R10")->size());
     }
 
     void a_missing_register_gives_an_empty_cell()
@@ -999,7 +1008,7 @@ private slots:
         // Address 0x12's values stay under its own header on the chart too.
         const SQvGraphChartEntry &entry = panel()->get_chart_entries().first();
         QVERIFY(entry.histories.at(1) == nullptr);
-        QCOMPARE(entry.histories.at(2), reg("R12")->get_value_history());
+        QCOMPARE(entry.histories.at(2), drawn("R12"));
         QCOMPARE(entry.group->chart()->series_points(2).first().y(), 0.0);
         QVERIFY(entry.group->chart()->series_points(1).isEmpty());
     }

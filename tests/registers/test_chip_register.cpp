@@ -57,6 +57,48 @@ QString title_row_text(CQvChipRegister *reg)
     return row.join(QLatin1Char(' '));
 }
 
+// Registers A (0x10) and B (0x11) and the reading loop's reading of A, or
+// of A and B, sent in its turn: at once, or waiting behind another job on
+// A until let_go.
+struct SReadingOfAB
+{
+    CQvRegisterRig rig;
+    CQvChipRegister *a = rig.make_register(QStringLiteral("A"), 0x10);
+    CQvChipRegister *b = rig.make_register(QStringLiteral("B"), 0x11);
+    QObject blocker;
+    QObject owner;
+    std::unique_ptr<SQvCommQueueParam> sent;
+
+    // loop: the loop whose reading it is.
+    void send(bool reads_b, bool waits, const void *loop = nullptr)
+    {
+        CQvChipRegister *ra = a;
+        CQvChipRegister *rb = b;
+        const CQvRegisterWrites::SReach lookup{[ra, rb](quint32 address) {
+            return address == 0x10 ? ra : address == 0x11 ? rb : nullptr;
+        }};
+        SQvCommStep step;
+        step.kind = QV_STEP_READ_REGS;
+        step.address = 0x10;
+        step.count = reads_b ? 2 : 1;
+        if (waits) {
+            a->add_waiting_job(&blocker, false, {});
+        }
+        auto *job = new SQvCommQueueParam;
+        job->steps = {step};
+        CQvOrderedJob::send_steps(
+            job, CQvJobOwner::create(&owner), &owner, 1, lookup, CQvChipRegister::ERead::background, false,
+            [this](SQvCommQueueParam *ready) { sent.reset(ready); }, loop);
+    }
+    // The job before it on A is done: it goes out.
+    void let_go()
+    {
+        a->take_waiting_job(&blocker);
+        QCoreApplication::sendPostedEvents();
+    }
+    quint64 number() const { return CQvRegisterWrites::number_of(*sent); }
+};
+
 }  // namespace
 
 class CQvChipRegisterTest : public QObject
@@ -863,41 +905,23 @@ private slots:
         QFETCH(bool, waits);
         QFETCH(bool, a_answered);
         QFETCH(int, samples);
-        CQvRegisterRig rig;
-        CQvChipRegister *a = rig.make_register(QStringLiteral("A"), 0x10);
-        CQvChipRegister *b = rig.make_register(QStringLiteral("B"), 0x11);
+        SReadingOfAB reading;
+        CQvChipRegister *a = reading.a;
+        CQvChipRegister *b = reading.b;
         a->set_storable(true);
         b->set_storable(true);
-        const CQvRegisterWrites::SReach lookup{[a, b](quint32 address) {
-            return address == 0x10 ? a : address == 0x11 ? b : nullptr;
-        }};
-        SQvCommStep step;
-        step.kind = QV_STEP_READ_REGS;
-        step.address = 0x10;
-        step.count = reads_b ? 2 : 1;
-        QObject blocker;
-        if (waits) {
-            a->add_waiting_job(&blocker, false, {});
-        }
-        QObject owner;
-        std::unique_ptr<SQvCommQueueParam> sent;
-        auto *job = new SQvCommQueueParam;
-        job->steps = {step};
-        CQvOrderedJob::send_steps(job, CQvJobOwner::create(&owner), &owner, 1, lookup,
-                                  CQvChipRegister::ERead::background, false,
-                                  [&sent](SQvCommQueueParam *ready) { sent.reset(ready); });
-        QCOMPARE(sent == nullptr, waits);
+        reading.send(reads_b, waits);
+        QCOMPARE(reading.sent == nullptr, waits);
         if (a_answered) {
-            a->take_read_value(0x1, CQvRegisterWrites::number_of(*sent));
+            a->take_read_value(0x1, reading.number());
             QCOMPARE(a->get_value_history()->size(), 1);
         }
         CQvChipRegister::clear_value_histories({a, b});
         if (waits) {
-            a->take_waiting_job(&blocker);
-            QCoreApplication::sendPostedEvents();
-            QVERIFY(sent != nullptr);
+            reading.let_go();
+            QVERIFY(reading.sent != nullptr);
         }
-        const quint64 number = CQvRegisterWrites::number_of(*sent);
+        const quint64 number = reading.number();
         if (!a_answered) {
             a->take_read_value(0x1, number);
         }
@@ -906,6 +930,67 @@ private slots:
         }
         QCOMPARE(a->get_value_history()->size(), samples);
         QCOMPARE(b->get_value_history()->size(), reads_b ? samples : 0);
+    }
+
+    // Two reading loops hold A (0x10) and B (0x11), one keeping histories
+    // of its own there, the other the ones every other reader takes. One
+    // loop's reading of A (and B), on its way (A answered already) or
+    // waiting for its turn behind another job on A, and a Clear of A and B
+    // that empties one loop's histories: the Clear of its own histories
+    // lands it in all of them or in none, as any Clear does; the other
+    // loop's Clear leaves it to land whole in its own.
+    void a_clear_of_one_loop_s_histories_leaves_the_other_s_reading_data()
+    {
+        QTest::addColumn<bool>("own_reading");  // the reading is the loop's with histories of its own
+        QTest::addColumn<bool>("own_cleared");  // the Clear empties that loop's histories
+        QTest::addColumn<bool>("waits");
+        QTest::addColumn<bool>("reads_b");
+        QTest::addColumn<int>("own_samples");     // in A's history of the loop's own
+        QTest::addColumn<int>("shared_samples");  // in A's other history
+        QTest::newRow("own reading on its way, the other Clear") << true << false << false << true << 1 << 0;
+        QTest::newRow("own reading waiting, the other Clear") << true << false << true << false << 1 << 0;
+        QTest::newRow("own reading on its way, its Clear") << true << true << false << true << 0 << 0;
+        QTest::newRow("own reading waiting, its Clear") << true << true << true << false << 0 << 0;
+        QTest::newRow("other reading on its way, the own Clear") << false << true << false << true << 0 << 1;
+        QTest::newRow("other reading waiting, the own Clear") << false << true << true << false << 0 << 1;
+    }
+
+    void a_clear_of_one_loop_s_histories_leaves_the_other_s_reading()
+    {
+        QFETCH(bool, own_reading);
+        QFETCH(bool, own_cleared);
+        QFETCH(bool, waits);
+        QFETCH(bool, reads_b);
+        QFETCH(int, own_samples);
+        QFETCH(int, shared_samples);
+        SReadingOfAB reading;
+        CQvChipRegister *a = reading.a;
+        CQvChipRegister *b = reading.b;
+        // The two loops, by address.
+        int own_loop = 0;
+        int other_loop = 0;
+        for (CQvChipRegister *reg : {a, b}) {
+            reg->get_loop_history(&own_loop);
+            reg->hold_for_loop(&own_loop, true, true);
+            reg->hold_for_loop(&other_loop, true, true);
+        }
+        reading.send(reads_b, waits, own_reading ? &own_loop : nullptr);
+        if (!waits) {
+            a->take_read_value(0x1, reading.number());
+        }
+        CQvChipRegister::clear_value_histories({a, b}, own_cleared ? &own_loop : nullptr);
+        if (waits) {
+            reading.let_go();
+            QVERIFY(reading.sent != nullptr);
+            a->take_read_value(0x1, reading.number());
+        }
+        if (reads_b) {
+            b->take_read_value(0x2, reading.number());
+        }
+        QCOMPARE(a->get_loop_history(&own_loop)->size(), own_samples);
+        QCOMPARE(a->get_value_history()->size(), shared_samples);
+        QCOMPARE(b->get_loop_history(&own_loop)->size(), reads_b ? own_samples : 0);
+        QCOMPARE(b->get_value_history()->size(), reads_b ? shared_samples : 0);
     }
 
     // A job writes A (0x10, committed 0x00) twice: step 0 sends 0x05, step

@@ -224,6 +224,13 @@ CQvChipRegister *reg_at(CQvSensorBaseLaunch *launch, quint32 address)
     return regs.isEmpty() ? nullptr : regs.first();
 }
 
+// The history of reg that a page's curves draw: the one the custom graph
+// page's loop keeps apart (custom), else the one the data graph page draws.
+const QList<quint32> *drawn(CQvChipRegister *reg, CQvCustomGraphModule *custom = nullptr)
+{
+    return custom != nullptr ? reg->get_loop_history(custom) : reg->get_value_history();
+}
+
 // A started launcher on a linked board with a connected chip.
 CGraphLaunch *start_linked(CQvSensorRefFixture &fixture)
 {
@@ -288,7 +295,7 @@ CGraphLaunch *start_with_custom_graph(CQvSensorRefFixture &fixture)
 // Both graph pages over the same two registers, linked, the chip connected:
 // the data graph page shows its first two charts, the custom graph page has
 // the rows identity (0x00) and CH0_CFG (0x10); with those registers'
-// histories. False when a step failed.
+// histories each page draws. False when a step failed.
 struct STwoPages
 {
     CGraphLaunch *launch = nullptr;
@@ -296,8 +303,12 @@ struct STwoPages
     CQvDataGraphModule *page = nullptr;
     int graph_index = -1;
     int custom_index = -1;
+    // The data graph page's.
     const QList<quint32> *identity = nullptr;
     const QList<quint32> *ch0 = nullptr;
+    // The custom graph page's.
+    const QList<quint32> *custom_identity = nullptr;
+    const QList<quint32> *custom_ch0 = nullptr;
 
     bool set_up(CQvSensorRefFixture &fixture)
     {
@@ -319,8 +330,12 @@ struct STwoPages
             return false;
         identity = reg_at(launch, 0x00)->get_value_history();
         ch0 = reg_at(launch, 0x10)->get_value_history();
+        custom_identity = drawn(reg_at(launch, 0x00), custom);
+        custom_ch0 = drawn(reg_at(launch, 0x10), custom);
         return true;
     }
+    const QList<quint32> *identity_of(bool custom_page) const { return custom_page ? custom_identity : identity; }
+    const QList<quint32> *ch0_of(bool custom_page) const { return custom_page ? custom_ch0 : ch0; }
     // The engineer goes to the tab at index.
     void enter(int index) const
     {
@@ -338,11 +353,12 @@ struct STwoPages
     {
         enter(custom_page ? custom_index : graph_index);
         start_button(custom_page)->click();
-        if (!fixture.wait([this] { return ch0->size() >= 2; }))
+        const QList<quint32> *drawn_ch0 = ch0_of(custom_page);
+        if (!fixture.wait([drawn_ch0] { return drawn_ch0->size() >= 2; }))
             return false;
         fixture.board()->set_latency(latency_ms);
-        const int samples = ch0->size();
-        return fixture.wait([this, samples] { return ch0->size() > samples; }, 30000);
+        const int samples = drawn_ch0->size();
+        return fixture.wait([drawn_ch0, samples] { return drawn_ch0->size() > samples; }, 30000);
     }
 };
 
@@ -571,7 +587,7 @@ private slots:
             launch->data_graph_page->get_shown_charts() = {0, 1};
             launch->update_graph_regs(true);
         }
-        const QList<quint32> *history = ch0->get_value_history();
+        const QList<quint32> *history = drawn(ch0, custom ? page : nullptr);
         QVERIFY(fixture.wait([&] { return history->size() >= 2; }));
 
         const QString path = fixture.work_path() + QStringLiteral("/loaded.txt");
@@ -837,7 +853,7 @@ private slots:
         else
             launch->data_graph_page->get_shown_charts() = {0, 1};
         const auto running = [&] { return custom ? custom_page->is_refresh_running() : launch->refresh_running; };
-        const QList<quint32> *history = ch0->get_value_history();
+        const QList<quint32> *history = drawn(ch0, custom ? custom_page : nullptr);
         panel->get_start_button()->click();
         QVERIFY(running());
         QVERIFY(fixture.wait([&] { return history->size() >= 2; }));
@@ -1209,7 +1225,7 @@ private slots:
         CQvDataGraphModule *page = custom ? custom_page->get_panel() : launch->data_graph_page.data();
         CQvChipRegister *ch0 = reg_at(launch, 0x10);
         QVERIFY(ch0 != nullptr);
-        const QList<quint32> *history = ch0->get_value_history();
+        const QList<quint32> *history = drawn(ch0, custom ? custom_page : nullptr);
         const auto read_count = [&] { return custom ? history->size() : launch->readings; };
         const auto running = [&] { return custom ? custom_page->is_refresh_running() : launch->refresh_running; };
         QList<SQvGraphChartEntry> &charts = page->get_chart_entries();
@@ -1395,8 +1411,8 @@ private slots:
         page->get_line_num_box()->setValue(2);
         page->get_address_edits().at(0)->set_value(0x00);
         page->get_address_edits().at(1)->set_value(0x10);
-        const QList<quint32> *identity = reg_at(launch, 0x00)->get_value_history();
-        const QList<quint32> *ch0 = reg_at(launch, 0x10)->get_value_history();
+        const QList<quint32> *identity = drawn(reg_at(launch, 0x00), page);
+        const QList<quint32> *ch0 = drawn(reg_at(launch, 0x10), page);
 
         QPushButton *start = page->get_panel()->get_start_button();
         fixture.board()->unplug_after_reports(restarted ? 4 : 2);
@@ -1418,10 +1434,11 @@ private slots:
     // One page's loop reads the identity (0x00) and CH0_CFG (0x10) from a
     // slow board; while one of its readings is with the board, the engineer
     // goes to the other page (the loop stops, its reading goes on) and
-    // clicks its Clear, which empties the histories of the same registers;
-    // then the chip stops answering and that reading fails. The Clear stays:
-    // the failed reading takes back what it added, not the samples the
-    // engineer cleared.
+    // clicks its Clear, which empties that page's histories of the same
+    // registers; then the chip stops answering and that reading fails. The
+    // Clear stays, and the reading page's curves keep what they held, in
+    // step: the failed reading takes back what it added, and nothing of the
+    // other page's.
     void a_failed_reading_of_one_page_undoes_no_clear_of_the_other_data()
     {
         QTest::addColumn<bool>("custom_reads");  // the reading is the custom graph's
@@ -1441,8 +1458,11 @@ private slots:
         const int graph_index = pages.graph_index;
         const int custom_index = pages.custom_index;
         const auto enter = [&](int index) { pages.enter(index); };
-        const QList<quint32> *identity = pages.identity;
-        const QList<quint32> *ch0 = pages.ch0;
+        // The reading page's histories, and the clearing page's.
+        const QList<quint32> *identity = pages.identity_of(custom_reads);
+        const QList<quint32> *ch0 = pages.ch0_of(custom_reads);
+        const QList<quint32> *other_identity = pages.identity_of(!custom_reads);
+        const QList<quint32> *other_ch0 = pages.ch0_of(!custom_reads);
         QPushButton *custom_start = custom->get_panel()->get_start_button();
 
         // Both pages have their charts (a run of each), and the reading
@@ -1451,8 +1471,9 @@ private slots:
             enter(custom_page ? custom_index : graph_index);
             QPushButton *start = custom_page ? custom_start : page->get_start_button();
             start->click();
-            const int samples = ch0->size();
-            QVERIFY(fixture.wait([&] { return ch0->size() >= samples + 2; }));
+            const QList<quint32> *drawn_ch0 = pages.ch0_of(custom_page);
+            const int samples = drawn_ch0->size();
+            QVERIFY(fixture.wait([&] { return drawn_ch0->size() >= samples + 2; }));
         };
         run(!custom_reads);
         (custom_reads ? page->get_start_button() : custom_start)->click();
@@ -1474,23 +1495,25 @@ private slots:
             launch->clear_cache(QVariant());
         else
             custom->get_panel()->get_clear_button()->click();
-        QVERIFY(ch0->isEmpty() && identity->isEmpty());
+        QVERIFY(other_ch0->isEmpty() && other_identity->isEmpty());
         fixture.board()->set_device_absent(k_dev, true);
         QVERIFY(fixture.wait([&] { return launch->comm->is_idle(); }, 30000));
         QVERIFY(qv_drain_comm(launch->comm));
         QVERIFY(!custom->is_refresh_running() && !launch->refresh_running);
 
-        QCOMPARE(ch0->size(), 0);
-        QCOMPARE(identity->size(), 0);
+        QCOMPARE(other_ch0->size(), 0);
+        QCOMPARE(other_identity->size(), 0);
+        QVERIFY(ch0->size() > filled);
+        QCOMPARE(identity->size(), ch0->size());
     }
 
     // One page's loop reads the identity (0x00) and CH0_CFG (0x10) from a
     // slow board; while one of its readings is with the board, the engineer
     // goes to the other page's tab and clicks Start: that page's reading,
     // which reads both too, goes after it. The first reading lands whole
-    // (one more sample in each history); then the chip stops answering and
-    // the second reading fails. It takes back what it added, not the sample
-    // the reading before it landed.
+    // (one more sample in each of its page's histories); then the chip
+    // stops answering and the second reading fails. It takes back what it
+    // added, not the sample the reading before it landed.
     void a_failed_reading_keeps_the_other_page_s_reading_before_it_data()
     {
         QTest::addColumn<bool>("custom_fails");  // the failing reading is the custom graph's
@@ -1509,8 +1532,11 @@ private slots:
         const int graph_index = pages.graph_index;
         const int custom_index = pages.custom_index;
         const auto enter = [&](int index) { pages.enter(index); };
-        const QList<quint32> *identity = pages.identity;
-        const QList<quint32> *ch0 = pages.ch0;
+        // The first page's histories, and the failing page's.
+        const QList<quint32> *identity = pages.identity_of(!custom_fails);
+        const QList<quint32> *ch0 = pages.ch0_of(!custom_fails);
+        const QList<quint32> *failing_identity = pages.identity_of(custom_fails);
+        const QList<quint32> *failing_ch0 = pages.ch0_of(custom_fails);
         QPushButton *second_start = pages.start_button(custom_fails);
         const auto second_running = [&] { return custom_fails ? custom->is_refresh_running() : launch->refresh_running; };
 
@@ -1518,12 +1544,10 @@ private slots:
         const int asked = fixture.requests_at(0x00).size();
         QVERIFY(fixture.wait([&] { return fixture.requests_at(0x00).size() > asked; }));
 
-        int samples = ch0->size();
+        const int samples = ch0->size();
         enter(custom_fails ? custom_index : graph_index);
         second_start->click();
         QVERIFY(custom->is_refresh_running() == custom_fails && launch->refresh_running == !custom_fails);
-        // The custom graph's Start empties the rows it starts with.
-        samples = ch0->size();
         QVERIFY(fixture.wait([&] { return ch0->size() > samples; }));
         fixture.board()->set_device_absent(k_dev, true);
         second_start->click();
@@ -1533,6 +1557,8 @@ private slots:
 
         QCOMPARE(ch0->size(), samples + 1);
         QCOMPARE(identity->size(), samples + 1);
+        QCOMPARE(failing_ch0->size(), 0);
+        QCOMPARE(failing_identity->size(), 0);
     }
 
     // The loop's next reading waits for its turn behind a field write on
@@ -1653,7 +1679,9 @@ private slots:
         QPushButton *custom_start = custom->get_panel()->get_start_button();
         CQvChipRegister *ch0 = reg_at(launch, 0x10);
         QVERIFY(ch0 != nullptr);
-        const QList<quint32> *history = ch0->get_value_history();
+        // The running loop's page draws it.
+        const QList<quint32> *custom_history = drawn(ch0, custom);
+        const QList<quint32> *history = custom_runs ? custom_history : ch0->get_value_history();
         fixture.board()->set_register_value(k_dev, 0x10, 0x0120);
         fixture.board()->set_latency(60);
 
@@ -1669,7 +1697,7 @@ private slots:
             enter(custom_index);
             custom->get_address_edits().at(0)->set_value(0x10);
             custom_start->click();
-            QVERIFY(fixture.wait([&] { return history->size() >= 2; }));
+            QVERIFY(fixture.wait([&] { return custom_history->size() >= 2; }));
             // Stop, another row, Start: CH0_CFG's reading is on its way.
             custom_start->click();
             custom->get_address_edits().at(0)->set_value(0x11);
@@ -2094,8 +2122,8 @@ private slots:
         CQvCustomGraphModule *custom_page = pages.custom;
         CQvDataGraphModule *page = pages.page;
         pages.enter(custom ? pages.custom_index : pages.graph_index);
-        const QList<quint32> *identity = pages.identity;
-        const QList<quint32> *ch0 = pages.ch0;
+        const QList<quint32> *identity = pages.identity_of(custom);
+        const QList<quint32> *ch0 = pages.ch0_of(custom);
         CQvChipRegField *cap1 =
             launch->auto_layout->get_flds_by_name({QStringLiteral("CAP1_CH0")}).value(QStringLiteral("CAP1_CH0"));
         QVERIFY(cap1 != nullptr);
@@ -2150,8 +2178,8 @@ private slots:
         CQvCustomGraphModule *custom_page = pages.custom;
         pages.enter(custom ? pages.custom_index : pages.graph_index);
         QPushButton *start = pages.start_button(custom);
-        const QList<quint32> *identity = pages.identity;
-        const QList<quint32> *ch0 = pages.ch0;
+        const QList<quint32> *identity = pages.identity_of(custom);
+        const QList<quint32> *ch0 = pages.ch0_of(custom);
         CQvChipRegField *scan = launch->graph_groups.tail_fields.value(QStringLiteral("SCANPERIOD"));
         const int full = CQvChipRegister::k_history_capacity;
 
@@ -2294,15 +2322,16 @@ private slots:
         const int graph_index = pages.graph_index;
         const int custom_index = pages.custom_index;
         const auto enter = [&](int index) { pages.enter(index); };
-        const QList<quint32> *identity = pages.identity;
-        const QList<quint32> *ch0 = pages.ch0;
+        // The reading page's histories.
+        const QList<quint32> *identity = pages.identity_of(custom_reads);
+        const QList<quint32> *ch0 = pages.ch0_of(custom_reads);
         QPushButton *start = pages.start_button(custom_reads);
 
         if (!custom_reads) {
             // The custom graph page has charted its rows before.
             enter(custom_index);
             custom->get_panel()->get_start_button()->click();
-            QVERIFY(fixture.wait([&] { return ch0->size() >= 1; }));
+            QVERIFY(fixture.wait([&] { return pages.custom_ch0->size() >= 1; }));
             custom->get_panel()->get_start_button()->click();
             QVERIFY(fixture.wait([&] { return launch->comm->is_idle(); }, 30000));
             QVERIFY(qv_drain_comm(launch->comm));
@@ -2341,6 +2370,10 @@ private slots:
 
         QCOMPARE(QStringLiteral("identity %1, CH0_CFG %2").arg(identity->size()).arg(ch0->size()),
                  QStringLiteral("identity %1, CH0_CFG %1").arg(ch0->size()));
+        const QList<quint32> *other_identity = pages.identity_of(!custom_reads);
+        const QList<quint32> *other_ch0 = pages.ch0_of(!custom_reads);
+        QCOMPARE(QStringLiteral("identity %1, CH0_CFG %2").arg(other_identity->size()).arg(other_ch0->size()),
+                 QStringLiteral("identity %1, CH0_CFG %1").arg(other_ch0->size()));
     }
 
     // A write of CAP1_CH0 (CH0_CFG bits 0..3), or the register bar's Read,
@@ -2427,7 +2460,7 @@ private slots:
         };
         set_rows(before);
         QPushButton *start = pages.start_button(true);
-        const QList<quint32> *ch0 = pages.ch0;
+        const QList<quint32> *ch0 = pages.custom_ch0;
         // A reading has ended; the next one is on its way, unanswered.
         QVERIFY(pages.start_then_slow(fixture, true, 300));
         const int ended = ch0->size();
@@ -2446,10 +2479,203 @@ private slots:
         QStringList sizes;
         QStringList expected;
         for (quint32 a : after) {
-            sizes << QStringLiteral("0x%1: %2").arg(a, 0, 16).arg(reg_at(pages.launch, a)->get_value_history()->size());
+            sizes << QStringLiteral("0x%1: %2").arg(a, 0, 16).arg(drawn(reg_at(pages.launch, a), custom)->size());
             expected << QStringLiteral("0x%1: %2").arg(a, 0, 16).arg(ch0->size());
         }
         QCOMPARE(sizes.join(", "), expected.join(", "));
+    }
+
+    // The data graph page's loop charts the four channels; then the
+    // engineer runs the custom graph page on CH0_CFG alone (Start, Stop,
+    // Start, Stop) and goes back: the Channels chart's curves stay in step,
+    // one sample per reading of the data graph page in each.
+    void the_custom_graph_page_leaves_the_data_graph_curves_in_step()
+    {
+        CQvSensorRefFixture fixture;
+        auto *launch = start_with_custom_graph(fixture);
+        QVERIFY(launch != nullptr);
+        launch->comm->set_chip_connected(true);
+        CQvCustomGraphModule *custom = launch->custom_graph_page;
+        CQvDataGraphModule *page = launch->data_graph_page;
+        page->get_shown_charts() = {0, 1};
+        const int graph_index = launch->central_tabs->indexOf(page);
+        const int custom_index = launch->central_tabs->indexOf(custom);
+        QVERIFY(graph_index >= 0 && custom_index >= 0);
+        const auto enter = [&](int index) {
+            launch->central_tabs->setCurrentIndex(index);
+            launch->tab_changed_handler(index);
+        };
+        const QList<quint32> *ch0 = reg_at(launch, 0x10)->get_value_history();
+        const QList<quint32> *ch1 = reg_at(launch, 0x11)->get_value_history();
+
+        enter(graph_index);
+        page->get_start_button()->click();
+        QVERIFY(fixture.wait([&] { return launch->readings >= 3; }));
+        page->get_start_button()->click();
+        QVERIFY(qv_drain_comm(launch->comm));
+        QCOMPARE(ch0->size(), ch1->size());
+
+        enter(custom_index);
+        custom->get_line_num_box()->setValue(1);
+        custom->get_address_edits().at(0)->set_value(0x10);
+        QPushButton *custom_start = custom->get_panel()->get_start_button();
+        for (int run = 0; run < 2; ++run) {
+            const int asked = fixture.requests_at(0x10).size();
+            custom_start->click();
+            QVERIFY(fixture.wait([&] { return fixture.requests_at(0x10).size() >= asked + 2; }));
+            custom_start->click();
+            QVERIFY(qv_drain_comm(launch->comm));
+        }
+        enter(graph_index);
+        QVERIFY(qv_drain_comm(launch->comm));
+        QCOMPARE(ch0->size(), ch1->size());
+    }
+
+    // The custom graph page has charted the identity and CH0_CFG (a run);
+    // then the engineer goes to the data graph page, which charts the same
+    // registers, and runs its loop (the chip's CH0_CFG changed meanwhile),
+    // or clicks its Clear, and comes back: the custom graph page's curves
+    // hold what its own readings brought, as before.
+    void the_data_graph_page_leaves_the_custom_graph_curves_alone_data()
+    {
+        QTest::addColumn<bool>("clear");
+        QTest::newRow("data graph readings") << false;
+        QTest::newRow("data graph Clear") << true;
+    }
+
+    void the_data_graph_page_leaves_the_custom_graph_curves_alone()
+    {
+        QFETCH(bool, clear);
+        CQvSensorRefFixture fixture;
+        STwoPages pages;
+        QVERIFY(pages.set_up(fixture));
+        auto *launch = pages.launch;
+        const auto stop = [&](bool custom_page) {
+            pages.start_button(custom_page)->click();
+            QVERIFY(fixture.wait([&] { return launch->comm->is_idle(); }, 30000));
+            QVERIFY(qv_drain_comm(launch->comm));
+        };
+        fixture.board()->set_register_value(k_dev, 0x10, 0x0120);
+        pages.enter(pages.custom_index);
+        pages.start_button(true)->click();
+        QVERIFY(fixture.wait([&] { return pages.custom_ch0->size() >= 2; }));
+        stop(true);
+        const QList<quint32> identity = *pages.custom_identity;
+        const QList<quint32> ch0 = *pages.custom_ch0;
+        QCOMPARE(identity.size(), ch0.size());
+
+        pages.enter(pages.graph_index);
+        if (clear) {
+            launch->clear_cache(QVariant());
+        } else {
+            fixture.board()->set_register_value(k_dev, 0x10, 0x0345);
+            pages.start_button(false)->click();
+            QVERIFY(fixture.wait([&] { return pages.ch0->size() >= 2; }));
+            stop(false);
+        }
+        pages.enter(pages.custom_index);
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QCOMPARE(pages.custom->get_panel()->get_chart_entries().first().histories.value(1), pages.custom_ch0);
+        QCOMPARE(*pages.custom_identity, identity);
+        QCOMPARE(*pages.custom_ch0, ch0);
+    }
+
+    // The data graph page's reading of CH0_CFG (0x0120 on the chip) is
+    // with a slow board, its identity answered, when the engineer leaves
+    // the tab for the custom graph page and clicks Start on CH0_CFG alone
+    // (0x0345 on the chip now): that reading lands in the data graph
+    // page's curves, and the custom graph page's chart, emptied by its
+    // Start, draws its own readings only.
+    void a_custom_graph_start_charts_only_its_own_readings()
+    {
+        CQvSensorRefFixture fixture;
+        STwoPages pages;
+        QVERIFY(pages.set_up(fixture));
+        auto *launch = pages.launch;
+        pages.custom->get_line_num_box()->setValue(1);
+        pages.custom->get_address_edits().at(0)->set_value(0x10);
+        fixture.board()->set_register_value(k_dev, 0x10, 0x0120);
+        QVERIFY(pages.start_then_slow(fixture, false, 300));
+        const int asked = fixture.requests_at(0x10).size();
+        QVERIFY(fixture.wait([&] { return fixture.requests_at(0x10).size() > asked; }, 30000));
+        const int before = pages.ch0->size();
+        fixture.board()->set_register_value(k_dev, 0x10, 0x0345);
+        pages.enter(pages.custom_index);
+        pages.start_button(true)->click();
+        QVERIFY(pages.custom->is_refresh_running());
+        QVERIFY(fixture.wait([&] { return pages.custom_ch0->size() >= 2; }, 30000));
+        pages.start_button(true)->click();
+        QVERIFY(fixture.wait([&] { return launch->comm->is_idle(); }, 30000));
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QCOMPARE(pages.ch0->size(), before + 1);
+        QCOMPARE(pages.ch0->last(), 0x0120u);
+        QCOMPARE(pages.custom->get_panel()->get_chart_entries().first().histories.value(0), pages.custom_ch0);
+        QStringList charted;
+        QStringList expected;
+        for (quint32 value : *pages.custom_ch0) {
+            charted << QString::number(value, 16);
+            expected << QStringLiteral("345");
+        }
+        QCOMPARE(charted.join(' '), expected.join(' '));
+    }
+
+    // The two pages' loops read CH0_CFG by turns (Start, readings, Stop),
+    // the chip's value another at each turn: the data graph page's curve
+    // holds the readings of its turns alone, in step with CH1_CFG's, and
+    // the custom graph page's those of its last turn (its Start empties
+    // its curves).
+    void a_register_read_by_both_pages_by_turns_keeps_each_page_s_readings_data()
+    {
+        QTest::addColumn<QString>("turns");  // d: a data graph turn, c: a custom graph turn
+        QTest::newRow("data, custom, data") << QStringLiteral("dcd");
+        QTest::newRow("custom, data, custom") << QStringLiteral("cdc");
+        QTest::newRow("custom, data, custom, data") << QStringLiteral("cdcd");
+    }
+
+    void a_register_read_by_both_pages_by_turns_keeps_each_page_s_readings()
+    {
+        QFETCH(QString, turns);
+        CQvSensorRefFixture fixture;
+        STwoPages pages;
+        QVERIFY(pages.set_up(fixture));
+        auto *launch = pages.launch;
+        // The values of each run of equal samples, oldest first.
+        const auto runs = [](const QList<quint32> *history) {
+            QStringList values;
+            for (quint32 value : *history) {
+                const QString text = QString::number(value, 16);
+                if (values.isEmpty() || values.last() != text)
+                    values << text;
+            }
+            return values.join(' ');
+        };
+        QStringList data_values;
+        QString custom_values;
+        quint32 value = 0x0100;
+        for (const QChar turn : turns) {
+            const bool custom_page = turn == QLatin1Char('c');
+            value += 0x0111;
+            fixture.board()->set_register_value(k_dev, 0x10, value);
+            const QList<quint32> *ch0 = pages.ch0_of(custom_page);
+            pages.enter(custom_page ? pages.custom_index : pages.graph_index);
+            const int samples = custom_page ? 0 : ch0->size();
+            pages.start_button(custom_page)->click();
+            QVERIFY(fixture.wait([&] { return ch0->size() >= samples + 2; }));
+            pages.start_button(custom_page)->click();
+            QVERIFY(fixture.wait([&] { return launch->comm->is_idle(); }, 30000));
+            QVERIFY(qv_drain_comm(launch->comm));
+            if (custom_page)
+                custom_values = QString::number(value, 16);
+            else
+                data_values << QString::number(value, 16);
+        }
+
+        QCOMPARE(runs(pages.ch0), data_values.join(' '));
+        QCOMPARE(pages.ch0->size(), reg_at(launch, 0x11)->get_value_history()->size());
+        QCOMPARE(runs(pages.custom_ch0), custom_values);
+        QCOMPARE(pages.custom_identity->size(), pages.custom_ch0->size());
     }
 };
 
