@@ -99,6 +99,32 @@ bool move_to_another_device(void *, SQvCommRxParam *)
     return true;
 }
 
+// The engineer picks another device folder from the launcher's thread just
+// as the job's next step goes out: the link takes the change first, and
+// the step, waiting for the link, lands in the new folder. The check of the
+// first answer returns once the link is changing folder (its shell has the
+// "cd", which the device runs late).
+std::unique_ptr<QThread> g_chooser;
+QString g_new_folder_cd;
+bool g_later_answer_seen = false;
+
+bool choose_folder_from_another_thread(void *, SQvCommRxParam *)
+{
+    g_chooser.reset(QThread::create([adapter = g_switching_comm->adapter()] {
+        QMap<QString, QString> settings{{"dev_addr", QStringLiteral("2-0035")}};
+        adapter->set_comm_param(&settings);
+    }));
+    g_chooser->start();
+    qv_wait_without_events([] { return g_fake_device->shell_lines().contains(g_new_folder_cd); }, k_wait_ms);
+    return true;
+}
+
+bool note_later_answer(void *, SQvCommRxParam *)
+{
+    g_later_answer_seen = true;
+    return true;
+}
+
 }  // namespace
 
 class CQvCommAdbTest : public QObject
@@ -359,6 +385,44 @@ private slots:
         for (int i = first_line + 1; i < second_line; ++i)
             moved = moved || lines.at(i).startsWith(QLatin1String("cd "));
         QVERIFY2(!end.ok || !moved,
+                 qPrintable(QStringLiteral("%1 | %2").arg(end.answer.message, lines.join(" / "))));
+    }
+
+    // A step that reached the folder chosen meanwhile has an answer of
+    // another chip: the job fails before the requester's check sees it.
+    void an_answer_from_a_folder_chosen_meanwhile_is_not_handed_on_data()
+    {
+        QTest::addColumn<QString>("kind");  // of the second step
+        QTest::newRow("then a write") << "write";
+        QTest::newRow("then a read") << "read";
+    }
+
+    void an_answer_from_a_folder_chosen_meanwhile_is_not_handed_on()
+    {
+        QFETCH(QString, kind);
+        device->add_node(QStringLiteral("sys/bus/i2c/drivers/qvchip/2-0035"));
+        connect_adb();
+        device->set_option(QStringLiteral("slow_shell"), QStringLiteral("cd"));
+        device->set_option(QStringLiteral("slow_shell_ms"), QStringLiteral("1500"));
+        g_switching_comm = comm;
+        g_fake_device = device.get();
+        g_new_folder_cd = QStringLiteral("cd 'sys/bus/i2c/drivers/qvchip/2-0035'");
+        g_later_answer_seen = false;
+        SQvCommStep first = register_step(QV_STEP_WRITE_REGS, 0x10, 1, 1, 1);
+        first.data = {0x11};
+        first.check_answer = &choose_folder_from_another_thread;
+        SQvCommStep second = register_step(kind == QLatin1String("write") ? QV_STEP_WRITE_REGS : QV_STEP_READ_REGS,
+                                           0x11, 1, 1, 1);
+        if (kind == QLatin1String("write"))
+            second.data = {0x22};
+        second.check_answer = &note_later_answer;
+        const SQvProbeEnd end = run({first, second});
+        QVERIFY(g_chooser != nullptr);
+        QVERIFY(g_chooser->wait(k_wait_ms));
+        g_chooser.reset();
+        const QStringList lines = device->shell_lines();
+        QVERIFY2(lines.contains(g_new_folder_cd), qPrintable(lines.join(" / ")));
+        QVERIFY2(!end.ok && !g_later_answer_seen,
                  qPrintable(QStringLiteral("%1 | %2").arg(end.answer.message, lines.join(" / "))));
     }
 
