@@ -6,8 +6,10 @@
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <cstring>
+#include <utility>
 
 #include "comm/adb_output.h"
 #include "comm/ipv4_provider.h"
@@ -111,6 +113,7 @@ CQvAdbComm::CQvAdbComm(QObject *parent, CQvGlobalFunction *global, const QString
 {
     qRegisterMetaType<SQvAdbRxParam *>("SQvAdbRxParam*");
     reset();
+    m_target_seen = target();
     m_thread.setObjectName(QStringLiteral("adb link"));
     m_worker = new QObject;
     m_worker->moveToThread(&m_thread);
@@ -154,6 +157,9 @@ auto CQvAdbComm::call(F work) -> std::invoke_result_t<F>
     const bool quiet = m_global != nullptr && m_global->thread_is_quiet();
     auto run = [this, &work, quiet]() -> R {
         const CQvQuietLogScope scope(m_global, quiet);
+        // Counted before the caller has the result: an answer from a device
+        // or folder moved to comes with its count.
+        const auto counted = qScopeGuard([this] { count_target_change(); });
         m_lost = false;
         return work();
     };
@@ -435,6 +441,23 @@ void CQvAdbComm::clear_device_state()
     m_device.clear();
     m_matched = false;
     forget_access_path();
+}
+
+QStringList CQvAdbComm::target() const
+{
+    // A pending switch to the wireless device is a move already: the next
+    // request that finds the one device left goes there.
+    return {m_device, m_access_path, m_call_cmd, QString::number(m_type),
+            m_switch_pending ? QStringLiteral("switching") : QString()};
+}
+
+void CQvAdbComm::count_target_change()
+{
+    QStringList now = target();
+    if (now == m_target_seen)
+        return;
+    m_target_seen = std::move(now);
+    ++m_target_changes;
 }
 
 void CQvAdbComm::forget_access_path()
@@ -935,6 +958,10 @@ bool CQvAdbComm::check_device()
         m_matched = true;
         setup_access_path();
         log(QStringLiteral("Matched to adb device: %1.").arg(m_device), EQvLogType::Info, false);
+        // The move was counted when the switch was set up: a job begun
+        // since then meets its device here, with its first request.
+        if (!m_access_path.isEmpty())
+            m_target_seen = target();
     }
     return true;
 }

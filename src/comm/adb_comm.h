@@ -147,6 +147,15 @@ public:
     QString device();
     bool matched();
     bool switch_pending();
+    // How many times where register requests go changed: the device, the
+    // access path, the command word or the access type, or a switch to the
+    // wireless device was set up. Every operation counts the change it
+    // leaves behind, whichever it is (settings, log-in, log-out, a lost
+    // device, the switch, the move back to the wired device); one that
+    // leaves them as they were does not. The request that completes a
+    // switch set up before adds none. A job that saw it change cannot tell
+    // which chip its later steps reach.
+    quint64 target_changes() const { return m_target_changes.load(); }
     SQvAdbRxParam *rx_param() { return &m_rx_param; }
 
 public slots:
@@ -198,6 +207,10 @@ private:
     QString send_shell(const QString &command, bool wait, int *status = nullptr);
     void lost_device();
     void clear_device_state();
+    // Where register requests go: device, access path, command word, type.
+    QStringList target() const;
+    // Counts a change of target() since the last operation ended.
+    void count_target_change();
     // Forgets the chip folder's path, its device folders and the access
     // path made of them.
     void forget_access_path();
@@ -265,6 +278,10 @@ private:
     SQvAdbRxParam m_rx_param;
     quint8 m_data_bytes = 0;
     quint16 m_reg_count = 0;
+
+    // target() when the last operation ended, and the changes counted.
+    QStringList m_target_seen;
+    std::atomic<quint64> m_target_changes{0};
 
     // A shell command found the shell gone during the current operation.
     bool m_lost = false;

@@ -35,10 +35,20 @@ const QRegularExpression &blank_pattern()
     return pattern;
 }
 
-// A word that holds something of a value: "0x" in either case, or a comma.
+// Values that lost their "0x": hexadecimal digits ended by commas, with
+// a decimal digit among them (so that a word of text before its comma,
+// "failed," or "be,", is not taken for one).
+const QRegularExpression &bare_values_pattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("\\A(?=.*[0-9])(?:[A-Fa-f0-9]*,)+\\z"));
+    return pattern;
+}
+
+// A word that holds something of a value: "0x" in either case, or values
+// without it.
 bool looks_like_values(const QString &word)
 {
-    return word.contains(QLatin1Char(',')) || word.contains(QLatin1String("0x"), Qt::CaseInsensitive);
+    return word.contains(QLatin1String("0x"), Qt::CaseInsensitive) || bare_values_pattern().match(word).hasMatch();
 }
 
 const QRegularExpression &device_pattern()

@@ -313,19 +313,16 @@ void CQvCommAdapter::apply_staged_params()
         m_usb_comm->set_comm_param(&params);
 }
 
+quint64 CQvCommAdapter::target_changes() const
+{
+    return m_adb_comm->target_changes();
+}
+
 bool CQvCommAdapter::set_comm_param(QMap<QString, QString> *params)
 {
     if (params != nullptr && m_comm_type.load() == ADB) {
         QMutexLocker locker(&m_lock);
-        const auto target = [this]() {
-            return QStringList{m_adb_comm->access_path(), m_adb_comm->call_cmd(),
-                               QString::number(m_adb_comm->type())};
-        };
-        const QStringList before = target();
-        const bool done = m_adb_comm->set_comm_param(params);
-        if (target() != before)
-            ++m_target_changes;
-        return done;
+        return m_adb_comm->set_comm_param(params);
     }
     if (params == nullptr || !usb_interface())
         return false;

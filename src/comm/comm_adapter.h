@@ -108,11 +108,11 @@ public:
     // result is the adb link's). Null, or an interface without settings:
     // false.
     bool set_comm_param(QMap<QString, QString> *params);
-    // How many times link settings changed where register requests go (the
-    // adb link's access path, command word or access type). A job during
-    // which it changed cannot tell which chip its later steps reach: the
-    // queue fails it.
-    quint64 target_changes() const { return m_target_changes.load(); }
+    // How many times where register requests go changed on the adb link
+    // (CQvAdbComm::target_changes: its device, access path, command word or
+    // access type, whatever changed them). A job during which it changed
+    // cannot tell which chip its later steps reach: the queue fails it.
+    quint64 target_changes() const;
     // Logs out of the old link when it needs it (adb: "adb disconnect" and a
     // forced log-out; driver bridge), takes the new interface number and
     // logs in with the mode-change flag. True.
@@ -231,7 +231,6 @@ private:
     std::atomic<bool> m_quiet_requests{false};
     std::atomic<bool> m_usb_open{false};
     std::atomic<quint64> m_plug_answers{0};
-    std::atomic<quint64> m_target_changes{0};
 
     // One request at a time on the links.
     mutable QRecursiveMutex m_lock;

@@ -663,6 +663,12 @@ void CQvCommOperate::handle_step_answer(const SQvCommRxParam &answer)
         m_answer = answer;
     if (!m_job_running || m_current_job == nullptr)
         return;
+    // An answer from where the link moved to since the job began is not
+    // the job's chip's: it fails the job before the requester's check or
+    // the registers see it. A failed answer is used by neither; it fails
+    // the step as it is (a resend meets the same check before it goes).
+    if (m_answer.ok && fail_if_target_moved())
+        return;
     const quint64 generation = m_generation;
     if (m_progress_on)
         emit m_comm_schedule_changed(progress(2ull * m_step_index + 2, 2ull * m_step_count));
@@ -684,8 +690,6 @@ void CQvCommOperate::handle_step_answer(const SQvCommRxParam &answer)
     }
     // The answer check may have reset the queue (and so ended this job).
     if (generation != m_generation || !m_job_running)
-        return;
-    if (fail_if_target_moved())
         return;
     if (good) {
         // A step sent again only because a later one restarts from it leaves

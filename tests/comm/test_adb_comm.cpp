@@ -270,6 +270,7 @@ private slots:
         QTest::newRow("two items") << QByteArray("0x01,0x02,\n") << false << 3 << QByteArray();
         QTest::newRow("five items") << QByteArray("0x01,0x02,0x03,0x04,0x05,\n") << false << 3 << QByteArray();
         QTest::newRow("error text") << QByteArray("read failed\n") << false << 6 << QByteArray();
+        QTest::newRow("error text with a comma") << QByteArray("read failed, no ack\n") << false << 6 << QByteArray();
         QTest::newRow("nothing") << QByteArray() << false << 6 << QByteArray();
         // A value that is no register's byte is not skipped: the values
         // after it would move into the wrong registers.

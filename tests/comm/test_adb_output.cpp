@@ -28,6 +28,8 @@ private slots:
         QTest::newRow("an item written 0X, apart") << "0x01, 0X02,\n" << QByteArray::fromHex("01") << false;
         QTest::newRow("text among the items") << "0x01,\nread failed\n" << QByteArray::fromHex("01") << false;
         QTest::newRow("error text") << "cat: qvrw: No such file or directory\n" << QByteArray() << true;
+        QTest::newRow("error text with a comma") << "read failed, no ack\n" << QByteArray() << true;
+        QTest::newRow("items that lost their 0x") << "01,02,\n" << QByteArray() << false;
         QTest::newRow("nothing") << "" << QByteArray() << true;
     }
 

@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <QDir>
+
 #include <signal.h>
 
 #include <cstring>
@@ -69,6 +71,57 @@ bool switch_device_folder(void *, SQvCommRxParam *)
 {
     QMap<QString, QString> settings{{"dev_addr", g_switch_to}};
     g_switching_comm->set_comm_param(&settings);
+    return true;
+}
+
+// The link moves to another device while a job runs, as the launcher's
+// "Wire" choice or its Wi-Fi button does in the queue's thread between two
+// answers: the device now at the other end has its chip in another device
+// folder (the fake's one tree stands for both phones, its folder renamed).
+QString g_move;
+QString g_tree_chip_folder;
+CQvFakeAdbDevice *g_fake_device = nullptr;
+
+bool move_to_another_device(void *, SQvCommRxParam *)
+{
+    QDir(g_tree_chip_folder).rename(QStringLiteral("2-0034"), QStringLiteral("2-0035"));
+    const QStringList other{QStringLiteral("R99X\tdevice")};
+    if (g_move == QLatin1String("wired")) {
+        // "Wire" drops the Wi-Fi device: the other phone is the one left.
+        g_fake_device->set_devices(other);
+        g_switching_comm->enter_wired_adb();
+    } else {
+        // Connected over Wi-Fi, then the one device left is the other
+        // phone on the cable: the next request moves over to it.
+        g_switching_comm->adapter()->connect_wireless_adb();
+        g_fake_device->set_devices(other);
+    }
+    return true;
+}
+
+// The engineer picks another device folder from the launcher's thread just
+// as the job's next step goes out: the link takes the change first, and
+// the step, waiting for the link, lands in the new folder. The check of the
+// first answer returns once the link is changing folder (its shell has the
+// "cd", which the device runs late).
+std::unique_ptr<QThread> g_chooser;
+QString g_new_folder_cd;
+bool g_later_answer_seen = false;
+
+bool choose_folder_from_another_thread(void *, SQvCommRxParam *)
+{
+    g_chooser.reset(QThread::create([adapter = g_switching_comm->adapter()] {
+        QMap<QString, QString> settings{{"dev_addr", QStringLiteral("2-0035")}};
+        adapter->set_comm_param(&settings);
+    }));
+    g_chooser->start();
+    qv_wait_without_events([] { return g_fake_device->shell_lines().contains(g_new_folder_cd); }, k_wait_ms);
+    return true;
+}
+
+bool note_later_answer(void *, SQvCommRxParam *)
+{
+    g_later_answer_seen = true;
     return true;
 }
 
@@ -313,6 +366,92 @@ private slots:
         SQvCommStep first = register_step(QV_STEP_WRITE_REGS, 0x10, 1, 1, 1);
         first.data = {0x11};
         first.check_answer = &switch_device_folder;
+        SQvCommStep second = register_step(kind == QLatin1String("write") ? QV_STEP_WRITE_REGS : QV_STEP_READ_REGS,
+                                           0x11, 1, 1, 1);
+        if (kind == QLatin1String("write"))
+            second.data = {0x22};
+        const SQvProbeEnd end = run({first, second});
+        const QStringList lines = device->shell_lines();
+        int first_line = -1;
+        int second_line = -1;
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines.at(i).contains(QLatin1String(" 0x10 0x11 > qvrw")) && first_line < 0)
+                first_line = i;
+            if (lines.at(i).contains(QLatin1String("0x01 0x01 0x01 0x11")))
+                second_line = i;
+        }
+        QVERIFY2(first_line >= 0, qPrintable(lines.join(" / ")));
+        bool moved = false;
+        for (int i = first_line + 1; i < second_line; ++i)
+            moved = moved || lines.at(i).startsWith(QLatin1String("cd "));
+        QVERIFY2(!end.ok || !moved,
+                 qPrintable(QStringLiteral("%1 | %2").arg(end.answer.message, lines.join(" / "))));
+    }
+
+    // A step that reached the folder chosen meanwhile has an answer of
+    // another chip: the job fails before the requester's check sees it.
+    void an_answer_from_a_folder_chosen_meanwhile_is_not_handed_on_data()
+    {
+        QTest::addColumn<QString>("kind");  // of the second step
+        QTest::newRow("then a write") << "write";
+        QTest::newRow("then a read") << "read";
+    }
+
+    void an_answer_from_a_folder_chosen_meanwhile_is_not_handed_on()
+    {
+        QFETCH(QString, kind);
+        device->add_node(QStringLiteral("sys/bus/i2c/drivers/qvchip/2-0035"));
+        connect_adb();
+        device->set_option(QStringLiteral("slow_shell"), QStringLiteral("cd"));
+        device->set_option(QStringLiteral("slow_shell_ms"), QStringLiteral("1500"));
+        g_switching_comm = comm;
+        g_fake_device = device.get();
+        g_new_folder_cd = QStringLiteral("cd 'sys/bus/i2c/drivers/qvchip/2-0035'");
+        g_later_answer_seen = false;
+        SQvCommStep first = register_step(QV_STEP_WRITE_REGS, 0x10, 1, 1, 1);
+        first.data = {0x11};
+        first.check_answer = &choose_folder_from_another_thread;
+        SQvCommStep second = register_step(kind == QLatin1String("write") ? QV_STEP_WRITE_REGS : QV_STEP_READ_REGS,
+                                           0x11, 1, 1, 1);
+        if (kind == QLatin1String("write"))
+            second.data = {0x22};
+        second.check_answer = &note_later_answer;
+        const SQvProbeEnd end = run({first, second});
+        QVERIFY(g_chooser != nullptr);
+        QVERIFY(g_chooser->wait(k_wait_ms));
+        g_chooser.reset();
+        const QStringList lines = device->shell_lines();
+        QVERIFY2(lines.contains(g_new_folder_cd), qPrintable(lines.join(" / ")));
+        QVERIFY2(!end.ok && !g_later_answer_seen,
+                 qPrintable(QStringLiteral("%1 | %2").arg(end.answer.message, lines.join(" / "))));
+    }
+
+    // The same for a device the link moves to while the job runs: the
+    // job's later steps never reach the other device's chip while it ends
+    // ok.
+    void a_device_moved_to_mid_job_does_not_take_the_jobs_steps_data()
+    {
+        QTest::addColumn<QString>("move");
+        QTest::addColumn<QString>("kind");  // of the second step
+        QTest::newRow("wired mode chosen, second phone on the cable, then a write") << "wired" << "write";
+        QTest::newRow("wired mode chosen, second phone on the cable, then a read") << "wired" << "read";
+        QTest::newRow("Wi-Fi switch, one other phone left, then a write") << "wireless" << "write";
+    }
+
+    void a_device_moved_to_mid_job_does_not_take_the_jobs_steps()
+    {
+        QFETCH(QString, move);
+        QFETCH(QString, kind);
+        CQvFixedIpv4Provider pc({QStringLiteral("192.168.3.9")});
+        device->set_ifconfig(QStringLiteral("          inet addr:192.168.3.20  Bcast:192.168.3.255\n"));
+        connect_adb();
+        g_switching_comm = comm;
+        g_move = move;
+        g_tree_chip_folder = device->state_dir() + QStringLiteral("/tree/sys/bus/i2c/drivers/qvchip");
+        SQvCommStep first = register_step(QV_STEP_WRITE_REGS, 0x10, 1, 1, 1);
+        first.data = {0x11};
+        first.check_answer = &move_to_another_device;
+        g_fake_device = device.get();
         SQvCommStep second = register_step(kind == QLatin1String("write") ? QV_STEP_WRITE_REGS : QV_STEP_READ_REGS,
                                            0x11, 1, 1, 1);
         if (kind == QLatin1String("write"))
