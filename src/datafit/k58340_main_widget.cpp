@@ -709,16 +709,14 @@ void CQvK58340MainWidget::select_point(QXYSeries *series, const QPointF &point)
     if (line.isEmpty())
         return;
 
-    // Distances on the plot, in drawn pixels: squares of values at any
-    // magnitude (near 1e200) would overflow, those of pixels do not.
+    // Distances on the screen, in pixels, to where the points lie however
+    // far out of view: the clicked place lies on the line as drawn, in the
+    // plot, where position_of gives it as it is.
     const QPointF at = m_chart->position_of(point);
-    QVector<double> distances;
+    QVector<long double> distances;
     distances.reserve(line.size());
-    for (const QPointF &candidate : line) {
-        const QPointF offset = m_chart->position_of(candidate) - at;
-        const double distance = QPointF::dotProduct(offset, offset);
-        distances << (std::isnan(distance) ? std::numeric_limits<double>::infinity() : distance);
-    }
+    for (const QPointF &candidate : line)
+        distances << m_chart->squared_distance(at, candidate);
     const auto nearest = std::min_element(distances.cbegin(), distances.cend());
     const QPointF picked = line.at(static_cast<int>(nearest - distances.cbegin()));
 
@@ -729,14 +727,13 @@ void CQvK58340MainWidget::select_point(QXYSeries *series, const QPointF &point)
 bool CQvK58340MainWidget::find_data_point_at(const QPointF &chart_position, QXYSeries **series, QPointF *point) const
 {
     const QList<QLineSeries *> all = m_chart->series_list();
-    double best = k_pick_radius * k_pick_radius;
+    long double best = k_pick_radius * k_pick_radius;
     bool found = false;
     for (int i = 0; i < all.size() && i < m_pens.size() && i < m_shown_lines.size(); ++i) {
         if (m_pens.at(i).style() == Qt::DashLine)
             continue;
         for (const QPointF &candidate : m_shown_lines.at(i)) {
-            const QPointF offset = m_chart->position_of(candidate) - chart_position;
-            const double distance = QPointF::dotProduct(offset, offset);
+            const long double distance = m_chart->squared_distance(chart_position, candidate);
             if (distance <= best) {
                 best = distance;
                 *series = all.at(i);

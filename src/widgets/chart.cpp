@@ -25,6 +25,13 @@ constexpr int k_series_color_count = 8;
 
 const QString k_zoom_text = QStringLiteral("zoom");
 
+// Differences of doubles, their shares of a view's span and squares of
+// pixels counted at any such share: long double holds them all where its
+// exponent reaches far beyond that of double (x86-64, 64-bit ARM).
+using wide = long double;
+static_assert(std::numeric_limits<wide>::max_exponent >= 8 * std::numeric_limits<double>::max_exponent,
+              "the chart works out far places in a type whose range is far wider than double's");
+
 // Far more points than pixel columns: below this many points per column the
 // line series gets every point.
 constexpr int k_reduce_points_per_column = 8;
@@ -206,10 +213,14 @@ constexpr double k_most_units = 1 << 20;
 // million spans to either side of the axis (within the doubles); a line
 // beyond it runs along its edges (drawn_within), out of view but where its
 // values put it in view. A box is kept while it reaches a span past either
-// end of the axis and spans no more than four million of its spans: so
-// the chart's place of every value drawn, (value - min) * pixels / span,
-// stays finite, and far from the plot what its edges hold.
+// end of the axis and spans no more than about four billion of its spans
+// (made about two million spans wide, it lasts through about eleven
+// halvings of the span by a zoom in, rather than each: every series is
+// redrawn for a new box): so the chart's place of every value drawn,
+// (value - min) * pixels / span, stays finite, and far from the plot what
+// its edges hold.
 constexpr double k_box_spans = 1 << 20;
+constexpr double k_box_kept_spans = 1u << 31;
 
 bool draws_apart(double lo, double hi)
 {
@@ -221,7 +232,7 @@ bool box_holds(double low, double high, double min, double max)
 {
     const double span = max - min;
     return low <= std::max(min - span, -k_largest) && std::min(max + span, k_largest) <= high &&
-           high / 2 - low / 2 <= 2 * k_box_spans * span;
+           high / 2 - low / 2 <= k_box_kept_spans * span;
 }
 
 // The drawing draws min .. max apart and its box within finite units.
@@ -274,22 +285,24 @@ bool outside(const QPointF &p, const CQvChart::SDrawing &x, const CQvChart::SDra
 }
 
 // The places, in their order from p to q, where the segment crosses the
-// lines of the box's edges, moved into the box. Worked out in halves of
-// the values, so that no difference overflows.
+// lines of the box's edges, moved into the box. Worked out in long double,
+// whose range holds every difference of doubles and every share of one in
+// another (a crossing a million spans of a view of 1e-300 from 0 lies at a
+// share near 1e-594 of a segment to 1e300).
 void add_crossings(const QPointF &p, const QPointF &q, const CQvChart::SDrawing &x, const CQvChart::SDrawing &y,
                    QVector<QPointF> *out)
 {
     if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || !std::isfinite(q.x()) || !std::isfinite(q.y()))
         return;
-    const auto at = [](double from, double to, double t) { return 2 * (from / 2 + t * (to / 2 - from / 2)); };
-    QPair<double, QPointF> cuts[4];
+    const auto at = [](wide from, wide to, wide t) { return static_cast<double>(from + t * (to - from)); };
+    QPair<wide, QPointF> cuts[4];
     int count = 0;
     const auto cut = [&](bool vertical, double line) {
         const double from = vertical ? p.x() : p.y();
         const double to = vertical ? q.x() : q.y();
         if (!((from < line && to > line) || (from > line && to < line)))
             return;
-        const double t = std::min(1.0, std::max(0.0, (line / 2 - from / 2) / (to / 2 - from / 2)));
+        const wide t = std::min<wide>(1, std::max<wide>(0, (wide(line) - from) / (wide(to) - from)));
         const QPointF place = vertical ? QPointF(line, at(p.y(), q.y(), t)) : QPointF(at(p.x(), q.x(), t), line);
         int i = count++;
         for (; i > 0 && cuts[i - 1].first > t; --i)
@@ -1273,6 +1286,18 @@ QPointF CQvChart::position_of(const QPointF &value) const
     if (!m_chart || m_series.isEmpty())
         return QPointF();
     return m_chart->mapToPosition(drawn(value), m_series.first());
+}
+
+long double CQvChart::squared_distance(const QPointF &at, const QPointF &value) const
+{
+    if (!m_chart || !m_x_axis || !m_y_axis || std::isnan(value.x()) || std::isnan(value.y()))
+        return std::numeric_limits<wide>::infinity();
+    const QRectF plot = m_chart->plotArea();
+    const wide x_span = wide(m_x_axis->max()) - m_x_axis->min();
+    const wide y_span = wide(m_y_axis->max()) - m_y_axis->min();
+    const wide dx = plot.left() + (value.x() - wide(m_x_axis->min())) * plot.width() / x_span - at.x();
+    const wide dy = plot.bottom() - (value.y() - wide(m_y_axis->min())) * plot.height() / y_span - at.y();
+    return dx * dx + dy * dy;
 }
 
 QPair<double, double> CQvChart::range_bounds(const QValueAxis *axis) const

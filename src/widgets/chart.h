@@ -198,6 +198,12 @@ public:
     // are drawn at the box's nearest place, a line to them along the box.
     QPointF position_of(const QPointF &value) const;
     QPointF value_of_drawn(const QPointF &drawn) const;
+    // The square of the distance on the screen, in pixels, from chart
+    // position at to where value lies in the shown ranges, however far out
+    // of view (position_of stops at the drawing box), for picking the point
+    // nearest a click; infinite for a value with a NaN. Finite for every
+    // finite value: long double holds it.
+    long double squared_distance(const QPointF &at, const QPointF &value) const;
 
     // How the series draw a value on an axis: ldexp(value - offset, scale),
     // for values from low to high; a line beyond them runs along them.

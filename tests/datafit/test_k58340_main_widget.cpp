@@ -250,6 +250,8 @@ private slots:
     void home_after_a_wheel_gives_the_x_labels_of_home();
     void a_line_to_a_point_out_of_view_is_drawn_to_the_plot_s_edge_data();
     void a_line_to_a_point_out_of_view_is_drawn_to_the_plot_s_edge();
+    void a_click_on_a_line_between_points_out_of_view_picks_the_nearer_data();
+    void a_click_on_a_line_between_points_out_of_view_picks_the_nearer();
 
 private:
     void load_sample();
@@ -2231,6 +2233,63 @@ void TestK58340MainWidget::a_line_to_a_point_out_of_view_is_drawn_to_the_plot_s_
                                                .arg(missing.size())
                                                .arg(looked)
                                                .arg(missing.mid(0, 4).join(QStringLiteral("; ")))));
+}
+
+void TestK58340MainWidget::a_click_on_a_line_between_points_out_of_view_picks_the_nearer_data()
+{
+    // The table ("X|Y0" rows), the share of the plot's width from its left
+    // edge where the wheel zooms in (Ctrl held) and then where the line is
+    // clicked, and the row the click picks.
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<double>("zoomed_at");
+    QTest::addColumn<double>("clicked_at");
+    QTest::addColumn<int>("picked");
+    QTest::newRow("near the left point, clicked right of the middle")
+        << QStringList{"-30|0", "1000000000|0"} << 0.01 << 0.75 << 0;
+    QTest::newRow("near the right point, clicked left of the middle")
+        << QStringList{"-1000000000|0", "30|0"} << 0.99 << 0.25 << 1;
+}
+
+// Zoomed in (Ctrl and the wheel, down to the narrowest axis) on a part of a
+// line far from both of its points, a click on the line picks the point
+// nearer on the screen.
+void TestK58340MainWidget::a_click_on_a_line_between_points_out_of_view_picks_the_nearer()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(double, zoomed_at);
+    QFETCH(double, clicked_at);
+    QFETCH(int, picked);
+    load_rows(rows);
+    for (int turn = 0; turn < 4; ++turn)
+        QCoreApplication::processEvents();
+    CQvChart *chart = m_page->chart_view();
+    chart->crosshair_enabled = false;
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(chart, &enter);
+    const QRectF plot = chart->chart()->plotArea();
+    const auto on_line = [&](double share) {
+        const QPointF scene = chart->chart()->mapToScene(QPointF(plot.left() + share * plot.width(), plot.center().y()));
+        return chart->mapFromScene(scene);
+    };
+    const QPoint wheel_at = on_line(zoomed_at);
+    for (int notch = 0; notch < 120; ++notch) {
+        QWheelEvent wheel(wheel_at, chart->viewport()->mapToGlobal(wheel_at), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(chart->viewport(), &wheel);
+    }
+    const QValueAxis *x = chart->x_axis();
+    const QList<QPointF> line = m_page->shown_lines().value(0);
+    QCOMPARE(line.size(), 2);
+    // Both points lie far out of view, the one to be picked far nearer.
+    QVERIFY(line.at(0).x() < x->min() && x->max() < line.at(1).x());
+    QVERIFY(x->max() - x->min() < 1e-3);
+    mark(QStringLiteral("edit_x1_1"));
+    QSignalSpy clicks(m_page->chart_view()->series_list().at(0), &QXYSeries::clicked);
+    QSignalSpy spy(m_page.get(), &CQvK58340MainWidget::sig_set_point);
+    QTest::mouseClick(chart->viewport(), Qt::LeftButton, Qt::NoModifier, on_line(clicked_at));
+    QCOMPARE(clicks.size(), 1);
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy.at(0).at(0).toPointF(), line.at(picked));
 }
 
 QTEST_MAIN(TestK58340MainWidget)

@@ -1082,6 +1082,14 @@ void TestChart::a_line_far_out_of_view_is_drawn_where_its_values_put_it_data()
     QTest::newRow("from the middle of a view of 2e-10 to 1e300")
         << QVector<QPointF>{{0, 0}, {1e300, 1e300}} << QVector<double>{-1e-10, 1e-10, -1e-10, 1e-10}
         << QVector<QPointF>{{0, 0}, {1e-10, 1e-10}};
+    // Its far end more than 1e323 times the view's span away: the line
+    // leaves the view along its own slope, not along an axis.
+    QTest::newRow("from the middle of a view of 2e-60 to 1e300")
+        << QVector<QPointF>{{0, 0}, {1e300, 1e300}} << QVector<double>{-1e-60, 1e-60, -1e-60, 1e-60}
+        << QVector<QPointF>{{0, 0}, {1e-60, 1e-60}};
+    QTest::newRow("from the middle of a view of 2e-300 to 1e300, steeply")
+        << QVector<QPointF>{{0, 0}, {1e300, 2e300}} << QVector<double>{-1e-300, 1e-300, -1e-300, 1e-300}
+        << QVector<QPointF>{{0, 0}, {0.5e-300, 1e-300}};
     // Beyond the view above it, then beyond it to its right: the line
     // passes far from the view, and nothing of it is drawn there.
     QTest::newRow("round the view's corner, far from it")
