@@ -213,14 +213,10 @@ constexpr double k_most_units = 1 << 20;
 // million spans to either side of the axis (within the doubles); a line
 // beyond it runs along its edges (drawn_within), out of view but where its
 // values put it in view. A box is kept while it reaches a span past either
-// end of the axis and spans no more than about four billion of its spans
-// (made about two million spans wide, it lasts through about eleven
-// halvings of the span by a zoom in, rather than each: every series is
-// redrawn for a new box): so the chart's place of every value drawn,
-// (value - min) * pixels / span, stays finite, and far from the plot what
-// its edges hold.
+// end of the axis and spans no more than four million of its spans: so
+// the chart's place of every value drawn, (value - min) * pixels / span,
+// stays finite, and far from the plot what its edges hold.
 constexpr double k_box_spans = 1 << 20;
-constexpr double k_box_kept_spans = 1u << 31;
 
 bool draws_apart(double lo, double hi)
 {
@@ -232,7 +228,7 @@ bool box_holds(double low, double high, double min, double max)
 {
     const double span = max - min;
     return low <= std::max(min - span, -k_largest) && std::min(max + span, k_largest) <= high &&
-           high / 2 - low / 2 <= k_box_kept_spans * span;
+           high / 2 - low / 2 <= 2 * k_box_spans * span;
 }
 
 // The drawing draws min .. max apart and its box within finite units.
