@@ -998,13 +998,13 @@ private slots:
     // takes them; the loop of a page that keeps histories of its own holds
     // A alone and keeps one there. Its reading of the address answers both
     // objects: the histories the other loop draws take only that loop's
-    // readings (B's field LOW's history too), whichever object at the
-    // address the reading names.
+    // readings (A's field HIGH's and B's field LOW's histories too),
+    // whichever object at the address the reading names.
     void a_loop_s_own_reading_stays_out_of_a_register_at_its_address_data()
     {
         QTest::addColumn<bool>("own_reading");  // the reading is the loop's with histories of its own
         QTest::addColumn<int>("own_samples");     // in A's history of that loop's own
-        QTest::addColumn<int>("shared_samples");  // in A's and in B's other history
+        QTest::addColumn<int>("shared_samples");  // in A's, B's, HIGH's and LOW's other histories
         QTest::newRow("the other loop's reading") << false << 0 << 1;
         QTest::newRow("the own loop's reading") << true << 1 << 0;
     }
@@ -1021,6 +1021,9 @@ private slots:
         CQvChipRegField *low = reading.rig.make_field(QStringLiteral("LOW"), QString(), 4);
         CQvRegisterRig::link(low, b, 0, 0, 4);
         low->set_storable(true);
+        CQvChipRegField *high = reading.rig.make_field(QStringLiteral("HIGH"), QString(), 4);
+        CQvRegisterRig::link(high, a, 4, 0, 4);
+        high->set_storable(true);
         int own_loop = 0;
         int other_loop = 0;
         a->get_loop_history(&own_loop);
@@ -1034,6 +1037,7 @@ private slots:
         QCOMPARE(a->get_loop_history(&own_loop)->size(), own_samples);
         QCOMPARE(a->get_value_history()->size(), shared_samples);
         QCOMPARE(b->get_value_history()->size(), shared_samples);
+        QCOMPARE(high->get_value_history()->size(), shared_samples);
         QCOMPARE(low->get_value_history()->size(), shared_samples);
     }
 
