@@ -655,11 +655,14 @@ bool CQvChipRegister::add_pending_read(quint64 job, quint32 touched, ERead kind,
     const bool first = pending_reads.isEmpty() || pending_reads.last().job != job;
     // A loop's reading keeps its sample when a loop that keeps the history
     // holds the register now, whatever happens to the loop until it lands,
-    // unless a Clear of it came since it was asked for; a loop with a
-    // history of its own here keeps it there when it holds the register.
+    // unless a Clear of it came since it was asked for. The reading of a
+    // loop that names itself goes to its own history only, on whichever
+    // object at the address it lands: where it keeps none, the reading
+    // adds no sample here.
     const bool reading = kind == ERead::background;
-    const void *own = reading && loop != nullptr && loop_histories.count(loop) != 0 ? loop : nullptr;
-    const bool keeps = own != nullptr ? loop_holds.value(own).first : shared_takes_samples();
+    const void *own = reading ? loop : nullptr;
+    const bool keeps = own == nullptr ? shared_takes_samples()
+                                      : loop_histories.count(own) != 0 && loop_holds.value(own).first;
     const bool kept = reading && keeps && history_capacity != 0 && !cleared.contains(own);
     pending_reads.append({job, fit_value(touched), kind, kept, step, own});
     if (kind != ERead::background) {

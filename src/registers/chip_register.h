@@ -349,8 +349,9 @@ public:
     // cleared: the histories emptied while the job waited (SWaited): the
     // answer adds no sample to them. step: the index of the job's step
     // that reads it (-1: none told). loop: the reading loop whose reading
-    // it is (a background read): one that keeps a history of its own here
-    // (get_loop_history) gets the sample there.
+    // it is (a background read), which keeps histories of its own: the
+    // sample goes to its history here (get_loop_history) if it keeps one,
+    // and to no other history of the register or its fields.
     bool add_pending_read(quint64 job, quint32 touched = 0, ERead kind = ERead::plain,
                           const QSet<const void *> &cleared = {}, int step = -1, const void *loop = nullptr);
     // The chip answered a read of the job numbered job with v (the step's
@@ -692,7 +693,8 @@ private:
         ERead kind = ERead::plain;
         bool kept = false;  // a reading's, whose answer the history takes
         qint32 step = -1;   // the job's step that reads it (-1: none told)
-        // The loop whose own history takes its sample (null: value_history).
+        // The loop whose reading it is, whose own history alone may take
+        // its sample (null: value_history).
         const void *loop = nullptr;
     };
     QVector<SPendingRead> pending_reads;

@@ -993,6 +993,54 @@ private slots:
         QCOMPARE(b->get_value_history()->size(), reads_b ? shared_samples : 0);
     }
 
+    // A (0x10) and B, a second register object at A's address, each held
+    // by a reading loop that keeps its samples where every other reader
+    // takes them; the loop of a page that keeps histories of its own holds
+    // A alone and keeps one there. Its reading of the address answers both
+    // objects: the histories the other loop draws take only that loop's
+    // readings (A's field HIGH's and B's field LOW's histories too),
+    // whichever object at the address the reading names.
+    void a_loop_s_own_reading_stays_out_of_a_register_at_its_address_data()
+    {
+        QTest::addColumn<bool>("own_reading");  // the reading is the loop's with histories of its own
+        QTest::addColumn<int>("own_samples");     // in A's history of that loop's own
+        QTest::addColumn<int>("shared_samples");  // in A's, B's, HIGH's and LOW's other histories
+        QTest::newRow("the other loop's reading") << false << 0 << 1;
+        QTest::newRow("the own loop's reading") << true << 1 << 0;
+    }
+
+    void a_loop_s_own_reading_stays_out_of_a_register_at_its_address()
+    {
+        QFETCH(bool, own_reading);
+        QFETCH(int, own_samples);
+        QFETCH(int, shared_samples);
+        SReadingOfAB reading;
+        CQvChipRegister *a = reading.a;
+        CQvChipRegister *b = reading.rig.make_register(QStringLiteral("B_AT_A"), 0x10);
+        a->share_address(b);
+        CQvChipRegField *low = reading.rig.make_field(QStringLiteral("LOW"), QString(), 4);
+        CQvRegisterRig::link(low, b, 0, 0, 4);
+        low->set_storable(true);
+        CQvChipRegField *high = reading.rig.make_field(QStringLiteral("HIGH"), QString(), 4);
+        CQvRegisterRig::link(high, a, 4, 0, 4);
+        high->set_storable(true);
+        int own_loop = 0;
+        int other_loop = 0;
+        a->get_loop_history(&own_loop);
+        a->hold_for_loop(&own_loop, true, true);
+        a->hold_for_loop(&other_loop, true, true);
+        b->hold_for_loop(&other_loop, true, true);
+        reading.send(false, false, own_reading ? &own_loop : nullptr);
+        QVERIFY(reading.sent != nullptr);
+        a->take_read_value(0x1, reading.number());
+        b->take_read_value(0x1, reading.number());
+        QCOMPARE(a->get_loop_history(&own_loop)->size(), own_samples);
+        QCOMPARE(a->get_value_history()->size(), shared_samples);
+        QCOMPARE(b->get_value_history()->size(), shared_samples);
+        QCOMPARE(high->get_value_history()->size(), shared_samples);
+        QCOMPARE(low->get_value_history()->size(), shared_samples);
+    }
+
     // A job writes A (0x10, committed 0x00) twice: step 0 sends 0x05, step
     // 1 sends 0xA5. The queue may send both again (restarting from a pointer
     // step before them); each answer names its step and which sending of it
