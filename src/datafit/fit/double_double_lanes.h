@@ -15,10 +15,12 @@
 // results are those of SQvDoubleDouble to the last bit. Independent
 // computations of the same shape run in about the time of one. Vectors
 // wider than two doubles are used only in functions built for a processor
-// that has them. `Products`, where given, finds the error of the products
-// instead: its `fused` says whether from a fused multiply-add, its
-// error(a, b, p) gives fma(a, b, -p) in every lane (in a function built
-// for the fused multiply-add, the lanes' fma() are one instruction).
+// that has them; the operators are always inlined, so that they are built
+// only inside the functions that use them, for that processor.
+// `Products`, where given, finds the error of the products instead: its
+// `fused` says whether from a fused multiply-add, its error(a, b, p) gives
+// fma(a, b, -p) in every lane (in a function built for the fused
+// multiply-add, the lanes' fma() are one instruction).
 template <int Width, typename Products = void>
 struct SQvDoubleDoubleLanesOf
 {
@@ -41,7 +43,7 @@ struct SQvDoubleDoubleLanesOf
     Lanes lo = {};
 
     SQvDoubleDoubleLanesOf() = default;
-    SQvDoubleDoubleLanesOf(Lanes high, Lanes low) : hi(high), lo(low) { }
+    [[gnu::always_inline]] SQvDoubleDoubleLanesOf(Lanes high, Lanes low) : hi(high), lo(low) { }
     // Every lane v.
     explicit SQvDoubleDoubleLanesOf(const SQvDoubleDouble &v) : hi(Lanes{} + v.hi), lo(Lanes{} + v.lo) { }
     // Lanes 0 and 1 (of two).
@@ -87,24 +89,28 @@ struct SQvDoubleDoubleLanesOf
         }
     }
 
-    friend SQvDoubleDoubleLanesOf operator+(const SQvDoubleDoubleLanesOf &a, const SQvDoubleDoubleLanesOf &b)
+    [[gnu::always_inline]] friend SQvDoubleDoubleLanesOf operator+(const SQvDoubleDoubleLanesOf &a,
+                                                                   const SQvDoubleDoubleLanesOf &b)
     {
         return Arithmetic::add(a, b);
     }
-    friend SQvDoubleDoubleLanesOf operator-(const SQvDoubleDoubleLanesOf &a, const SQvDoubleDoubleLanesOf &b)
+    [[gnu::always_inline]] friend SQvDoubleDoubleLanesOf operator-(const SQvDoubleDoubleLanesOf &a,
+                                                                   const SQvDoubleDoubleLanesOf &b)
     {
         return Arithmetic::subtract(a, b);
     }
-    friend SQvDoubleDoubleLanesOf operator*(const SQvDoubleDoubleLanesOf &a, const SQvDoubleDoubleLanesOf &b)
+    [[gnu::always_inline]] friend SQvDoubleDoubleLanesOf operator*(const SQvDoubleDoubleLanesOf &a,
+                                                                   const SQvDoubleDoubleLanesOf &b)
     {
         return Arithmetic::multiply(a, b);
     }
-    friend SQvDoubleDoubleLanesOf operator/(const SQvDoubleDoubleLanesOf &a, const SQvDoubleDoubleLanesOf &b)
+    [[gnu::always_inline]] friend SQvDoubleDoubleLanesOf operator/(const SQvDoubleDoubleLanesOf &a,
+                                                                   const SQvDoubleDoubleLanesOf &b)
     {
         return Arithmetic::divide(a, b);
     }
     // Each lane as sqrt() of SQvDoubleDouble gives it.
-    friend SQvDoubleDoubleLanesOf sqrt(const SQvDoubleDoubleLanesOf &a)
+    [[gnu::always_inline]] friend SQvDoubleDoubleLanesOf sqrt(const SQvDoubleDoubleLanesOf &a)
     {
         // As doubles, so that the compiler may make one instruction of them.
         double high[Width];

@@ -1245,7 +1245,10 @@ inline Value in_lanes(const DD &v)
 // fma(a, b, -p) in every lane, inlined only into functions built for the
 // fused multiply-add (and for vectors of four or eight doubles): one
 // instruction there (the processor's own, declared by immintrin.h; other
-// compilers take each lane's fma()).
+// compilers take each lane's fma()). Every function from those down to
+// these is always inlined (the lanes' operators, the passes' helpers; no
+// lambda), so that none of them is ever built apart, for any processor,
+// at any optimisation level.
 using Lanes2 = SQvDoubleDoubleLanesOf<2>::Lanes;
 using Lanes4 = SQvDoubleDoubleLanesOf<4>::Lanes;
 using Lanes8 = SQvDoubleDoubleLanesOf<8>::Lanes;
@@ -1915,6 +1918,18 @@ bool SNewtonBasis::powers(const DD *coefficients, DD *power) const
     return true;
 }
 
+// first in the even lanes, second in the odd ones.
+template <typename LanesType>
+[[gnu::always_inline]] inline LanesType in_twos(const DD &first, const DD &second)
+{
+    DD lanes[LanesType::k_width];
+    for (int g = 0; g < LanesType::k_width / 2; ++g) {
+        lanes[2 * g] = first;
+        lanes[2 * g + 1] = second;
+    }
+    return LanesType::of(lanes);
+}
+
 // The values of two polynomials of one form, a in lanes 2 g and b in
 // lanes 2 g + 1 at t[g], as scaled_value() gives each, side by side.
 template <typename LanesType>
@@ -1931,23 +1946,15 @@ template <typename LanesType>
         }
         return sum;
     }
-    const auto in_twos = [](const DD &first, const DD &second) {
-        DD lanes[2 * groups];
-        for (int g = 0; g < groups; ++g) {
-            lanes[2 * g] = first;
-            lanes[2 * g + 1] = second;
-        }
-        return LanesType::of(lanes);
-    };
     DD ts[2 * groups];
     for (int g = 0; g < groups; ++g) {
         ts[2 * g] = t[g];
         ts[2 * g + 1] = t[g];
     }
     const LanesType at = LanesType::of(ts);
-    sum = in_twos(a.basis[n - 1], b.basis[n - 1]);
+    sum = in_twos<LanesType>(a.basis[n - 1], b.basis[n - 1]);
     for (int k = n - 2; k >= 0; --k)
-        sum = sum * at + in_twos(a.basis[k], b.basis[k]);
+        sum = sum * at + in_twos<LanesType>(a.basis[k], b.basis[k]);
     return sum;
 }
 
@@ -2271,6 +2278,18 @@ private:
                     Pair(found[j].lane(2 * g), found[j].lane(2 * g + 1));
         }
     }
+    // One of the two passes in the lanes of LanesType: the rotations
+    // (`parts` the chunks' factors) or their application to `polynomials`.
+    template <typename LanesType, typename Parts>
+    [[gnu::always_inline]] void pass_in_lanes(const SQvFittedPolynomial *const *polynomials, int count,
+                                              const SQvFittedPolynomial &zero, int first, Parts &parts,
+                                              double *largest)
+    {
+        if constexpr (std::is_same_v<Parts, std::vector<SChunkFactor>>)
+            rotate_chunks_in_lanes<LanesType>(zero, first, parts.data(), largest);
+        else
+            apply_chunks_in_lanes<LanesType>(polynomials, count, first, parts, largest);
+    }
     // The chunks of one of the two passes (rotate_chunks_in_lanes(), or
     // apply_chunks_in_lanes() with `polynomials`), W / 2 of them side by
     // side, in the lanes of vectors of W doubles, with the fused
@@ -2283,20 +2302,13 @@ private:
     {
         constexpr int groups = Width / 2;
         double largest[groups];
-        const auto pass = [&](auto lanes) {
-            using LanesType = decltype(lanes);
-            if constexpr (std::is_same_v<Parts, std::vector<SChunkFactor>>)
-                rotate_chunks_in_lanes<LanesType>(zero, first, parts.data(), largest);
-            else
-                apply_chunks_in_lanes<LanesType>(polynomials, count, first, parts, largest);
-        };
         for (int g = 0; g < groups; ++g)
             done[g] = true;
 #ifdef QV_FIT_FUSED_PRODUCTS
         if (fused) {
             using Products = SCheckedFusedProducts<Width>;
             Products::small_factors = typename Products::Mask{};
-            pass(FusedLanes<Width>());
+            pass_in_lanes<FusedLanes<Width>>(polynomials, count, zero, first, parts, largest);
             const typename Products::Mask small = Products::small_factors;
             for (int g = 0; g < groups; ++g)
                 done[g] = largest[g] <= k_fused_largest && (small[2 * g] | small[2 * g + 1]) == 0;
@@ -2304,7 +2316,7 @@ private:
         }
 #endif
         (void)fused;
-        pass(SQvDoubleDoubleLanesOf<Width>());
+        pass_in_lanes<SQvDoubleDoubleLanesOf<Width>>(polynomials, count, zero, first, parts, largest);
     }
 #ifdef QV_FIT_FUSED_PRODUCTS
     // The same with the fused multiply-add (two lanes), or with vectors of
