@@ -456,6 +456,51 @@ private slots:
         }
         QVERIFY(back_in_step(usb.get(), ui));
     }
+    // An identity question's answer comes later than the wait it had, so
+    // that the link's probe (asked meanwhile) is taken to be answered by
+    // it; the answer of a read asked after the probe is slow too. An
+    // identity question is then answered by the probe's answer (the same
+    // words), and a read of another register of the same device follows,
+    // while the slow read's answer is still on its way: the read has its
+    // own value or fails, never the slow read's.
+    void a_question_answered_after_its_wait_passes_no_read_on_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<QString>("read");  // the read that follows, and its own outcome
+        QTest::addColumn<QString>("own");
+        for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
+            const QString format = release == 0x2001 ? "library" : "built-in";
+            QTest::newRow(qPrintable(format + ", another register")) << release << QString("read 36/40") << QString("ok 2222");
+            QTest::newRow(qPrintable(format + ", the data register again"))
+                << release << QString("read 36/61") << QString("ok 1234");
+        }
+    }
+
+    void a_question_answered_after_its_wait_passes_no_read_on()
+    {
+        QFETCH(quint16, release);
+        QFETCH(QString, read);
+        QFETCH(QString, own);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        auto usb = launcher_link(release);
+        // The data register reads the word at its pointer, which moves on.
+        board->set_dsp_port(0x36, 0x60, 0x61);
+        board->set_dsp_word(0, 0xBEEF);
+        board->set_dsp_word(1, 0x1234);
+        // Heard while the question waits; the question's answer comes
+        // 1.2 s after it was asked (long after its wait and the probe's).
+        board->send_unasked_frame(0x20, 0x11, QByteArray("\xAB\xCD", 2), 15);
+        board->delay_next_answer(1220);
+        QCOMPARE(outcome(usb.get(), ui, "global 01/20", 60), QStringLiteral("failed"));
+        // The probe goes out before this read; the read's answer comes 1.5 s
+        // after it.
+        board->fault_dsp_data_answer(1, 1500);
+        QCOMPARE(outcome(usb.get(), ui, "read 36/61", 20), QStringLiteral("failed"));
+        outcome(usb.get(), ui, "global 01/20", 400);
+        const QString got = outcome(usb.get(), ui, read, 1000);
+        QVERIFY2(got == "failed" || got == own, qPrintable(got));
+    }
+
     // The board has been heard (a report nobody asked for) and loses the
     // answer to an identity question; the next request's wait ends and the
     // link asks its probe. An identity reply comes at once (the lost
