@@ -501,6 +501,36 @@ private slots:
         QVERIFY2(got == "failed" || got == own, qPrintable(got));
     }
 
+    // The board leaves more requests unanswered than the link keeps
+    // records of, every second one a question of the probe's group (the
+    // identity, or the protocol information), then answers again: it is
+    // heard, and within ten requests each has its own answer.
+    void a_board_is_heard_after_many_lost_answers_every_second_a_question_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<QString>("question");
+        for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
+            const QString format = release == 0x2001 ? "library" : "built-in";
+            for (const char *question : {"global 01/20", "global 01/01"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(format, question))) << release << QString(question);
+        }
+    }
+
+    void a_board_is_heard_after_many_lost_answers_every_second_a_question()
+    {
+        QFETCH(quint16, release);
+        QFETCH(QString, question);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        auto usb = launcher_link(release);
+        const int lost = 300;
+        board->drop_answers(lost);
+        for (int i = 0; i < lost; ++i)
+            QCOMPARE(outcome(usb.get(), ui, i % 2 == 0 ? QStringLiteral("read 34/40") : question, 10),
+                     QStringLiteral("failed"));
+        QCOMPARE(usb->owed_answers(), lost);
+        QVERIFY(back_in_step(usb.get(), ui));
+    }
+
     // The board has been heard (a report nobody asked for) and loses the
     // answer to an identity question; the next request's wait ends and the
     // link asks its probe. An identity reply comes at once (the lost
