@@ -531,6 +531,41 @@ private slots:
         QVERIFY(back_in_step(usb.get(), ui));
     }
 
+    // An identity question's answer is lost after the board was heard; the
+    // next read's probe is answered and placed past it (that answer may
+    // still come). It never does, and the link goes on with reads answered
+    // in turn. Later the board loses the answers of some reads, is heard
+    // again (a report nobody asked for), and answers again: the probe that
+    // follows is answered, and within ten reads each has its own answer.
+    void a_lost_question_answer_long_ago_leaves_the_next_probe_heard_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<int>("lost");  // reads whose answers are lost later on
+        for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
+            const QString format = release == 0x2001 ? "library" : "built-in";
+            for (const int lost : {5, 40})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2 reads lost").arg(format).arg(lost))) << release << lost;
+        }
+    }
+
+    void a_lost_question_answer_long_ago_leaves_the_next_probe_heard()
+    {
+        QFETCH(quint16, release);
+        QFETCH(int, lost);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        auto usb = launcher_link(release);
+        board->send_unasked_frame(0x20, 0x11, QByteArray("\xAB\xCD", 2), 15);
+        board->fault_next_answer_to(0x01, 0x20, EQvSimAnswerFault::Lost);
+        QCOMPARE(outcome(usb.get(), ui, "global 01/20", 60), QStringLiteral("failed"));
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(outcome(usb.get(), ui, "read 34/40", 60), QStringLiteral("ok 1111"));
+        board->drop_answers(lost);
+        for (int i = 0; i < lost; ++i)
+            QCOMPARE(outcome(usb.get(), ui, "read 34/40", 10), QStringLiteral("failed"));
+        board->send_unasked_frame(0x20, 0x11, QByteArray("\xAB\xCD", 2), 0);
+        QVERIFY(back_in_step(usb.get(), ui));
+    }
+
     // The board has been heard (a report nobody asked for) and loses the
     // answer to an identity question; the next request's wait ends and the
     // link asks its probe. An identity reply comes at once (the lost
