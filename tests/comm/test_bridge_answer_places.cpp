@@ -536,15 +536,19 @@ private slots:
     // still come). It never does, and the link goes on with reads answered
     // in turn. Later the board loses the answers of some reads, is heard
     // again (a report nobody asked for), and answers again: the probe that
-    // follows is answered, and within ten reads each has its own answer.
+    // follows is answered, and within ten reads each has its own answer,
+    // whether or not the engineer disconnected and connected in between.
     void a_lost_question_answer_long_ago_leaves_the_next_probe_heard_data()
     {
         QTest::addColumn<quint16>("release");
         QTest::addColumn<int>("lost");  // reads whose answers are lost later on
+        QTest::addColumn<bool>("reconnect");  // Disconnect and Connect before the reads
         for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
             const QString format = release == 0x2001 ? "library" : "built-in";
             for (const int lost : {5, 40})
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2 reads lost").arg(format).arg(lost))) << release << lost;
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2 reads lost").arg(format).arg(lost)))
+                    << release << lost << false;
+            QTest::newRow(qPrintable(format + ", Disconnect, Connect, 40 reads lost")) << release << 40 << true;
         }
     }
 
@@ -552,6 +556,7 @@ private slots:
     {
         QFETCH(quint16, release);
         QFETCH(int, lost);
+        QFETCH(bool, reconnect);
         const quint8 ui = release == 0x2001 ? 4 : 3;
         auto usb = launcher_link(release);
         board->send_unasked_frame(0x20, 0x11, QByteArray("\xAB\xCD", 2), 15);
@@ -559,6 +564,11 @@ private slots:
         QCOMPARE(outcome(usb.get(), ui, "global 01/20", 60), QStringLiteral("failed"));
         for (int i = 0; i < 5; ++i)
             QCOMPARE(outcome(usb.get(), ui, "read 34/40", 60), QStringLiteral("ok 1111"));
+        if (reconnect) {
+            usb->log_out();
+            usb->log_in();
+            QCOMPARE(outcome(usb.get(), ui, "read 34/40", 60), QStringLiteral("ok 1111"));
+        }
         board->drop_answers(lost);
         for (int i = 0; i < lost; ++i)
             QCOMPARE(outcome(usb.get(), ui, "read 34/40", 10), QStringLiteral("failed"));
