@@ -792,6 +792,11 @@ bool CQvUsbComm::receive(int first_timeout_ms)
     if (m_result == LOST)
         return false;
     if (m_rx_param.length > 0) {
+        // The request's own answer with nothing owed, one the probe's judge
+        // refuses: the board answers in order, so the late answers ahead of
+        // it have come or are lost.
+        if (!answer_owed() && m_late_judge && !m_late_judge(m_rx_param.data, m_rx_param.length))
+            m_late_answers = 0;
         m_result = RECEIVED;
         return true;
     }
