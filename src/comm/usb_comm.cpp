@@ -70,6 +70,10 @@ void CQvUsbComm::close_device()
     m_owed_unrecorded = 0;
     m_unrecorded_probe_like = false;
     m_unrecorded_probe_like_bound = QDeadlineTimer();
+    m_unrecorded_passed = 0;
+    m_late_answers = 0;
+    m_late_judge = nullptr;
+    m_late_question = 0;
     m_out_of_step = false;
     m_owed_held = 0;
     m_silent = false;
@@ -305,9 +309,12 @@ void CQvUsbComm::add_owed(quint64 request, quint16 timeout, const QDeadlineTimer
     if (m_owed.size() >= k_owed_records_limit) {
         // The oldest record goes, its answer stays counted, and whether
         // it may be taken for a probe's until the end of the wait its
-        // answer would have had.
+        // answer would have had. One past its wait when a probe went out
+        // stays so: a probe's answer may be placed past it.
         const SOwedAnswer &oldest = m_owed.front();
-        if (oldest.probe_like) {
+        if (oldest.passed) {
+            ++m_unrecorded_passed;
+        } else if (oldest.probe_like) {
             const QDeadlineTimer bound = wait_bound(oldest);
             if (!m_unrecorded_probe_like || m_unrecorded_probe_like_bound < bound)
                 m_unrecorded_probe_like_bound = bound;
@@ -374,6 +381,7 @@ void CQvUsbComm::end_oldest_owed()
     if (m_owed_unrecorded > 0) {
         if (--m_owed_unrecorded == 0)
             m_unrecorded_probe_like = false;
+        m_unrecorded_passed = qMin(m_unrecorded_passed, m_owed_unrecorded);
     } else if (!m_owed.empty())
         m_owed.pop_front();
 }
@@ -463,14 +471,25 @@ CQvUsbComm::EOwedPlace CQvUsbComm::take_owed_report(const quint8 *report, bool o
     return place;
 }
 
-bool CQvUsbComm::answers_exchange_question(size_t taker, const std::function<bool(const QvReplyJudge &)> &takes) const
+CQvUsbComm::EOwedPlace CQvUsbComm::serve_exchange(int held)
+{
+    // An answer to the exchange's own question, whoever asked it: the
+    // exchange's, and its own answer is owed in its place.
+    m_rx_param.length = static_cast<quint16>(held);
+    std::memcpy(m_rx_param.data, m_owed_frame, static_cast<size_t>(held));
+    owe_answer(false);
+    return EOwedPlace::Own;
+}
+
+bool CQvUsbComm::answers_exchange_question(quint32 asked, size_t after,
+                                           const std::function<bool(const QvReplyJudge &)> &takes) const
 {
     const quint32 question = exchange_question();
-    if (question == 0 || m_owed[taker].question != question)
+    if (question == 0 || asked != question)
         return false;
-    // An owed answer after the taker that may be this one and asks
+    // An owed answer after the asking that may be this one and asks
     // something else: the answer may be that one.
-    for (size_t i = taker + 1; i < m_owed.size(); ++i) {
+    for (size_t i = after; i < m_owed.size(); ++i) {
         if (m_owed[i].question != question && takes(m_owed[i].judge))
             return false;
     }
@@ -481,6 +500,16 @@ CQvUsbComm::EOwedPlace CQvUsbComm::place_owed_answer(bool own_sent)
 {
     const int held = m_owed_held;
     auto takes = [this, held](const QvReplyJudge &judge) { return !judge || judge(m_owed_frame, held); };
+    // An answer that may be one of those still to come in front of every
+    // record (a probe's answer was placed past them) is one of them: it
+    // ends no record, whoever else it could be.
+    if (m_late_answers > 0 && takes(m_late_judge)) {
+        --m_late_answers;
+        m_owed_held = 0;
+        if (own_sent && m_owed_unrecorded == 0 && answers_exchange_question(m_late_question, 0, takes))
+            return serve_exchange(held);
+        return EOwedPlace::Owed;
+    }
     // The oldest owed answer comes first, unless what the answer shows says
     // it is another's (records let go when the list was full show nothing).
     // The records let go take anything but a probe's answer, when none of
@@ -513,25 +542,38 @@ CQvUsbComm::EOwedPlace CQvUsbComm::place_owed_answer(bool own_sent)
         }
     }
     if (taker < m_owed.size()) {
-        const bool serves = own_sent && m_owed_unrecorded == 0 && answers_exchange_question(taker, takes);
-        // The board answers in order: the answer of a later request means
-        // the answers before it are lost.
+        const bool serves =
+            own_sent && m_owed_unrecorded == 0 && answers_exchange_question(m_owed[taker].question, taker + 1, takes);
+        // The board answers in order: the answers still to come in front
+        // of the records have come or are lost...
+        m_late_answers = 0;
+        // ...unless the answer is placed past owed answers it could be,
+        // past their wait (see probe_board): then it may be one of theirs,
+        // and theirs or the probe's own may still come.
+        if (past_unrecorded)
+            m_late_answers = m_unrecorded_passed;
+        for (size_t i = 0; i < taker; ++i) {
+            if (m_owed[i].passed && takes(m_owed[i].judge))
+                ++m_late_answers;
+        }
+        if (m_late_answers > 0) {
+            const SOwedAnswer &asked = probe != m_owed.end() ? *probe : m_owed[taker];
+            m_late_judge = asked.judge;
+            m_late_question = asked.question;
+        }
+        // The answer of a later request means the answers before it are
+        // lost.
         if (past_unrecorded) {
             m_owed_unrecorded = 0;
             m_unrecorded_probe_like = false;
+            m_unrecorded_passed = 0;
         }
         for (size_t lost = 0; lost <= taker; ++lost)
             end_oldest_owed();
-        if (!serves)
-            return EOwedPlace::Owed;
-        // An answer to the exchange's own question, whoever asked it: the
-        // exchange's, and its own answer is owed in its place.
-        m_rx_param.length = static_cast<quint16>(held);
-        std::memcpy(m_rx_param.data, m_owed_frame, static_cast<size_t>(held));
-        owe_answer(false);
-        return EOwedPlace::Own;
+        return serves ? serve_exchange(held) : EOwedPlace::Owed;
     }
     if (own_sent && takes(m_reply_judge_maker ? m_reply_judge_maker() : QvReplyJudge())) {
+        m_late_answers = 0;
         while (answer_owed())
             end_oldest_owed();
         // The exchange's own answer, whole, as its reports would have
@@ -586,8 +628,10 @@ void CQvUsbComm::probe_board(int timeout_ms)
     // The let-go answers that could be taken for the probe's are past the
     // wait they would have had: none of them is waited for any more, and
     // the probe's answer may be placed past them.
-    if (m_unrecorded_probe_like && m_unrecorded_probe_like_bound.hasExpired())
+    if (m_unrecorded_probe_like && m_unrecorded_probe_like_bound.hasExpired()) {
         m_unrecorded_probe_like = false;
+        m_unrecorded_passed = m_owed_unrecorded;
+    }
     for (SOwedAnswer &owed : m_owed)
         owed.passed = owed.probe_like;
     const quint16 timeout = static_cast<quint16>(qBound(0, timeout_ms, int(std::numeric_limits<quint16>::max())));
@@ -748,6 +792,11 @@ bool CQvUsbComm::receive(int first_timeout_ms)
     if (m_result == LOST)
         return false;
     if (m_rx_param.length > 0) {
+        // The request's own answer with nothing owed, one the probe's judge
+        // refuses: the board answers in order, so the late answers ahead of
+        // it have come or are lost.
+        if (!answer_owed() && m_late_judge && !m_late_judge(m_rx_param.data, m_rx_param.length))
+            m_late_answers = 0;
         m_result = RECEIVED;
         return true;
     }

@@ -119,7 +119,10 @@ public:
     // come, recorded or let go (the link keeps 256 records; the answers
     // owed before them are counted): that answer is waited for first, to
     // the end of the wait it would have had, and the probe's answer is
-    // then placed past it. An exchange
+    // then placed past it. As that answer may come later still (the
+    // probe's may have been it), as many answers as the probe's was placed
+    // past that the probe's judge takes end no record after it, until an
+    // answer that judge refuses ends a record. An exchange
     // that asks the probe's own question is asked its probe too, unless an
     // earlier asking of that question is owed; the answers to that
     // question are the same to every asking, and one placed on an earlier
@@ -279,10 +282,16 @@ private:
                   quint32 question, bool probe_like);
     // The question of fixed information the exchange in hand asks (0: none).
     quint32 exchange_question() const { return m_question_teller ? m_question_teller() : 0; }
-    // The whole answer held, which the judges placed on the owed record at
-    // taker, is an answer to the question of fixed information the exchange
-    // in hand asks (see set_question_teller).
-    bool answers_exchange_question(size_t taker, const std::function<bool(const QvReplyJudge &)> &takes) const;
+    // The whole answer held, which the judges placed on an owed asking of
+    // the question asked, in front of the records from after on, is an
+    // answer to the question of fixed information the exchange in hand asks
+    // (see set_question_teller).
+    bool answers_exchange_question(quint32 asked, size_t after,
+                                   const std::function<bool(const QvReplyJudge &)> &takes) const;
+    // The exchange in hand takes the first held bytes of the whole answer
+    // held, an answer to its own question, and its own answer is owed in
+    // its place: Own.
+    EOwedPlace serve_exchange(int held);
     // The oldest owed answer came or is lost: its record ends.
     void end_oldest_owed();
     // Out of step: drops every report until none has come for the
@@ -362,6 +371,19 @@ private:
     // latest wait such an answer would have had (m_unrecorded_probe_like_bound).
     bool m_unrecorded_probe_like = false;
     QDeadlineTimer m_unrecorded_probe_like_bound;
+    // How many of them were probe-like and past their wait when a probe
+    // went out (at most m_owed_unrecorded): their answers may still come,
+    // and a probe's answer placed past them may be one of theirs.
+    int m_unrecorded_passed = 0;
+    // A probe's answer was placed past owed answers it could be (past their
+    // wait): it may have been one of theirs, and as many answers as it was
+    // placed past, theirs or the probe's own, may still come in front of
+    // every record. An answer the probe's judge takes (m_late_judge) then
+    // ends no record while any is left; an answer that ends a record, and
+    // that judge refuses, ends them all (the board answers in order).
+    int m_late_answers = 0;
+    QvReplyJudge m_late_judge;
+    quint32 m_late_question = 0;  // the question the probe asked
     // A frame was dropped that no request took, or held to the longest a
     // frame can be without a length to trust: where the next frame starts
     // is not known until the board has been quiet for a read time-out.

@@ -456,6 +456,126 @@ private slots:
         }
         QVERIFY(back_in_step(usb.get(), ui));
     }
+    // An identity question's answer comes later than the wait it had, so
+    // that the link's probe (asked meanwhile) is taken to be answered by
+    // it; the answer of a read asked after the probe is slow too. An
+    // identity question is then answered by the probe's answer (the same
+    // words), and a read of another register of the same device follows,
+    // while the slow read's answer is still on its way: the read has its
+    // own value or fails, never the slow read's.
+    void a_question_answered_after_its_wait_passes_no_read_on_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<QString>("read");  // the read that follows, and its own outcome
+        QTest::addColumn<QString>("own");
+        for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
+            const QString format = release == 0x2001 ? "library" : "built-in";
+            QTest::newRow(qPrintable(format + ", another register")) << release << QString("read 36/40") << QString("ok 2222");
+            QTest::newRow(qPrintable(format + ", the data register again"))
+                << release << QString("read 36/61") << QString("ok 1234");
+        }
+    }
+
+    void a_question_answered_after_its_wait_passes_no_read_on()
+    {
+        QFETCH(quint16, release);
+        QFETCH(QString, read);
+        QFETCH(QString, own);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        auto usb = launcher_link(release);
+        // The data register reads the word at its pointer, which moves on.
+        board->set_dsp_port(0x36, 0x60, 0x61);
+        board->set_dsp_word(0, 0xBEEF);
+        board->set_dsp_word(1, 0x1234);
+        // Heard while the question waits; the question's answer comes
+        // 1.2 s after it was asked (long after its wait and the probe's).
+        board->send_unasked_frame(0x20, 0x11, QByteArray("\xAB\xCD", 2), 15);
+        board->delay_next_answer(1220);
+        QCOMPARE(outcome(usb.get(), ui, "global 01/20", 60), QStringLiteral("failed"));
+        // The probe goes out before this read; the read's answer comes 1.5 s
+        // after it.
+        board->fault_dsp_data_answer(1, 1500);
+        QCOMPARE(outcome(usb.get(), ui, "read 36/61", 20), QStringLiteral("failed"));
+        outcome(usb.get(), ui, "global 01/20", 400);
+        const QString got = outcome(usb.get(), ui, read, 1000);
+        QVERIFY2(got == "failed" || got == own, qPrintable(got));
+    }
+
+    // The board leaves more requests unanswered than the link keeps
+    // records of, every second one a question of the probe's group (the
+    // identity, or the protocol information), then answers again: it is
+    // heard, and within ten requests each has its own answer.
+    void a_board_is_heard_after_many_lost_answers_every_second_a_question_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<QString>("question");
+        for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
+            const QString format = release == 0x2001 ? "library" : "built-in";
+            for (const char *question : {"global 01/20", "global 01/01"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(format, question))) << release << QString(question);
+        }
+    }
+
+    void a_board_is_heard_after_many_lost_answers_every_second_a_question()
+    {
+        QFETCH(quint16, release);
+        QFETCH(QString, question);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        auto usb = launcher_link(release);
+        const int lost = 300;
+        board->drop_answers(lost);
+        for (int i = 0; i < lost; ++i)
+            QCOMPARE(outcome(usb.get(), ui, i % 2 == 0 ? QStringLiteral("read 34/40") : question, 10),
+                     QStringLiteral("failed"));
+        QCOMPARE(usb->owed_answers(), lost);
+        QVERIFY(back_in_step(usb.get(), ui));
+    }
+
+    // An identity question's answer is lost after the board was heard; the
+    // next read's probe is answered and placed past it (that answer may
+    // still come). It never does, and the link goes on with reads answered
+    // in turn. Later the board loses the answers of some reads, is heard
+    // again (a report nobody asked for), and answers again: the probe that
+    // follows is answered, and within ten reads each has its own answer,
+    // whether or not the engineer disconnected and connected in between.
+    void a_lost_question_answer_long_ago_leaves_the_next_probe_heard_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<int>("lost");  // reads whose answers are lost later on
+        QTest::addColumn<bool>("reconnect");  // Disconnect and Connect before the reads
+        for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
+            const QString format = release == 0x2001 ? "library" : "built-in";
+            for (const int lost : {5, 40})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2 reads lost").arg(format).arg(lost)))
+                    << release << lost << false;
+            QTest::newRow(qPrintable(format + ", Disconnect, Connect, 40 reads lost")) << release << 40 << true;
+        }
+    }
+
+    void a_lost_question_answer_long_ago_leaves_the_next_probe_heard()
+    {
+        QFETCH(quint16, release);
+        QFETCH(int, lost);
+        QFETCH(bool, reconnect);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        auto usb = launcher_link(release);
+        board->send_unasked_frame(0x20, 0x11, QByteArray("\xAB\xCD", 2), 15);
+        board->fault_next_answer_to(0x01, 0x20, EQvSimAnswerFault::Lost);
+        QCOMPARE(outcome(usb.get(), ui, "global 01/20", 60), QStringLiteral("failed"));
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(outcome(usb.get(), ui, "read 34/40", 60), QStringLiteral("ok 1111"));
+        if (reconnect) {
+            usb->log_out();
+            usb->log_in();
+            QCOMPARE(outcome(usb.get(), ui, "read 34/40", 60), QStringLiteral("ok 1111"));
+        }
+        board->drop_answers(lost);
+        for (int i = 0; i < lost; ++i)
+            QCOMPARE(outcome(usb.get(), ui, "read 34/40", 10), QStringLiteral("failed"));
+        board->send_unasked_frame(0x20, 0x11, QByteArray("\xAB\xCD", 2), 0);
+        QVERIFY(back_in_step(usb.get(), ui));
+    }
+
     // The board has been heard (a report nobody asked for) and loses the
     // answer to an identity question; the next request's wait ends and the
     // link asks its probe. An identity reply comes at once (the lost
