@@ -343,29 +343,15 @@ private slots:
         QCOMPARE(device->commands().contains(QStringLiteral("push %1 /data/local/tmp").arg(local)), event == 1);
     }
 
-    // A job reaches the chip it started on: a device folder chosen while it
-    // runs takes effect for the jobs after it (or the job fails); the job's
-    // later steps never go to the other chip while it ends ok.
-    void a_device_folder_chosen_mid_job_does_not_take_the_jobs_steps_data()
+private:
+    // A write to 0x10 whose answer check `move` changes where the link's
+    // requests go, then a write or read (`kind`) of 0x11: the job never
+    // ends ok with its second step sent after a change of folder.
+    void expect_the_job_on_its_chip(const QString &kind, bool (*move)(void *, SQvCommRxParam *))
     {
-        QTest::addColumn<QString>("kind");  // of the second step
-        QTest::newRow("write then write") << "write";
-        QTest::newRow("write then read") << "read";
-    }
-
-    void a_device_folder_chosen_mid_job_does_not_take_the_jobs_steps()
-    {
-        QFETCH(QString, kind);
-        const QString other = QStringLiteral("sys/bus/i2c/drivers/qvchip/2-0035");
-        device->add_node(other);
-        connect_adb();
-        QCOMPARE(adapter()->get_chip_dir_list() ? *adapter()->get_chip_dir_list() : QStringList(),
-                 QStringList({"2-0034", "2-0035"}));
-        g_switching_comm = comm;
-        g_switch_to = QStringLiteral("2-0035");
         SQvCommStep first = register_step(QV_STEP_WRITE_REGS, 0x10, 1, 1, 1);
         first.data = {0x11};
-        first.check_answer = &switch_device_folder;
+        first.check_answer = move;
         SQvCommStep second = register_step(kind == QLatin1String("write") ? QV_STEP_WRITE_REGS : QV_STEP_READ_REGS,
                                            0x11, 1, 1, 1);
         if (kind == QLatin1String("write"))
@@ -386,6 +372,30 @@ private slots:
             moved = moved || lines.at(i).startsWith(QLatin1String("cd "));
         QVERIFY2(!end.ok || !moved,
                  qPrintable(QStringLiteral("%1 | %2").arg(end.answer.message, lines.join(" / "))));
+    }
+
+private slots:
+    // A job reaches the chip it started on: a device folder chosen while it
+    // runs takes effect for the jobs after it (or the job fails); the job's
+    // later steps never go to the other chip while it ends ok.
+    void a_device_folder_chosen_mid_job_does_not_take_the_jobs_steps_data()
+    {
+        QTest::addColumn<QString>("kind");  // of the second step
+        QTest::newRow("write then write") << "write";
+        QTest::newRow("write then read") << "read";
+    }
+
+    void a_device_folder_chosen_mid_job_does_not_take_the_jobs_steps()
+    {
+        QFETCH(QString, kind);
+        const QString other = QStringLiteral("sys/bus/i2c/drivers/qvchip/2-0035");
+        device->add_node(other);
+        connect_adb();
+        QCOMPARE(adapter()->get_chip_dir_list() ? *adapter()->get_chip_dir_list() : QStringList(),
+                 QStringList({"2-0034", "2-0035"}));
+        g_switching_comm = comm;
+        g_switch_to = QStringLiteral("2-0035");
+        expect_the_job_on_its_chip(kind, &switch_device_folder);
     }
 
     // A step that reached the folder chosen meanwhile has an answer of
@@ -448,30 +458,8 @@ private slots:
         g_switching_comm = comm;
         g_move = move;
         g_tree_chip_folder = device->state_dir() + QStringLiteral("/tree/sys/bus/i2c/drivers/qvchip");
-        SQvCommStep first = register_step(QV_STEP_WRITE_REGS, 0x10, 1, 1, 1);
-        first.data = {0x11};
-        first.check_answer = &move_to_another_device;
         g_fake_device = device.get();
-        SQvCommStep second = register_step(kind == QLatin1String("write") ? QV_STEP_WRITE_REGS : QV_STEP_READ_REGS,
-                                           0x11, 1, 1, 1);
-        if (kind == QLatin1String("write"))
-            second.data = {0x22};
-        const SQvProbeEnd end = run({first, second});
-        const QStringList lines = device->shell_lines();
-        int first_line = -1;
-        int second_line = -1;
-        for (int i = 0; i < lines.size(); ++i) {
-            if (lines.at(i).contains(QLatin1String(" 0x10 0x11 > qvrw")) && first_line < 0)
-                first_line = i;
-            if (lines.at(i).contains(QLatin1String("0x01 0x01 0x01 0x11")))
-                second_line = i;
-        }
-        QVERIFY2(first_line >= 0, qPrintable(lines.join(" / ")));
-        bool moved = false;
-        for (int i = first_line + 1; i < second_line; ++i)
-            moved = moved || lines.at(i).startsWith(QLatin1String("cd "));
-        QVERIFY2(!end.ok || !moved,
-                 qPrintable(QStringLiteral("%1 | %2").arg(end.answer.message, lines.join(" / "))));
+        expect_the_job_on_its_chip(kind, &move_to_another_device);
     }
 
     // An address wider than the 32 bits a step carries cannot be put in
