@@ -1032,8 +1032,17 @@ void CQvChart::update_home_range()
     if (!any)
         return;
     // Only a flat line gets room around it; values however close together
-    // keep an axis of their own size.
-    const double pad = is_flat(lo, hi) ? 5.0 : 0.0;
+    // keep an axis of their own size. That room is 5 either side of 0 or of
+    // values within ten times of it (0.5 .. 50); smaller or larger values
+    // would vanish in it or it in them, and take the room of their own size
+    // that drawable_range gives a flat line, as when an axis is set to them.
+    double pad = 0;
+    if (is_flat(lo, hi)) {
+        constexpr double k_flat_pad = 5.0;
+        const double size = std::max(std::fabs(lo), std::fabs(hi));
+        if (size == 0 || (size >= k_flat_pad / 10 && size <= k_flat_pad * 10))
+            pad = k_flat_pad;
+    }
     const double span = hi - lo;
     const double margin = span > 100 ? std::trunc(span * 0.05) : span * 0.05;
     double home_min = lo - margin - pad;

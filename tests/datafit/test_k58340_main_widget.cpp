@@ -230,6 +230,8 @@ private slots:
     void every_range_is_drawn_as_its_labels_say();
     void every_point_is_drawn_inside_the_axes_data();
     void every_point_is_drawn_inside_the_axes();
+    void a_flat_line_takes_an_axis_of_its_own_size_data();
+    void a_flat_line_takes_an_axis_of_its_own_size();
     void actions_during_import_and_generate_leave_chart_and_table_agreeing_data();
     void actions_during_import_and_generate_leave_chart_and_table_agreeing();
     void a_click_on_a_drawn_point_puts_its_values_in_the_edits_data();
@@ -1995,6 +1997,86 @@ void TestK58340MainWidget::every_point_is_drawn_inside_the_axes()
     // these ranges.
     const QStringList off = drawn_off_their_axes(chart, lines);
     QVERIFY2(off.isEmpty(), qPrintable(off.join(QStringLiteral("; "))));
+}
+
+void TestK58340MainWidget::a_flat_line_takes_an_axis_of_its_own_size_data()
+{
+    // The value of every row, and what comes after the table is typed:
+    // nothing, Generate over the whole line, a right click (home), a turn of
+    // the wheel in or out, or a turn of the wheel followed by a right click.
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QStringList>("actions");
+    const QList<QPair<QString, QStringList>> ways = {
+        {"typed", {}},
+        {"generated", {"generate"}},
+        {"right click", {"right click"}},
+        {"wheel in", {"wheel in"}},
+        {"wheel out", {"wheel out"}},
+        {"wheel in, right click", {"wheel in", "right click"}},
+        {"wheel out, right click", {"wheel out", "right click"}},
+    };
+    for (const double value : {1e-300, 1e-20, 1e-14, -3e-15, 1.0, 3.0, 1e15, -1e15, 1e300, -1e300}) {
+        for (const auto &way : ways) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(value, 0, 'g').arg(way.first)))
+                << value << way.second;
+        }
+    }
+}
+
+// A flat line is drawn on an axis of the values' own size on every way
+// to it, and every way home gives the one home range: 1e-14 read on
+// -5 .. 5 after a right click, 1e15 on a span of 2,500 (not the tenth of
+// it either side that the table took), and no turn of the wheel moved
+// either.
+void TestK58340MainWidget::a_flat_line_takes_an_axis_of_its_own_size()
+{
+    QFETCH(double, value);
+    QFETCH(QStringList, actions);
+    QStringList rows;
+    for (int i = 0; i < 20; ++i)
+        rows << QStringLiteral("%1|%2").arg(i).arg(value, 0, 'g', 17);
+    load_rows(rows);
+    CQvChart *chart = m_page->chart_view();
+    const QValueAxis *y = chart->y_axis();
+    const QPoint centre = chart->chart()->plotArea().center().toPoint();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(chart, &enter);
+    const auto range = [y]() {
+        return QStringLiteral("%1 .. %2").arg(y->min(), 0, 'g', 17).arg(y->max(), 0, 'g', 17);
+    };
+    // Home as the chart gives it without a turn of the wheel first.
+    right_click_on_plot();
+    const QPair<double, double> home(y->min(), y->max());
+    load_rows(rows);
+    const double size = std::abs(value);
+    for (const QString &action : qAsConst(actions)) {
+        const double before = y->max() - y->min();
+        if (action == QLatin1String("generate")) {
+            const QList<QPointF> line = m_page->shown_lines().at(0);
+            generate_range(line.first(), line.last());
+        } else if (action == QLatin1String("right click")) {
+            right_click_on_plot();
+            QVERIFY2(qMakePair(y->min(), y->max()) == home,
+                     qPrintable(QStringLiteral("home %1, first %2 .. %3")
+                                    .arg(range())
+                                    .arg(home.first, 0, 'g', 17)
+                                    .arg(home.second, 0, 'g', 17)));
+        } else {
+            const bool in = action == QLatin1String("wheel in");
+            QWheelEvent wheel(centre, chart->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, in ? 120 : -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(chart->viewport(), &wheel);
+            // A third less, or half as much again, of the span before.
+            const double expected = before * (in ? 2.0 / 3.0 : 1.5);
+            QVERIFY2(std::abs((y->max() - y->min()) - expected) <= 1e-6 * expected,
+                     qPrintable(QStringLiteral("%1: %2 after a span of %3").arg(action, range()).arg(before)));
+        }
+    }
+    // The values inside, on a span within a hundredth and twenty times their
+    // size (a flat line of ordinary values has 5 either side).
+    const double span = y->max() - y->min();
+    QVERIFY2(y->min() <= value && value <= y->max() && span >= size / 100 && span <= 20 * size,
+             qPrintable(QStringLiteral("y %1 for %2").arg(range()).arg(value, 0, 'g', 17)));
 }
 
 void TestK58340MainWidget::actions_during_import_and_generate_leave_chart_and_table_agreeing_data()
