@@ -7,6 +7,7 @@
 #include "core/global_function.h"
 #include "core/path_util.h"
 #include "core/regular_file.h"
+#include "comm/request_fit.h"
 #include "core/xml_tree.h"
 #include "registers/attribute_reader.h"
 #include "registers/chip_fld_block.h"
@@ -155,6 +156,17 @@ QList<CQvChipRegister *> CQvAutoLayout::read_registers(const CQvXmlTree *documen
     QList<CQvChipRegister *> list;
     left_out_registers.clear();
     const QVector<int> elements = section_entries(document, k_registers);
+    // Every request carries a register's address as one 32-bit number: a
+    // wider address would be refused on every read and write.
+    const int widest_address = CQvRequestFit::max_value_bytes * 8;
+    if (!elements.isEmpty() && addr_bits > widest_address) {
+        log(QStringLiteral("Module \"%1\" takes %2-bit addresses, wider than the %3 bits of a register request: its "
+                           "registers are never read or written.")
+                .arg(basic_cfg.value(k_module, QStringLiteral("MAIN")))
+                .arg(int(addr_bits))
+                .arg(widest_address),
+            1);
+    }
     list.reserve(elements.size());
     for (const int element : elements) {
         auto *reg = new CQvChipRegister(nullptr, global_function, debug_mode != 0, fold_icon, unfold_icon);
