@@ -184,17 +184,22 @@ QString CQvSensorSequence::width_problem(const QDomElement &element, const SQvCo
         return element.isNull() ? QString() : element.attribute(QLatin1String(name));
     };
     const QString address = attribute("init_position");
+    const QString count = attribute("offset_num");
+    const QString verb = step.kind == QV_STEP_WRITE_REGS ? QStringLiteral("writes") : QStringLiteral("reads");
+    // Widths that no request carries: every request of the step would be
+    // refused, whatever its numbers.
+    const QString wider = CQvRequestFit::width_problem(SQvRegBaseParam(step));
+    if (!wider.isEmpty())
+        return QStringLiteral("%1 %2 registers from %3: %4").arg(verb, count, address, wider);
     if (!fits_bytes(address, step.address, context.addr_bytes))
         return QStringLiteral("addresses %1, which does not fit %2").arg(address, room(context.addr_bytes, "address"));
     // A step's registers are count addresses from the first one on, the
     // address step apart: the last of them must fit the address as well, or
     // the chip would be sent a register the file cannot mean.
-    const QString count = attribute("offset_num");
     const quint64 last = quint64(step.address) + (quint64(step.count) - 1) * qMax<quint64>(context.addr_step, 1);
     if (beyond_32_bits(count) || (step.count > 1 && !fits_bytes(last, context.addr_bytes))) {
         return QStringLiteral("%1 %2 registers from %3, which do not fit %4")
-            .arg(step.kind == QV_STEP_WRITE_REGS ? QStringLiteral("writes") : QStringLiteral("reads"), count, address,
-                 room(context.addr_bytes, "address"));
+            .arg(verb, count, address, room(context.addr_bytes, "address"));
     }
     if (step.kind != QV_STEP_WRITE_REGS)
         return QString();

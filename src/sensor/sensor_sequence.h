@@ -75,7 +75,10 @@ public:
     // which step (counting every element from 1) and why, as
     // "step 2 writes 0x12345, which does not fit 2 data bytes" or
     // "step 1 reads 2 registers from 0xFF, which do not fit 1 address bytes".
-    // A width of 0 (not known yet) or of 4 and more checks 32 bits only.
+    // A width of 0 (not known yet) or of 4 checks 32 bits only; an address
+    // width above 4 bytes no request carries: "step 1 reads 2 registers
+    // from 0x10: an address of 5 bytes is wider than the 4 bytes of its
+    // number" (CQvRequestFit::width_problem).
     static QList<SQvCommStep> build_steps(const QList<QDomElement> &elements, const SContext &context,
                                           QString *error = nullptr);
 

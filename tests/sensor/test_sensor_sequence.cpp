@@ -292,6 +292,14 @@ private slots:
         QTest::newRow("width not known yet, past 32 bits")
             << read.arg("0xFFFFFFFE", "3") << 0 << 1
             << "reads 3 registers from 0xFFFFFFFE, which do not fit 32 bits";
+        // Whatever its numbers, a step in addresses wider than a request's
+        // 32-bit number is refused for that, not as more than one request
+        // could carry.
+        const QString wider = QStringLiteral("an address of %1 bytes is wider than the 4 bytes of its number");
+        QTest::newRow("5 address bytes, read")
+            << read.arg("0x10", "2") << 5 << 1 << "reads 2 registers from 0x10: " + wider.arg(5);
+        QTest::newRow("8 address bytes, write")
+            << write.arg("0x10", "1") << 8 << 1 << "writes 1 registers from 0x10: " + wider.arg(8);
         QTest::newRow("count beyond 32 bits")
             << read.arg("0", "0x100000000") << 4 << 1
             << "reads 0x100000000 registers from 0, which do not fit 4 address bytes";
