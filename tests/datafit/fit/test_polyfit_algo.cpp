@@ -624,7 +624,11 @@ void TestPolyfitAlgo::a_factorised_set_is_fitted_without_a_large_block_of_memory
         const bool last = i + 1 == count;
         const double xi = last ? 10.0 * widths : 10.0 * i / (count - 2);
         x << xi;
-        y << 1.0 + 0.05 * xi + (last ? 0.0 : 0.96 * ((i * 7919) % 1009 / 1009.0 - 0.5));
+        // The noise's index in 64 bits: i * 7919 passes 2^31 from point
+        // 271,181 on, where an int would overflow (each build would make
+        // other noise of it, or none a fit could hold).
+        const qint64 noise = (qint64(i) * 7919) % 1009;
+        y << 1.0 + 0.05 * xi + (last ? 0.0 : 0.96 * (double(noise) / 1009.0 - 0.5));
     }
     // The address space in use now, and a limit 128 MiB above it.
     QFile status(QStringLiteral("/proc/self/status"));
