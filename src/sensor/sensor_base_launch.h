@@ -545,6 +545,11 @@ private:
     void init_status_widgets();
     void open_instruction(const QString &language, const QString &path, const QString &md5);
     void log_line(const QString &text, EQvLogType type);
+    // Runs the chip's own operation at the end of a Connect or Reset; one
+    // that fails is logged with its reason ("connect error" and so on
+    // names it).
+    using FOperation = bool (CQvSensorBaseLaunch::*)(void *, SQvCommRxParam *, QString &);
+    bool operation_done(FOperation operation, void *owner, SQvCommRxParam *answer, const QString &what);
 };
 
 // The level and the mask (1 << level) of a user mode: the first entry of

@@ -363,12 +363,8 @@ bool CQvSensorBaseLaunch::sensor_base_connect_error_handler(void *owner, SQvComm
         switch_connect->set_on(false);
     if (lbl_mode_status != nullptr)
         lbl_mode_status->clear();
-    QString error;
-    if (!connect_error_operation(owner, answer, error)) {
-        log_line(QStringLiteral("Failed to execute operation of connect error: %1.").arg(error), EQvLogType::Error);
-        return false;
-    }
-    return true;
+    return operation_done(&CQvSensorBaseLaunch::connect_error_operation, owner, answer,
+                          QStringLiteral("connect error"));
 }
 
 bool CQvSensorBaseLaunch::sensor_base_connect_end_handler(void *owner, SQvCommRxParam *answer)
@@ -401,12 +397,16 @@ bool CQvSensorBaseLaunch::sensor_base_connect_end_handler(void *owner, SQvCommRx
     else if (current_page != nullptr && current_page == custom_graph_page.data()
              && custom_graph_page->is_graph_refreshing())
         custom_graph_page->refresh_regs();
+    return operation_done(&CQvSensorBaseLaunch::connect_end_operation, owner, answer, QStringLiteral("connect end"));
+}
+
+bool CQvSensorBaseLaunch::operation_done(FOperation operation, void *owner, SQvCommRxParam *answer, const QString &what)
+{
     QString error;
-    if (!connect_end_operation(owner, answer, error)) {
-        log_line(QStringLiteral("Failed to execute operation of connect end: %1.").arg(error), EQvLogType::Error);
-        return false;
-    }
-    return true;
+    if ((this->*operation)(owner, answer, error))
+        return true;
+    log_line(QStringLiteral("Failed to execute operation of %1: %2.").arg(what, error), EQvLogType::Error);
+    return false;
 }
 
 void CQvSensorBaseLaunch::load_connected_chip()
@@ -429,12 +429,7 @@ bool CQvSensorBaseLaunch::sensor_base_reset_error_handler(void *owner, SQvCommRx
     if (owner == nullptr || answer == nullptr)
         return false;
     log_line(QStringLiteral("Failed to reset."), EQvLogType::Error);
-    QString error;
-    if (!reset_error_operation(owner, answer, error)) {
-        log_line(QStringLiteral("Failed to execute operation of reset error: %1.").arg(error), EQvLogType::Error);
-        return false;
-    }
-    return true;
+    return operation_done(&CQvSensorBaseLaunch::reset_error_operation, owner, answer, QStringLiteral("reset error"));
 }
 
 bool CQvSensorBaseLaunch::sensor_base_reset_end_handler(void *owner, SQvCommRxParam *answer)
@@ -443,12 +438,7 @@ bool CQvSensorBaseLaunch::sensor_base_reset_end_handler(void *owner, SQvCommRxPa
         return false;
     reset_ended();
     log_line(QStringLiteral("Reseted successfully."), EQvLogType::Info);
-    QString error;
-    if (!reset_end_operation(owner, answer, error)) {
-        log_line(QStringLiteral("Failed to execute operation of reset end: %1.").arg(error), EQvLogType::Error);
-        return false;
-    }
-    return true;
+    return operation_done(&CQvSensorBaseLaunch::reset_end_operation, owner, answer, QStringLiteral("reset end"));
 }
 
 void CQvSensorBaseLaunch::restore_default_regs(quint64 reset)

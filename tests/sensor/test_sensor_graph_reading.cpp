@@ -242,6 +242,45 @@ CGraphLaunch *start_linked(CQvSensorRefFixture &fixture)
     return launch;
 }
 
+// The engineer goes to the tab at index.
+void enter_tab(CGraphLaunch *launch, int index)
+{
+    launch->central_tabs->setCurrentIndex(index);
+    launch->tab_changed_handler(index);
+}
+
+// The engineer goes to the data graph page's tab; its index, or -1 (and
+// the tab kept) where there is none.
+int enter_graph_tab(CGraphLaunch *launch)
+{
+    const int index = launch->central_tabs->indexOf(launch->data_graph_page);
+    if (index >= 0)
+        enter_tab(launch, index);
+    return index;
+}
+
+// The engineer clicks Disconnect (the switch showing the chip connected);
+// true once the chip is no longer taken as connected.
+bool click_disconnect(CGraphLaunch *launch)
+{
+    launch->switch_connect->set_on(true);
+    QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
+    return !launch->comm->is_chip_connected();
+}
+
+// The registers at addresses whose page flags are not back (refreshable,
+// shown in their row, keeping no history), in hex; empty when all are.
+QString flags_not_back(CGraphLaunch *launch, const QList<quint32> &addresses)
+{
+    QStringList found;
+    for (quint32 a : addresses) {
+        CQvChipRegister *reg = reg_at(launch, a);
+        if (!reg->is_refreshable() || !reg->row_display || reg->is_storable())
+            found << QString::number(a, 16);
+    }
+    return found.join(' ');
+}
+
 // Every register page filled, as once the user has seen them.
 void fill_pages(CGraphLaunch *launch)
 {
@@ -292,10 +331,10 @@ CGraphLaunch *start_with_custom_graph(CQvSensorRefFixture &fixture)
     return launch;
 }
 
-// Both graph pages over the same two registers, linked, the chip connected:
-// the data graph page shows its first two charts, the custom graph page has
-// the rows identity (0x00) and CH0_CFG (0x10); with those registers'
-// histories each page draws. False when a step failed.
+// Both graph pages, linked, the chip connected: the data graph page shows
+// its first two charts (open). Set up, the custom graph page has the rows
+// identity (0x00) and CH0_CFG (0x10), with those registers' histories each
+// page draws. False when a step failed.
 struct STwoPages
 {
     CGraphLaunch *launch = nullptr;
@@ -310,7 +349,7 @@ struct STwoPages
     const QList<quint32> *custom_identity = nullptr;
     const QList<quint32> *custom_ch0 = nullptr;
 
-    bool set_up(CQvSensorRefFixture &fixture)
+    bool open(CQvSensorRefFixture &fixture)
     {
         launch = start_with_custom_graph(fixture);
         if (launch == nullptr)
@@ -321,7 +360,11 @@ struct STwoPages
         page->get_shown_charts() = {0, 1};
         graph_index = launch->central_tabs->indexOf(page);
         custom_index = launch->central_tabs->indexOf(custom);
-        if (graph_index < 0 || custom_index < 0)
+        return graph_index >= 0 && custom_index >= 0;
+    }
+    bool set_up(CQvSensorRefFixture &fixture)
+    {
+        if (!open(fixture))
             return false;
         custom->get_line_num_box()->setValue(2);
         custom->get_address_edits().at(0)->set_value(0x00);
@@ -336,22 +379,24 @@ struct STwoPages
     }
     const QList<quint32> *identity_of(bool custom_page) const { return custom_page ? custom_identity : identity; }
     const QList<quint32> *ch0_of(bool custom_page) const { return custom_page ? custom_ch0 : ch0; }
-    // The engineer goes to the tab at index.
-    void enter(int index) const
-    {
-        launch->central_tabs->setCurrentIndex(index);
-        launch->tab_changed_handler(index);
-    }
+    // The engineer goes to the page's tab.
+    void enter(bool custom_page) const { enter_tab(launch, custom_page ? custom_index : graph_index); }
     QPushButton *start_button(bool custom_page) const
     {
         return custom_page ? custom->get_panel()->get_start_button() : page->get_start_button();
+    }
+    // The engineer clicks the page's Stop. False unless every job ends.
+    bool stop(CQvSensorRefFixture &fixture, bool custom_page) const
+    {
+        start_button(custom_page)->click();
+        return fixture.wait([this] { return launch->comm->is_idle(); }, 30000) && qv_drain_comm(launch->comm);
     }
     // The engineer enters the page's tab and clicks its Start; once two
     // readings have landed the board answers latency_ms late, and one more
     // reading lands so. False where a wait ended first.
     bool start_then_slow(CQvSensorRefFixture &fixture, bool custom_page, int latency_ms) const
     {
-        enter(custom_page ? custom_index : graph_index);
+        enter(custom_page);
         start_button(custom_page)->click();
         const QList<quint32> *drawn_ch0 = ch0_of(custom_page);
         if (!fixture.wait([drawn_ch0] { return drawn_ch0->size() >= 2; }))
@@ -866,9 +911,7 @@ private slots:
             emit launch->plug_detect->m_device_plug(false);
             QVERIFY(fixture.link(30000));
         } else {
-            launch->switch_connect->set_on(true);
-            QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
-            QVERIFY(!launch->comm->is_chip_connected());
+            QVERIFY(click_disconnect(launch));
         }
         QVERIFY(qv_drain_comm(launch->comm));
         QVERIFY(qv_drain_comm(launch->comm));
@@ -955,15 +998,12 @@ private slots:
         CGraphLaunch *launch = start_linked(fixture);
         QVERIFY(launch != nullptr);
         QVERIFY(launch->central_tabs != nullptr);
-        const int graph_index = launch->central_tabs->indexOf(launch->data_graph_page);
+        const int graph_index = enter_graph_tab(launch);
         QVERIFY(graph_index >= 0);
-        launch->central_tabs->setCurrentIndex(graph_index);
-        launch->tab_changed_handler(graph_index);
         QVERIFY(launch->current_page == launch->data_graph_page.data());
         launch->update_graph_regs(true);
         QVERIFY(launch->refresh_running);
-        launch->central_tabs->setCurrentIndex(0);
-        launch->tab_changed_handler(0);
+        enter_tab(launch, 0);
         QVERIFY(!launch->refresh_running);
         QVERIFY(fixture.wait([&] { return launch->comm->is_idle(); }));
     }
@@ -977,14 +1017,12 @@ private slots:
         CQvCustomGraphModule *page = launch->custom_graph_page;
         const int index = launch->central_tabs->indexOf(page);
         QVERIFY(index >= 0);
-        launch->central_tabs->setCurrentIndex(index);
-        launch->tab_changed_handler(index);
+        enter_tab(launch, index);
         QVERIFY(launch->current_page == page);
         page->get_address_edits().first()->set_value(0x10);
         page->update_graph_regs(true);
         QVERIFY(page->is_refresh_running());
-        launch->central_tabs->setCurrentIndex(0);
-        launch->tab_changed_handler(0);
+        enter_tab(launch, 0);
         QVERIFY(!page->is_refresh_running());
         QVERIFY(fixture.wait([&] { return launch->comm->is_idle(); }));
     }
@@ -1399,12 +1437,8 @@ private slots:
         QFETCH(bool, restarted);
         QFETCH(int, kept);
         CQvSensorRefFixture fixture;
-        auto *launch = fixture.make<CGraphLaunch>(QStringLiteral("QSR301"));
-        launch->custom_graph_wanted = true;
-        QVERIFY(launch->start_log());
-        launch->show_chip_dialog(true);
-        QVERIFY(launch->start_application());
-        QVERIFY(fixture.link());
+        auto *launch = start_with_custom_graph(fixture);
+        QVERIFY(launch != nullptr);
         launch->comm->set_chip_connected(true);
         CQvCustomGraphModule *page = launch->custom_graph_page;
         QVERIFY(page != nullptr);
@@ -1454,29 +1488,23 @@ private slots:
         QVERIFY(pages.set_up(fixture));
         auto *launch = pages.launch;
         CQvCustomGraphModule *custom = pages.custom;
-        CQvDataGraphModule *page = pages.page;
-        const int graph_index = pages.graph_index;
-        const int custom_index = pages.custom_index;
-        const auto enter = [&](int index) { pages.enter(index); };
         // The reading page's histories, and the clearing page's.
         const QList<quint32> *identity = pages.identity_of(custom_reads);
         const QList<quint32> *ch0 = pages.ch0_of(custom_reads);
         const QList<quint32> *other_identity = pages.identity_of(!custom_reads);
         const QList<quint32> *other_ch0 = pages.ch0_of(!custom_reads);
-        QPushButton *custom_start = custom->get_panel()->get_start_button();
 
         // Both pages have their charts (a run of each), and the reading
         // loop fills the histories.
         const auto run = [&](bool custom_page) {
-            enter(custom_page ? custom_index : graph_index);
-            QPushButton *start = custom_page ? custom_start : page->get_start_button();
-            start->click();
+            pages.enter(custom_page);
+            pages.start_button(custom_page)->click();
             const QList<quint32> *drawn_ch0 = pages.ch0_of(custom_page);
             const int samples = drawn_ch0->size();
             QVERIFY(fixture.wait([&] { return drawn_ch0->size() >= samples + 2; }));
         };
         run(!custom_reads);
-        (custom_reads ? page->get_start_button() : custom_start)->click();
+        pages.start_button(!custom_reads)->click();
         QVERIFY(qv_drain_comm(launch->comm));
         run(custom_reads);
         QVERIFY(custom->is_refresh_running() == custom_reads && launch->refresh_running == !custom_reads);
@@ -1488,7 +1516,7 @@ private slots:
         const int asked = fixture.requests_at(0x00).size();
         QVERIFY(fixture.wait([&] { return fixture.requests_at(0x00).size() > asked; }));
 
-        enter(custom_reads ? graph_index : custom_index);
+        pages.enter(!custom_reads);
         // The data graph page's Clear (its panel here has no owner to
         // signal) or the custom graph page's.
         if (custom_reads)
@@ -1529,9 +1557,6 @@ private slots:
         QVERIFY(pages.set_up(fixture));
         auto *launch = pages.launch;
         CQvCustomGraphModule *custom = pages.custom;
-        const int graph_index = pages.graph_index;
-        const int custom_index = pages.custom_index;
-        const auto enter = [&](int index) { pages.enter(index); };
         // The first page's histories, and the failing page's.
         const QList<quint32> *identity = pages.identity_of(!custom_fails);
         const QList<quint32> *ch0 = pages.ch0_of(!custom_fails);
@@ -1545,7 +1570,7 @@ private slots:
         QVERIFY(fixture.wait([&] { return fixture.requests_at(0x00).size() > asked; }));
 
         const int samples = ch0->size();
-        enter(custom_fails ? custom_index : graph_index);
+        pages.enter(custom_fails);
         second_start->click();
         QVERIFY(custom->is_refresh_running() == custom_fails && launch->refresh_running == !custom_fails);
         QVERIFY(fixture.wait([&] { return ch0->size() > samples; }));
@@ -1585,10 +1610,8 @@ private slots:
         QVERIFY(loop.start(fixture, 0x0120, 100));
         auto [launch, ch0, cap1] = loop;
         CQvDataGraphModule *page = launch->data_graph_page;
-        const int graph_index = launch->central_tabs->indexOf(page);
+        const int graph_index = enter_graph_tab(launch);
         QVERIFY(graph_index > 0);
-        launch->central_tabs->setCurrentIndex(graph_index);
-        launch->tab_changed_handler(graph_index);
         page->set_refreshing(true);
         QVERIFY(launch->refresh_running);
         // The second write waits for the first one's answer, and the next
@@ -1598,35 +1621,23 @@ private slots:
             QVERIFY(launch->build_field_write_job({cap1}, true, true, nullptr, nullptr));
         }
         QVERIFY(fixture.wait([&] { return launch->reading_waits; }));
-        const auto disconnect = [&] {
-            launch->switch_connect->set_on(true);
-            QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
-            QVERIFY(!launch->comm->is_chip_connected());
-        };
         const auto stop = [&] {
             if (tab_left) {
-                launch->central_tabs->setCurrentIndex(0);
-                launch->tab_changed_handler(0);
+                enter_tab(launch, 0);
             } else {
                 page->get_start_button()->click();
                 QVERIFY(!page->is_refreshing());
             }
         };
-        if (stop_first) {
+        if (stop_first)
             stop();
-            disconnect();
-        } else {
-            disconnect();
+        QVERIFY(click_disconnect(launch));
+        if (!stop_first)
             stop();
-        }
         QVERIFY(qv_drain_comm(launch->comm));
         QVERIFY(qv_drain_comm(launch->comm));
         QVERIFY(!launch->refresh_running);
-        for (quint32 a : {0x00u, 0x01u, 0x10u, 0x11u, 0x12u, 0x13u}) {
-            CQvChipRegister *reg = reg_at(launch, a);
-            QVERIFY2(reg->is_refreshable() && reg->row_display && !reg->is_storable(),
-                     qPrintable(QString::number(a, 16)));
-        }
+        QCOMPARE(flags_not_back(launch, {0x00u, 0x01u, 0x10u, 0x11u, 0x12u, 0x13u}), QString());
 
         launch->comm->set_chip_connected(true);
         fixture.board()->set_latency(0);
@@ -1658,24 +1669,11 @@ private slots:
     {
         QFETCH(bool, custom_runs);
         CQvSensorRefFixture fixture;
-        auto *launch = fixture.make<CGraphLaunch>(QStringLiteral("QSR301"));
-        launch->custom_graph_wanted = true;
-        QVERIFY(launch->start_log());
-        launch->show_chip_dialog(true);
-        QVERIFY(launch->start_application());
-        QVERIFY(fixture.link());
-        launch->comm->set_chip_connected(true);
-        CQvCustomGraphModule *custom = launch->custom_graph_page;
-        QVERIFY(custom != nullptr);
-        CQvDataGraphModule *page = launch->data_graph_page;
-        page->get_shown_charts() = {0, 1};
-        const int graph_index = launch->central_tabs->indexOf(page);
-        const int custom_index = launch->central_tabs->indexOf(custom);
-        QVERIFY(graph_index >= 0 && custom_index >= 0);
-        const auto enter = [&](int index) {
-            launch->central_tabs->setCurrentIndex(index);
-            launch->tab_changed_handler(index);
-        };
+        STwoPages pages;
+        QVERIFY(pages.open(fixture));
+        auto *launch = pages.launch;
+        CQvCustomGraphModule *custom = pages.custom;
+        CQvDataGraphModule *page = pages.page;
         QPushButton *custom_start = custom->get_panel()->get_start_button();
         CQvChipRegister *ch0 = reg_at(launch, 0x10);
         QVERIFY(ch0 != nullptr);
@@ -1686,15 +1684,15 @@ private slots:
         fixture.board()->set_latency(60);
 
         if (custom_runs) {
-            enter(graph_index);
+            pages.enter(false);
             page->get_start_button()->click();
             QVERIFY(fixture.wait([&] { return launch->readings >= 2; }));
-            enter(custom_index);
+            pages.enter(true);
             custom->get_address_edits().at(0)->set_value(0x10);
             custom_start->click();
             QVERIFY(custom->is_refresh_running());
         } else {
-            enter(custom_index);
+            pages.enter(true);
             custom->get_address_edits().at(0)->set_value(0x10);
             custom_start->click();
             QVERIFY(fixture.wait([&] { return custom_history->size() >= 2; }));
@@ -1702,7 +1700,7 @@ private slots:
             custom_start->click();
             custom->get_address_edits().at(0)->set_value(0x11);
             custom_start->click();
-            enter(graph_index);
+            pages.enter(false);
             page->get_record_box()->click();
             page->get_start_button()->click();
             QVERIFY(launch->refresh_running);
@@ -1749,10 +1747,8 @@ private slots:
         QVERIFY(launch != nullptr);
         fixture.board()->set_latency(5);
         CQvDataGraphModule *page = launch->data_graph_page;
-        const int graph_index = launch->central_tabs->indexOf(page);
+        const int graph_index = enter_graph_tab(launch);
         QVERIFY(graph_index > 0);
-        launch->central_tabs->setCurrentIndex(graph_index);
-        launch->tab_changed_handler(graph_index);
         page->get_start_button()->click();
         QVERIFY(launch->refresh_running);
         QVERIFY(fixture.wait([&] { return launch->readings >= 1; }));
@@ -1760,10 +1756,8 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             // While the loop runs, a reading is always in flight.
             if (by_tab) {
-                launch->central_tabs->setCurrentIndex(0);
-                launch->tab_changed_handler(0);
-                launch->central_tabs->setCurrentIndex(graph_index);
-                launch->tab_changed_handler(graph_index);
+                enter_tab(launch, 0);
+                enter_tab(launch, graph_index);
             } else {
                 page->get_start_button()->click();
                 page->get_start_button()->click();
@@ -1788,10 +1782,8 @@ private slots:
         CGraphLaunch *launch = start_linked(fixture);
         QVERIFY(launch != nullptr);
         CQvDataGraphModule *page = launch->data_graph_page;
-        const int graph_index = launch->central_tabs->indexOf(page);
+        const int graph_index = enter_graph_tab(launch);
         QVERIFY(graph_index > 0);
-        launch->central_tabs->setCurrentIndex(graph_index);
-        launch->tab_changed_handler(graph_index);
         QVERIFY(qv_drain_comm(launch->comm));
         QCOMPARE(launch->readings, 0);
         // The communication thread is held (bounded) until released.
@@ -1909,11 +1901,7 @@ private slots:
         }
         // Once stopped, every register the loop read shows new values on
         // the register pages again, those of the chart hidden too.
-        for (quint32 a : {0x00u, 0x01u, 0x10u, 0x11u, 0x12u, 0x13u}) {
-            CQvChipRegister *reg = reg_at(launch, a);
-            QVERIFY2(reg->is_refreshable() && reg->row_display && !reg->is_storable(),
-                     qPrintable(QString::number(a, 16)));
-        }
+        QCOMPARE(flags_not_back(launch, {0x00u, 0x01u, 0x10u, 0x11u, 0x12u, 0x13u}), QString());
     }
 
     // Every chart hidden while the loop runs ends the loop: the registers
@@ -1937,11 +1925,7 @@ private slots:
         const int readings = launch->readings;
         QVERIFY(qv_drain_comm(launch->comm));
         QCOMPARE(launch->readings, readings);
-        for (quint32 a : {0x01u, 0x10u, 0x11u, 0x12u, 0x13u}) {
-            CQvChipRegister *reg = reg_at(launch, a);
-            QVERIFY2(reg->is_refreshable() && reg->row_display && !reg->is_storable(),
-                     qPrintable(QString::number(a, 16)));
-        }
+        QCOMPARE(flags_not_back(launch, {0x01u, 0x10u, 0x11u, 0x12u, 0x13u}), QString());
         CQvChipRegField *scan = launch->graph_groups.tail_fields.value(QStringLiteral("SCANPERIOD"));
         QVERIFY(scan != nullptr && scan->control_display && !scan->is_storable());
 
@@ -1977,31 +1961,22 @@ private slots:
         QVERIFY(launch != nullptr);
         fill_pages(launch);
         CQvDataGraphModule *page = launch->data_graph_page;
-        const int graph_index = launch->central_tabs->indexOf(page);
+        const int graph_index = enter_graph_tab(launch);
         QVERIFY(graph_index >= 0);
-        launch->central_tabs->setCurrentIndex(graph_index);
-        launch->tab_changed_handler(graph_index);
         page->get_start_button()->click();
         QVERIFY(fixture.wait([&] { return launch->readings >= 2; }));
 
         // Connected: the switch shows Disconnect. The loop that can read no
         // more ends as Stop ends it; leaving the tab then changes nothing.
-        launch->switch_connect->set_on(true);
-        QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
-        QVERIFY(!launch->comm->is_chip_connected());
+        QVERIFY(click_disconnect(launch));
         QVERIFY(qv_drain_comm(launch->comm));
         QVERIFY(!page->is_refreshing());
         if (tab_left) {
-            launch->central_tabs->setCurrentIndex(0);
-            launch->tab_changed_handler(0);
+            enter_tab(launch, 0);
         }
         QVERIFY(!launch->refresh_running);
         QVERIFY(qv_drain_comm(launch->comm));
-        for (quint32 a : {0x00u, 0x01u, 0x10u, 0x11u, 0x12u, 0x13u}) {
-            CQvChipRegister *reg = reg_at(launch, a);
-            QVERIFY2(reg->is_refreshable() && reg->row_display && !reg->is_storable(),
-                     qPrintable(QString::number(a, 16)));
-        }
+        QCOMPARE(flags_not_back(launch, {0x00u, 0x01u, 0x10u, 0x11u, 0x12u, 0x13u}), QString());
         CQvChipRegField *scan = launch->graph_groups.tail_fields.value(QStringLiteral("SCANPERIOD"));
         QVERIFY(scan != nullptr && scan->control_display && !scan->is_storable());
 
@@ -2121,7 +2096,7 @@ private slots:
         fill_pages(launch);
         CQvCustomGraphModule *custom_page = pages.custom;
         CQvDataGraphModule *page = pages.page;
-        pages.enter(custom ? pages.custom_index : pages.graph_index);
+        pages.enter(custom);
         const QList<quint32> *identity = pages.identity_of(custom);
         const QList<quint32> *ch0 = pages.ch0_of(custom);
         CQvChipRegField *cap1 =
@@ -2145,9 +2120,7 @@ private slots:
             custom_page->get_panel()->get_clear_button()->click();
         else
             launch->clear_cache(QVariant());
-        launch->switch_connect->set_on(true);
-        QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
-        QVERIFY(!launch->comm->is_chip_connected());
+        QVERIFY(click_disconnect(launch));
         QVERIFY(qv_drain_comm(launch->comm));
         QVERIFY(qv_drain_comm(launch->comm));
         QVERIFY(!launch->refresh_running && !custom_page->is_refresh_running());
@@ -2176,7 +2149,7 @@ private slots:
         QVERIFY(pages.set_up(fixture));
         auto *launch = pages.launch;
         CQvCustomGraphModule *custom_page = pages.custom;
-        pages.enter(custom ? pages.custom_index : pages.graph_index);
+        pages.enter(custom);
         QPushButton *start = pages.start_button(custom);
         const QList<quint32> *identity = pages.identity_of(custom);
         const QList<quint32> *ch0 = pages.ch0_of(custom);
@@ -2319,9 +2292,6 @@ private slots:
         QVERIFY(pages.set_up(fixture));
         auto *launch = pages.launch;
         CQvCustomGraphModule *custom = pages.custom;
-        const int graph_index = pages.graph_index;
-        const int custom_index = pages.custom_index;
-        const auto enter = [&](int index) { pages.enter(index); };
         // The reading page's histories.
         const QList<quint32> *identity = pages.identity_of(custom_reads);
         const QList<quint32> *ch0 = pages.ch0_of(custom_reads);
@@ -2329,12 +2299,10 @@ private slots:
 
         if (!custom_reads) {
             // The custom graph page has charted its rows before.
-            enter(custom_index);
-            custom->get_panel()->get_start_button()->click();
+            pages.enter(true);
+            pages.start_button(true)->click();
             QVERIFY(fixture.wait([&] { return pages.custom_ch0->size() >= 1; }));
-            custom->get_panel()->get_start_button()->click();
-            QVERIFY(fixture.wait([&] { return launch->comm->is_idle(); }, 30000));
-            QVERIFY(qv_drain_comm(launch->comm));
+            QVERIFY(pages.stop(fixture, true));
         }
         QVERIFY(pages.start_then_slow(fixture, custom_reads, 300));
         // The reading's first register has answered, the second not yet.
@@ -2342,12 +2310,10 @@ private slots:
         if (action.startsWith(QStringLiteral("stop"))) {
             start->click();
         } else if (action == QStringLiteral("disconnect")) {
-            launch->switch_connect->set_on(true);
-            QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
-            QVERIFY(!launch->comm->is_chip_connected());
+            QVERIFY(click_disconnect(launch));
             QVERIFY(fixture.wait([&] { return !launch->refresh_running && !custom->is_refresh_running(); }, 30000));
         } else {
-            enter(custom_reads ? graph_index : custom_index);
+            pages.enter(!custom_reads);
             if (action.endsWith(QStringLiteral("clear")) && custom_reads)
                 launch->clear_cache(QVariant());
             else if (action.endsWith(QStringLiteral("clear")))
@@ -2358,7 +2324,7 @@ private slots:
             if (action.endsWith(QStringLiteral("start")))
                 start->click();
             else
-                enter(custom_reads ? custom_index : graph_index);
+                pages.enter(custom_reads);
             QVERIFY(launch->refresh_running || custom->is_refresh_running());
             const int again = ch0->size();
             QVERIFY(fixture.wait([&] { return ch0->size() >= again + 2; }, 30000));
@@ -2472,9 +2438,7 @@ private slots:
         QCOMPARE(ch0->size(), 0);
         QVERIFY(ended > 0);
         QVERIFY(fixture.wait([&] { return ch0->size() >= 3; }, 30000));
-        start->click();
-        QVERIFY(fixture.wait([&] { return pages.launch->comm->is_idle(); }, 30000));
-        QVERIFY(qv_drain_comm(pages.launch->comm));
+        QVERIFY(pages.stop(fixture, true));
 
         QStringList sizes;
         QStringList expected;
@@ -2492,30 +2456,22 @@ private slots:
     void the_custom_graph_page_leaves_the_data_graph_curves_in_step()
     {
         CQvSensorRefFixture fixture;
-        auto *launch = start_with_custom_graph(fixture);
-        QVERIFY(launch != nullptr);
-        launch->comm->set_chip_connected(true);
-        CQvCustomGraphModule *custom = launch->custom_graph_page;
-        CQvDataGraphModule *page = launch->data_graph_page;
-        page->get_shown_charts() = {0, 1};
-        const int graph_index = launch->central_tabs->indexOf(page);
-        const int custom_index = launch->central_tabs->indexOf(custom);
-        QVERIFY(graph_index >= 0 && custom_index >= 0);
-        const auto enter = [&](int index) {
-            launch->central_tabs->setCurrentIndex(index);
-            launch->tab_changed_handler(index);
-        };
+        STwoPages pages;
+        QVERIFY(pages.open(fixture));
+        auto *launch = pages.launch;
+        CQvCustomGraphModule *custom = pages.custom;
+        CQvDataGraphModule *page = pages.page;
         const QList<quint32> *ch0 = reg_at(launch, 0x10)->get_value_history();
         const QList<quint32> *ch1 = reg_at(launch, 0x11)->get_value_history();
 
-        enter(graph_index);
+        pages.enter(false);
         page->get_start_button()->click();
         QVERIFY(fixture.wait([&] { return launch->readings >= 3; }));
         page->get_start_button()->click();
         QVERIFY(qv_drain_comm(launch->comm));
         QCOMPARE(ch0->size(), ch1->size());
 
-        enter(custom_index);
+        pages.enter(true);
         custom->get_line_num_box()->setValue(1);
         custom->get_address_edits().at(0)->set_value(0x10);
         QPushButton *custom_start = custom->get_panel()->get_start_button();
@@ -2526,7 +2482,7 @@ private slots:
             custom_start->click();
             QVERIFY(qv_drain_comm(launch->comm));
         }
-        enter(graph_index);
+        pages.enter(false);
         QVERIFY(qv_drain_comm(launch->comm));
         QCOMPARE(ch0->size(), ch1->size());
     }
@@ -2550,30 +2506,25 @@ private slots:
         STwoPages pages;
         QVERIFY(pages.set_up(fixture));
         auto *launch = pages.launch;
-        const auto stop = [&](bool custom_page) {
-            pages.start_button(custom_page)->click();
-            QVERIFY(fixture.wait([&] { return launch->comm->is_idle(); }, 30000));
-            QVERIFY(qv_drain_comm(launch->comm));
-        };
         fixture.board()->set_register_value(k_dev, 0x10, 0x0120);
-        pages.enter(pages.custom_index);
+        pages.enter(true);
         pages.start_button(true)->click();
         QVERIFY(fixture.wait([&] { return pages.custom_ch0->size() >= 2; }));
-        stop(true);
+        QVERIFY(pages.stop(fixture, true));
         const QList<quint32> identity = *pages.custom_identity;
         const QList<quint32> ch0 = *pages.custom_ch0;
         QCOMPARE(identity.size(), ch0.size());
 
-        pages.enter(pages.graph_index);
+        pages.enter(false);
         if (clear) {
             launch->clear_cache(QVariant());
         } else {
             fixture.board()->set_register_value(k_dev, 0x10, 0x0345);
             pages.start_button(false)->click();
             QVERIFY(fixture.wait([&] { return pages.ch0->size() >= 2; }));
-            stop(false);
+            QVERIFY(pages.stop(fixture, false));
         }
-        pages.enter(pages.custom_index);
+        pages.enter(true);
         QVERIFY(qv_drain_comm(launch->comm));
 
         QCOMPARE(pages.custom->get_panel()->get_chart_entries().first().histories.value(1), pages.custom_ch0);
@@ -2592,7 +2543,6 @@ private slots:
         CQvSensorRefFixture fixture;
         STwoPages pages;
         QVERIFY(pages.set_up(fixture));
-        auto *launch = pages.launch;
         pages.custom->get_line_num_box()->setValue(1);
         pages.custom->get_address_edits().at(0)->set_value(0x10);
         fixture.board()->set_register_value(k_dev, 0x10, 0x0120);
@@ -2601,13 +2551,11 @@ private slots:
         QVERIFY(fixture.wait([&] { return fixture.requests_at(0x10).size() > asked; }, 30000));
         const int before = pages.ch0->size();
         fixture.board()->set_register_value(k_dev, 0x10, 0x0345);
-        pages.enter(pages.custom_index);
+        pages.enter(true);
         pages.start_button(true)->click();
         QVERIFY(pages.custom->is_refresh_running());
         QVERIFY(fixture.wait([&] { return pages.custom_ch0->size() >= 2; }, 30000));
-        pages.start_button(true)->click();
-        QVERIFY(fixture.wait([&] { return launch->comm->is_idle(); }, 30000));
-        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(pages.stop(fixture, true));
 
         QCOMPARE(pages.ch0->size(), before + 1);
         QCOMPARE(pages.ch0->last(), 0x0120u);
@@ -2659,13 +2607,11 @@ private slots:
             value += 0x0111;
             fixture.board()->set_register_value(k_dev, 0x10, value);
             const QList<quint32> *ch0 = pages.ch0_of(custom_page);
-            pages.enter(custom_page ? pages.custom_index : pages.graph_index);
+            pages.enter(custom_page);
             const int samples = custom_page ? 0 : ch0->size();
             pages.start_button(custom_page)->click();
             QVERIFY(fixture.wait([&] { return ch0->size() >= samples + 2; }));
-            pages.start_button(custom_page)->click();
-            QVERIFY(fixture.wait([&] { return launch->comm->is_idle(); }, 30000));
-            QVERIFY(qv_drain_comm(launch->comm));
+            QVERIFY(pages.stop(fixture, custom_page));
             if (custom_page)
                 custom_values = QString::number(value, 16);
             else

@@ -33,6 +33,18 @@ CQvChipRegister *reg_at(CQvSensorBaseLaunch *launch, quint32 address)
     return found.isEmpty() ? nullptr : found.first();
 }
 
+// Parses script and starts it on interpreter (of the full or the reduced
+// language); empty, or why it did not start.
+template <typename Interpreter>
+QString start_script(Interpreter &interpreter, const QString &script)
+{
+    QString error;
+    if (!interpreter.parse_script(script, &error))
+        return QStringLiteral("not parsed: %1").arg(error);
+    interpreter.set_stop_flag(false);
+    return interpreter.run_script() ? QString() : QStringLiteral("not started");
+}
+
 // Every group page of every module built, so that the fields have controls.
 bool build_pages(CQvSensorBaseLaunch *launch)
 {
@@ -741,12 +753,7 @@ private slots:
         auto interpreter = std::make_unique<CQvInterpreter>(nullptr, launch->comm, 1, 2, 1, &params, &view);
         board->clear_history();
         board->set_latency(80);
-        const auto run = [&]() {
-            QString error;
-            QVERIFY2(interpreter->parse_script(script, &error), qPrintable(error));
-            interpreter->set_stop_flag(false);
-            QVERIFY(interpreter->run_script());
-        };
+        const auto run = [&]() { QCOMPARE(start_script(*interpreter, script), QString()); };
 
         touch->set_instant_write(false);
         if (then == QLatin1String("gone")) {
@@ -809,10 +816,7 @@ private slots:
         board->clear_history();
         board->set_latency(80);
         touch->set_instant_write(false);
-        QString error;
-        QVERIFY2(interpreter.parse_script(QStringLiteral("write_regs_0x03_1_0x5566"), &error), qPrintable(error));
-        interpreter.set_stop_flag(false);
-        QVERIFY(interpreter.run_script());
+        QCOMPARE(start_script(interpreter, QStringLiteral("write_regs_0x03_1_0x5566")), QString());
         if (script_ended)
             QVERIFY(fixture.wait([&] { return !interpreter.is_running(); }));
         else
@@ -882,10 +886,7 @@ private slots:
             QVERIFY(fixture.wait([&] { return fixture.requests_at(0x03) == QStringList{QStringLiteral("R")}; }));
             QVERIFY(qv_drain_comm(launch->comm));
         } else {
-            QString error;
-            QVERIFY2(interpreter.parse_script(script, &error), qPrintable(error));
-            interpreter.set_stop_flag(false);
-            QVERIFY(interpreter.run_script());
+            QCOMPARE(start_script(interpreter, script), QString());
             QVERIFY(fixture.wait([&] { return !interpreter.is_running(); }));
             QVERIFY(qv_drain_comm(launch->comm));
             QVERIFY2(view.toPlainText().contains(QStringLiteral("Read: 0x03=0x1357 (Equal)")),
@@ -951,10 +952,7 @@ private slots:
         board->clear_history();
         touch->set_instant_write(false);
 
-        QString error;
-        QVERIFY2(interpreter.parse_script(script, &error), qPrintable(error));
-        interpreter.set_stop_flag(false);
-        QVERIFY(interpreter.run_script());
+        QCOMPARE(start_script(interpreter, script), QString());
         QVERIFY(fixture.wait([&] { return !interpreter.is_running(); }));
         QVERIFY(qv_drain_comm(launch->comm));
         QVERIFY2(view.toPlainText().contains(QStringLiteral("(Equal)")), qPrintable(view.toPlainText()));
@@ -1014,10 +1012,7 @@ private slots:
             type_value(th0, 0x4433);
             th0->write_on_clicked(false);
         }
-        QString error;
-        QVERIFY2(interpreter.parse_script(QStringLiteral("write_regs_0x03_1_0x66"), &error), qPrintable(error));
-        interpreter.set_stop_flag(false);
-        QVERIFY(interpreter.run_script());
+        QCOMPARE(start_script(interpreter, QStringLiteral("write_regs_0x03_1_0x66")), QString());
         QVERIFY(fixture.wait([&] { return !interpreter.is_running(); }));
         QVERIFY(qv_drain_comm(launch->comm));
 
