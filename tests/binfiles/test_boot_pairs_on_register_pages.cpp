@@ -73,6 +73,17 @@ private:
         return wait_for([&]() { return page->pane_count("[Write]") == pairs.size() && !page->is_busy(); }, k_wait);
     }
 
+    // The bootloader page writes value to address: a register-pair file, or
+    // its direct write of one word; waits until the queue is idle.
+    bool boot_page_writes(const QString &how, quint32 address, quint32 value)
+    {
+        if (how == QLatin1String("pair file"))
+            return pairs_written({{address, value}});
+        if (!page->write_words_direct(address, {value}))
+            return false;
+        return wait_for([&]() { return !page->is_busy(); }, k_wait) && qv_drain_comm(rig->comm(), k_wait);
+    }
+
 private slots:
     void init() { rig = std::make_unique<CQvChipPagesRig>(); }
 
@@ -83,14 +94,22 @@ private slots:
     }
 
     // C holds 0x00 and was read. The engineer loads a register-pair file on
-    // the bootloader page that puts 0x50 into C (HIGH = 5); then sets LOW to
+    // the bootloader page (or writes one word there directly) that puts 0x50 into C (HIGH = 5); then sets LOW to
     // 3 on the register page and writes the field. The field's write is
     // built on what the chip holds: 0x53. (A field write built on the value
     // the page read before the file sends 0x03 and undoes the file's HIGH.)
+    void a_field_write_after_a_pair_file_builds_on_the_file_s_value_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("pair file") << QStringLiteral("pair file");
+        QTest::newRow("direct write") << QStringLiteral("direct write");
+    }
+
     void a_field_write_after_a_pair_file_builds_on_the_file_s_value()
     {
+        QFETCH(QString, how);
         QVERIFY(set_up(0x00));
-        QVERIFY(pairs_written({{0x105, 0x50}}));
+        QVERIFY(boot_page_writes(how, 0x105, 0x50));
         QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x50u);
         CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
         low->get_value_control()->set_value(3);
@@ -103,11 +122,19 @@ private slots:
 
     // C holds 0x80 and was read; the board answers 20 ms late. The engineer
     // writes LOW = 1, then LOW = 2 (the second waits for the first's
-    // answer, as it builds on it), then loads a register-pair file that puts
-    // 0x77 into C. The chip takes the actions in the order they were made
+    // answer, as it builds on it), then loads a register-pair file (or
+    // writes directly) that puts 0x77 into C. The chip takes the actions in the order they were made
     // and ends at the file's 0x77; the page shows what the chip holds.
+    void a_pair_file_loaded_after_field_writes_goes_out_after_them_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("pair file") << QStringLiteral("pair file");
+        QTest::newRow("direct write") << QStringLiteral("direct write");
+    }
+
     void a_pair_file_loaded_after_field_writes_goes_out_after_them()
     {
+        QFETCH(QString, how);
         QVERIFY(set_up(0x80));
         rig->board()->set_latency(20);
         CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
@@ -115,7 +142,7 @@ private slots:
             low->get_value_control()->set_value(value);
             QVERIFY(rig->layout()->write_fields({low}, true));
         }
-        QVERIFY(pairs_written({{0x105, 0x77}}));
+        QVERIFY(boot_page_writes(how, 0x105, 0x77));
         QVERIFY(qv_drain_comm(rig->comm(), k_wait));
         QCOMPARE(requests_at(*rig->board(), 0x105).join(' '), QStringLiteral("W81 W82 W77"));
         QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x77u);
