@@ -1,6 +1,7 @@
-// The bootloader page's register writes (a register-pair file, as the
-// sensor launcher hosts the page: the launcher's queue and adapter
-// parameters, the chip's device) against the register pages of the same
+// The bootloader page's register writes and reads (a register-pair file,
+// a direct write, a job of the layout's kind; the page as the sensor
+// launcher hosts it: the launcher's queue and adapter parameters, the
+// chip's device) against the register pages of the same
 // chip, through the real queue, adapter and USB link, with the simulated
 // bridge board.
 #include "boot_page_fixture.h"
@@ -73,15 +74,60 @@ private:
         return wait_for([&]() { return page->pane_count("[Write]") == pairs.size() && !page->is_busy(); }, k_wait);
     }
 
-    // The bootloader page writes value to address: a register-pair file, or
-    // its direct write of one word; waits until the queue is idle.
+    // A job of the layout's kind with one step of kind on address (a write
+    // sends value), ending through the page's handlers.
+    static SQvBootJobTemplate layout_job(quint32 kind, quint32 address, quint32 value)
+    {
+        SQvBootOperation operation;
+        operation.enabled = true;
+        operation.kind = kind;
+        operation.address = address;
+        if (kind == QV_STEP_WRITE_REGS)
+            operation.data = {value};
+        operation.on_answer = kind == QV_STEP_WRITE_REGS ? &CQvBootLoaderMoudle::note_single_write
+                                                         : &CQvBootLoaderMoudle::note_single_read;
+        SQvBootJobTemplate job;
+        job.on_end = &CQvBootLoaderMoudle::step_on_finished;
+        job.on_error = kind == QV_STEP_WRITE_REGS ? &CQvBootLoaderMoudle::write_step_on_error
+                                                  : &CQvBootLoaderMoudle::read_step_on_error;
+        job.operations = {operation};
+        return job;
+    }
+
+    // Waits until the page's operation and the queue are done.
+    bool page_done() const
+    {
+        return wait_for([&]() { return !page->is_busy(); }, k_wait) && qv_drain_comm(rig->comm(), k_wait);
+    }
+
+    // The bootloader page writes value to address: a register-pair file,
+    // its direct write of one word, or a job of the layout's kind; waits
+    // until the queue is idle.
     bool boot_page_writes(const QString &how, quint32 address, quint32 value)
     {
         if (how == QLatin1String("pair file"))
             return pairs_written({{address, value}});
-        if (!page->write_words_direct(address, {value}))
+        if (how == QLatin1String("layout job"))
+            page->send_template_job(layout_job(QV_STEP_WRITE_REGS, address, value), {address, value});
+        else if (!page->write_words_direct(address, {value}))
             return false;
-        return wait_for([&]() { return !page->is_busy(); }, k_wait) && qv_drain_comm(rig->comm(), k_wait);
+        return page_done();
+    }
+
+    // The engineer sets LOW to value on the register page and writes the
+    // field; waits until the queue is idle.
+    bool low_written(quint32 value)
+    {
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        low->get_value_control()->set_value(value);
+        return rig->layout()->write_fields({low}, true) && qv_drain_comm(rig->comm(), k_wait);
+    }
+
+    static void add_ways_rows()
+    {
+        QTest::addColumn<QString>("how");
+        for (const char *how : {"pair file", "direct write", "layout job"})
+            QTest::newRow(how) << QString::fromLatin1(how);
     }
 
 private slots:
@@ -94,16 +140,12 @@ private slots:
     }
 
     // C holds 0x00 and was read. The engineer loads a register-pair file on
-    // the bootloader page (or writes one word there directly) that puts 0x50 into C (HIGH = 5); then sets LOW to
+    // the bootloader page (or writes one word there directly, or a job of the
+    // layout's kind does) that puts 0x50 into C (HIGH = 5); then sets LOW to
     // 3 on the register page and writes the field. The field's write is
     // built on what the chip holds: 0x53. (A field write built on the value
     // the page read before the file sends 0x03 and undoes the file's HIGH.)
-    void a_field_write_after_a_pair_file_builds_on_the_file_s_value_data()
-    {
-        QTest::addColumn<QString>("how");
-        QTest::newRow("pair file") << QStringLiteral("pair file");
-        QTest::newRow("direct write") << QStringLiteral("direct write");
-    }
+    void a_field_write_after_a_pair_file_builds_on_the_file_s_value_data() { add_ways_rows(); }
 
     void a_field_write_after_a_pair_file_builds_on_the_file_s_value()
     {
@@ -111,10 +153,7 @@ private slots:
         QVERIFY(set_up(0x00));
         QVERIFY(boot_page_writes(how, 0x105, 0x50));
         QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x50u);
-        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
-        low->get_value_control()->set_value(3);
-        QVERIFY(rig->layout()->write_fields({low}, true));
-        QVERIFY(qv_drain_comm(rig->comm(), k_wait));
+        QVERIFY(low_written(3));
         QCOMPARE(requests_at(*rig->board(), 0x105).join(' '), QStringLiteral("W50 W53"));
         QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x53u);
         QCOMPARE(rig->reg(QStringLiteral("C"))->get_last_value(), 0x53u);
@@ -123,14 +162,10 @@ private slots:
     // C holds 0x80 and was read; the board answers 20 ms late. The engineer
     // writes LOW = 1, then LOW = 2 (the second waits for the first's
     // answer, as it builds on it), then loads a register-pair file (or
-    // writes directly) that puts 0x77 into C. The chip takes the actions in the order they were made
-    // and ends at the file's 0x77; the page shows what the chip holds.
-    void a_pair_file_loaded_after_field_writes_goes_out_after_them_data()
-    {
-        QTest::addColumn<QString>("how");
-        QTest::newRow("pair file") << QStringLiteral("pair file");
-        QTest::newRow("direct write") << QStringLiteral("direct write");
-    }
+    // writes directly, or a job of the layout's kind writes) that puts 0x77
+    // into C. The chip takes the actions in the order they were made and
+    // ends at the file's 0x77; the page shows what the chip holds.
+    void a_pair_file_loaded_after_field_writes_goes_out_after_them_data() { add_ways_rows(); }
 
     void a_pair_file_loaded_after_field_writes_goes_out_after_them()
     {
@@ -147,6 +182,22 @@ private slots:
         QCOMPARE(requests_at(*rig->board(), 0x105).join(' '), QStringLiteral("W81 W82 W77"));
         QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x77u);
         QCOMPARE(rig->reg(QStringLiteral("C"))->get_last_value(), 0x77u);
+    }
+
+    // C was read as 0x00; the chip then holds 0x50 (the page has not heard
+    // of it). A read of C by a job of the layout's kind on the bootloader
+    // page tells the register page what the chip holds, and the field write
+    // after it builds on that: 0x53.
+    void a_read_on_the_bootloader_page_tells_the_register_page()
+    {
+        QVERIFY(set_up(0x00));
+        rig->board()->set_register_value(k_dev, 0x105, 0x50);
+        page->send_template_job(layout_job(QV_STEP_READ_REGS, 0x105, 0), {0, 0x105});
+        QVERIFY(page_done());
+        QCOMPARE(rig->reg(QStringLiteral("C"))->get_last_value(), 0x50u);
+        QVERIFY(low_written(3));
+        QCOMPARE(requests_at(*rig->board(), 0x105).join(' '), QStringLiteral("R W53"));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x53u);
     }
 };
 
