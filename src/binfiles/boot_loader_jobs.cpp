@@ -4,6 +4,7 @@
 #include "binfiles/boot_loader_moudle.h"
 
 #include "comm/comm_operate.h"
+#include "comm/job_order.h"
 #include "comm/job_owner.h"
 #include "core/convert.h"
 #include "widgets/dialog_seam.h"
@@ -199,15 +200,6 @@ void CQvBootLoaderMoudle::post(quint64 id, SJobContext *context, SQvCommQueuePar
         stop_operation(id, address);
         return;
     }
-    const bool linked = job->run_without_link || m_comm->is_link_established();
-    const bool connected = job->run_without_chip || m_comm->is_chip_connected();
-    if (!linked || !connected) {
-        // The queue would refuse it: a refused job never answers.
-        delete job;
-        delete context;
-        stop_operation(id, address);
-        return;
-    }
     context->on_error = job->error_handler;
     context->on_end = job->end_handler;
     job->error_handler = &job_on_error;
@@ -217,6 +209,50 @@ void CQvBootLoaderMoudle::post(quint64 id, SJobContext *context, SQvCommQueuePar
     job->user = context;
     m_contexts.insert(context);
     it->live = context;
+    CQvJobOrder *order = has_register_steps(*job) ? m_comm->job_order() : nullptr;
+    if (order == nullptr) {
+        go_out(id, context, job);
+        return;
+    }
+    // Its steps reach the chip's registers that the register pages, the
+    // scripts and the quick-setting page act on: it takes its turn there
+    // after the jobs before it, and the registers take what it writes and
+    // reads. While it waits its watchdog does not run; it is dropped with
+    // the page.
+    order->send_in_order(job, this, [this, id, context](SQvCommQueueParam *ready) { go_out(id, context, ready); });
+}
+
+bool CQvBootLoaderMoudle::has_register_steps(const SQvCommQueueParam &job)
+{
+    for (const SQvCommStep &step : job.steps) {
+        if (step.kind == QV_STEP_READ_REGS || step.kind == QV_STEP_WRITE_REGS || step.kind == QV_STEP_READ_LIST)
+            return true;
+    }
+    return false;
+}
+
+void CQvBootLoaderMoudle::go_out(quint64 id, SJobContext *context, SQvCommQueueParam *job)
+{
+    auto it = m_operations.find(id);
+    if (it == m_operations.end() || it->live != context) {
+        // The operation stopped while the job waited for its turn.
+        delete job;
+        if (m_contexts.remove(context))
+            delete context;
+        return;
+    }
+    const bool linked = job->run_without_link || m_comm->is_link_established();
+    const bool connected = job->run_without_chip || m_comm->is_chip_connected();
+    if (!linked || !connected) {
+        // The queue would refuse it: a refused job never answers.
+        const quint32 address = context->address;
+        it->live = nullptr;
+        m_contexts.remove(context);
+        delete context;
+        delete job;
+        stop_operation(id, address);
+        return;
+    }
     if (it->watchdog == nullptr) {
         it->watchdog = new QTimer(this);
         it->watchdog->setSingleShot(true);

@@ -61,9 +61,14 @@ struct SQvControlSignal;
 // One operation at a time runs over a communication object, whichever page
 // over it asked: while it runs every such page refuses a new one with
 // "System busy!" (is_board_busy).
-// Before each job the page checks the link (a refused job never answers),
-// and a watchdog per job (steps x 4 sendings x step time-out + 1 s) stops
-// the operation the same way; answers arriving after that are ignored.
+// A job that reads or writes chip registers takes its turn in the order
+// the register pages keep on them (CQvJobOrder), as the pages', scripts'
+// and quick-setting page's jobs do, and the registers take what it writes
+// and reads; SoC commands and boot-protocol frames go out at once.
+// Before each job goes out the page checks the link (a refused job never
+// answers), and a watchdog per job (steps x 4 sendings x step time-out +
+// 1 s) stops the operation the same way; answers arriving after that are
+// ignored.
 //
 // Its file tools update the chip from a HEX file, a SoC application bin or
 // a text file of register pairs picked into lists of recent files, and turn
@@ -383,7 +388,16 @@ private:
     void fill_operations_given(QList<SQvBootOperation> &operations, const QString &name, bool use_controls,
                                quint32 value, quint32 value2, const QvGivenControls &given);
     void start_next(quint64 id);
+    // Posts the operation's job: a job with register steps through the
+    // queue's register order (CQvCommOperate::job_order), when there is
+    // one, else at once.
     void post(quint64 id, SJobContext *context, SQvCommQueueParam *job);
+    // Hands the job to the queue once it is its turn, with its watchdog;
+    // stops the operation when the queue would refuse it.
+    void go_out(quint64 id, SJobContext *context, SQvCommQueueParam *job);
+    // Whether the job reads or writes chip registers (not only SoC commands
+    // or boot-protocol frames).
+    static bool has_register_steps(const SQvCommQueueParam &job);
     void stop_operation(quint64 id, quint32 address);
     void finish_operation(quint64 id);
     // The end of a job, on the GUI thread: the operation goes on, stops or

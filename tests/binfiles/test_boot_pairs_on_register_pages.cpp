@@ -1,0 +1,205 @@
+// The bootloader page's register writes and reads (a register-pair file,
+// a direct write, a job of the layout's kind; the page as the sensor
+// launcher hosts it: the launcher's queue and adapter parameters, the
+// chip's device) against the register pages of the same
+// chip, through the real queue, adapter and USB link, with the simulated
+// bridge board.
+#include "boot_page_fixture.h"
+
+#include "registers/auto_layout.h"
+#include "registers/chip_reg_field.h"
+#include "registers/chip_register.h"
+#include "support/comm/sim_bridge_board.h"
+#include "support/registers/chip_pages_rig.h"
+#include "widgets/value_control.h"
+
+#include <memory>
+
+namespace {
+
+constexpr quint16 k_dev = CQvChipPagesRig::k_dev_addr;
+constexpr int k_wait = 10000;
+
+// The register requests the board took that reach the one-byte register
+// at address: "R" for a read, "W" and the value written (upper-case hex).
+QStringList requests_at(const CQvSimBridgeBoard &board, quint32 address)
+{
+    QStringList found;
+    for (const SBoardAccess &access : board_accesses(board)) {
+        if (access.address != address)
+            continue;
+        found << (access.write ? QStringLiteral("W") + QString::number(access.value, 16).toUpper()
+                               : QStringLiteral("R"));
+    }
+    return found;
+}
+
+}  // namespace
+
+class TestBootPairsOnRegisterPages : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CQvChipPagesRig> rig;
+    std::unique_ptr<CTestBootPage> page;
+
+    // Module DSP at base 0x100: register C (0x105, one byte) with fields LOW
+    // (bits 0..3), HIGH (4..6) and GAIN (7); the pages built, the chip at
+    // value there and C read from it; a bootloader page on the same queue
+    // and adapter parameters, with the chip's widths (two address bytes, one
+    // data byte).
+    bool set_up(quint32 value)
+    {
+        const QString maps = qv_source_dir() + QStringLiteral("/tests/registers/data/pair_dsp.xml");
+        if (!rig->link_and_load({maps}))
+            return false;
+        rig->build_pages();
+        rig->board()->set_register_value(k_dev, 0x105, value);
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        if (c == nullptr || !rig->single_read(c) || c->get_last_value() != value)
+            return false;
+        page = std::make_unique<CTestBootPage>(nullptr, false, true, 2, 1, 42, "User", "0.1.0", "QVM32",
+                                               boot_layout_path(), QString(), rig->log()->global(), rig->comm(),
+                                               &rig->adapter_params, boot_image_areas());
+        rig->board()->clear_history();
+        return true;
+    }
+
+    // Writes the pairs from the bootloader page and waits until the page
+    // logged each and is idle.
+    bool pairs_written(const QList<QPair<quint32, quint32>> &pairs)
+    {
+        page->write_pairs(pairs);
+        return wait_for([&]() { return page->pane_count("[Write]") == pairs.size() && !page->is_busy(); }, k_wait);
+    }
+
+    // A job of the layout's kind with one step of kind on address (a write
+    // sends value), ending through the page's handlers.
+    static SQvBootJobTemplate layout_job(quint32 kind, quint32 address, quint32 value)
+    {
+        SQvBootOperation operation;
+        operation.enabled = true;
+        operation.kind = kind;
+        operation.address = address;
+        if (kind == QV_STEP_WRITE_REGS)
+            operation.data = {value};
+        operation.on_answer = kind == QV_STEP_WRITE_REGS ? &CQvBootLoaderMoudle::note_single_write
+                                                         : &CQvBootLoaderMoudle::note_single_read;
+        SQvBootJobTemplate job;
+        job.on_end = &CQvBootLoaderMoudle::step_on_finished;
+        job.on_error = kind == QV_STEP_WRITE_REGS ? &CQvBootLoaderMoudle::write_step_on_error
+                                                  : &CQvBootLoaderMoudle::read_step_on_error;
+        job.operations = {operation};
+        return job;
+    }
+
+    // Waits until the page's operation and the queue are done.
+    bool page_done() const
+    {
+        return wait_for([&]() { return !page->is_busy(); }, k_wait) && qv_drain_comm(rig->comm(), k_wait);
+    }
+
+    // The bootloader page writes value to address: a register-pair file,
+    // its direct write of one word, or a job of the layout's kind; waits
+    // until the queue is idle.
+    bool boot_page_writes(const QString &how, quint32 address, quint32 value)
+    {
+        if (how == QLatin1String("pair file"))
+            return pairs_written({{address, value}});
+        if (how == QLatin1String("layout job"))
+            page->send_template_job(layout_job(QV_STEP_WRITE_REGS, address, value), {address, value});
+        else if (!page->write_words_direct(address, {value}))
+            return false;
+        return page_done();
+    }
+
+    // The engineer sets LOW to value on the register page and writes the
+    // field; waits until the queue is idle.
+    bool low_written(quint32 value)
+    {
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        low->get_value_control()->set_value(value);
+        return rig->layout()->write_fields({low}, true) && qv_drain_comm(rig->comm(), k_wait);
+    }
+
+    static void add_ways_rows()
+    {
+        QTest::addColumn<QString>("how");
+        for (const char *how : {"pair file", "direct write", "layout job"})
+            QTest::newRow(how) << QString::fromLatin1(how);
+    }
+
+private slots:
+    void init() { rig = std::make_unique<CQvChipPagesRig>(); }
+
+    void cleanup()
+    {
+        page.reset();
+        rig.reset();
+    }
+
+    // C holds 0x00 and was read. The engineer loads a register-pair file on
+    // the bootloader page (or writes one word there directly, or a job of the
+    // layout's kind does) that puts 0x50 into C (HIGH = 5); then sets LOW to
+    // 3 on the register page and writes the field. The field's write is
+    // built on what the chip holds: 0x53. (A field write built on the value
+    // the page read before the file sends 0x03 and undoes the file's HIGH.)
+    void a_field_write_after_a_pair_file_builds_on_the_file_s_value_data() { add_ways_rows(); }
+
+    void a_field_write_after_a_pair_file_builds_on_the_file_s_value()
+    {
+        QFETCH(QString, how);
+        QVERIFY(set_up(0x00));
+        QVERIFY(boot_page_writes(how, 0x105, 0x50));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x50u);
+        QVERIFY(low_written(3));
+        QCOMPARE(requests_at(*rig->board(), 0x105).join(' '), QStringLiteral("W50 W53"));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x53u);
+        QCOMPARE(rig->reg(QStringLiteral("C"))->get_last_value(), 0x53u);
+    }
+
+    // C holds 0x80 and was read; the board answers 20 ms late. The engineer
+    // writes LOW = 1, then LOW = 2 (the second waits for the first's
+    // answer, as it builds on it), then loads a register-pair file (or
+    // writes directly, or a job of the layout's kind writes) that puts 0x77
+    // into C. The chip takes the actions in the order they were made and
+    // ends at the file's 0x77; the page shows what the chip holds.
+    void a_pair_file_loaded_after_field_writes_goes_out_after_them_data() { add_ways_rows(); }
+
+    void a_pair_file_loaded_after_field_writes_goes_out_after_them()
+    {
+        QFETCH(QString, how);
+        QVERIFY(set_up(0x80));
+        rig->board()->set_latency(20);
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        for (quint32 value : {1u, 2u}) {
+            low->get_value_control()->set_value(value);
+            QVERIFY(rig->layout()->write_fields({low}, true));
+        }
+        QVERIFY(boot_page_writes(how, 0x105, 0x77));
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait));
+        QCOMPARE(requests_at(*rig->board(), 0x105).join(' '), QStringLiteral("W81 W82 W77"));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x77u);
+        QCOMPARE(rig->reg(QStringLiteral("C"))->get_last_value(), 0x77u);
+    }
+
+    // C was read as 0x00; the chip then holds 0x50 (the page has not heard
+    // of it). A read of C by a job of the layout's kind on the bootloader
+    // page tells the register page what the chip holds, and the field write
+    // after it builds on that: 0x53.
+    void a_read_on_the_bootloader_page_tells_the_register_page()
+    {
+        QVERIFY(set_up(0x00));
+        rig->board()->set_register_value(k_dev, 0x105, 0x50);
+        page->send_template_job(layout_job(QV_STEP_READ_REGS, 0x105, 0), {0, 0x105});
+        QVERIFY(page_done());
+        QCOMPARE(rig->reg(QStringLiteral("C"))->get_last_value(), 0x50u);
+        QVERIFY(low_written(3));
+        QCOMPARE(requests_at(*rig->board(), 0x105).join(' '), QStringLiteral("R W53"));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x53u);
+    }
+};
+
+QTEST_MAIN(TestBootPairsOnRegisterPages)
+#include "test_boot_pairs_on_register_pages.moc"
