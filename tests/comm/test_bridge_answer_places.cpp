@@ -7,6 +7,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "comm/usb_comm.h"
@@ -266,16 +267,23 @@ private slots:
     // The board leaves more requests unanswered in a row than the link
     // keeps records of (and, as a guard, fewer), then answers again: its
     // probe's answer ends what was owed, and each request has its own
-    // answer again.
+    // answer again. In some rows the answer of the first probe it is asked
+    // is lost too: a later probe's answer ends what was owed, the lost
+    // probe's with it.
     void a_board_that_answers_again_after_many_lost_answers_is_heard_data()
     {
         QTest::addColumn<quint16>("release");
         QTest::addColumn<int>("lost");
+        QTest::addColumn<bool>("probe_lost");
         for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
-            for (const int lost : {100, 300})
-                QTest::newRow(
-                    qPrintable(QStringLiteral("%1, %2 lost").arg(release == 0x2001 ? "library" : "built-in").arg(lost)))
-                    << release << lost;
+            for (const int lost : {100, 300}) {
+                for (const bool probe_lost : {false, true})
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2 lost%3")
+                                                 .arg(release == 0x2001 ? "library" : "built-in")
+                                                 .arg(lost)
+                                                 .arg(probe_lost ? ", the probe's answer lost too" : "")))
+                        << release << lost << probe_lost;
+            }
         }
     }
 
@@ -283,13 +291,24 @@ private slots:
     {
         QFETCH(quint16, release);
         QFETCH(int, lost);
+        QFETCH(bool, probe_lost);
         const quint8 ui = release == 0x2001 ? 4 : 3;
         auto usb = launcher_link(release);
         board->drop_answers(lost);
         for (int i = 0; i < lost; ++i)
             QCOMPARE(outcome(usb.get(), ui, i % 2 == 0 ? "read 34/40" : "read 34/41", 10), QStringLiteral("failed"));
         QCOMPARE(usb->owed_answers(), lost);
+        if (probe_lost)
+            board->fault_next_answer_to(0x01, 0x20, EQvSimAnswerFault::Lost);
+        const int asked = board->request_count();
         QVERIFY(back_in_step(usb.get(), ui));
+        if (probe_lost) {
+            // The probe whose answer was lost went out.
+            const QList<SQvSimBridgeRequest> requests = board->requests().mid(asked);
+            QVERIFY(std::any_of(requests.begin(), requests.end(), [](const SQvSimBridgeRequest &request) {
+                return request.command == 0x01 && request.sub_command == 0x20;
+            }));
+        }
     }
 
     // As above, but the first request left unanswered asks the identity
