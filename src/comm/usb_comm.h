@@ -115,10 +115,11 @@ public:
     // answer ends every record before it, and when it does not come in
     // time it is owed like any other (then no other probe is asked while
     // its answer may still come: the answers of two could not be told
-    // apart; once past the wait it would have had, with the board heard
-    // since, the next probe's answer is placed past it like past any
-    // other, and the newest probe takes it). Nor is it
-    // asked while an owed answer that could be taken for its own may still
+    // apart). Once that answer is past the wait it would have had, and the
+    // board has sent anything since the probe went out, the next probe
+    // goes; an answer it takes may be the older probe's, so the records
+    // between the two stay owed, and the newer probe's answer may still
+    // come behind them (counted as below). Nor is it asked while an owed answer that could be taken for its own may still
     // come, recorded or let go (the link keeps 256 records; the answers
     // owed before them are counted): that answer is waited for first, to
     // the end of the wait it would have had, and the probe's answer is

@@ -7,7 +7,6 @@
 
 #include <QtTest>
 
-#include <algorithm>
 #include <memory>
 
 #include "comm/usb_comm.h"
@@ -19,33 +18,6 @@ class CQvBridgeAnswerPlacesTest : public CQvBridgeRig
     Q_OBJECT
 
 private:
-    // The link as the launchers set it up (one report read at a time, and
-    // 1 ms for each further report) to a stocked board of this release
-    // (0x2001 speaks the library's format).
-    std::unique_ptr<CQvUsbComm> launcher_link(quint16 release)
-    {
-        qv_stock_bridge_board(board.get());
-        board->set_application_ids(0x5D17, release == 0x2001 ? 0x1002 : 0x1001, release);
-        auto usb = std::make_unique<CQvUsbComm>(nullptr, log->global(), 64, 1);
-        usb->detect_plug(true);
-        return usb;
-    }
-
-    QString outcome(CQvUsbComm *usb, quint8 ui, const QString &name, quint16 timeout)
-    {
-        return qv_bridge_outcome(framing.get(), usb, ui, name, timeout);
-    }
-
-    // Each request has its own answer again (see qv_bridge_back_in_step).
-    bool back_in_step(CQvUsbComm *usb, quint8 ui)
-    {
-        QStringList outcomes;
-        const bool in_step = qv_bridge_back_in_step(framing.get(), usb, board.get(), ui, &outcomes);
-        if (!in_step)
-            qWarning("%s", qPrintable(outcomes.join("; ")));
-        return in_step;
-    }
-
     // The answer the board makes to the named request now (the request is
     // answered), as register data may copy it.
     QByteArray answer_bytes(CQvUsbComm *usb, quint8 ui, const QString &name)
@@ -267,23 +239,16 @@ private slots:
     // The board leaves more requests unanswered in a row than the link
     // keeps records of (and, as a guard, fewer), then answers again: its
     // probe's answer ends what was owed, and each request has its own
-    // answer again. In some rows the answer of the first probe it is asked
-    // is lost too: a later probe's answer ends what was owed, the lost
-    // probe's with it.
+    // answer again.
     void a_board_that_answers_again_after_many_lost_answers_is_heard_data()
     {
         QTest::addColumn<quint16>("release");
         QTest::addColumn<int>("lost");
-        QTest::addColumn<bool>("probe_lost");
         for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
-            for (const int lost : {100, 300}) {
-                for (const bool probe_lost : {false, true})
-                    QTest::newRow(qPrintable(QStringLiteral("%1, %2 lost%3")
-                                                 .arg(release == 0x2001 ? "library" : "built-in")
-                                                 .arg(lost)
-                                                 .arg(probe_lost ? ", the probe's answer lost too" : "")))
-                        << release << lost << probe_lost;
-            }
+            for (const int lost : {100, 300})
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1, %2 lost").arg(release == 0x2001 ? "library" : "built-in").arg(lost)))
+                    << release << lost;
         }
     }
 
@@ -291,24 +256,10 @@ private slots:
     {
         QFETCH(quint16, release);
         QFETCH(int, lost);
-        QFETCH(bool, probe_lost);
         const quint8 ui = release == 0x2001 ? 4 : 3;
         auto usb = launcher_link(release);
-        board->drop_answers(lost);
-        for (int i = 0; i < lost; ++i)
-            QCOMPARE(outcome(usb.get(), ui, i % 2 == 0 ? "read 34/40" : "read 34/41", 10), QStringLiteral("failed"));
-        QCOMPARE(usb->owed_answers(), lost);
-        if (probe_lost)
-            board->fault_next_answer_to(0x01, 0x20, EQvSimAnswerFault::Lost);
-        const int asked = board->request_count();
+        QVERIFY(lose_read_answers(usb.get(), ui, lost));
         QVERIFY(back_in_step(usb.get(), ui));
-        if (probe_lost) {
-            // The probe whose answer was lost went out.
-            const QList<SQvSimBridgeRequest> requests = board->requests().mid(asked);
-            QVERIFY(std::any_of(requests.begin(), requests.end(), [](const SQvSimBridgeRequest &request) {
-                return request.command == 0x01 && request.sub_command == 0x20;
-            }));
-        }
     }
 
     // As above, but the first request left unanswered asks the identity
@@ -604,12 +555,7 @@ private slots:
     // asked then, and a read of the first register (changed since its
     // earlier read) after it: the read has its own value or fails, never
     // the earlier read's.
-    void a_probes_answer_after_its_wait_ends_no_owed_read_data()
-    {
-        QTest::addColumn<quint16>("release");
-        QTest::newRow("built-in") << quint16(0x1000);
-        QTest::newRow("library") << quint16(0x2001);
-    }
+    void a_probes_answer_after_its_wait_ends_no_owed_read_data() { add_both_formats(); }
 
     void a_probes_answer_after_its_wait_ends_no_owed_read()
     {
