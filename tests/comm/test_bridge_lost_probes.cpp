@@ -1,8 +1,9 @@
 // The USB bridge link with the simulated bridge board in both frame
 // formats when the answers of its probes are lost or slow: a board that
 // left more requests unanswered than the link keeps records of, and then
-// the answers of its probes, is heard again once it answers; a probe's
-// answer that comes past its wait answers no read.
+// the answers of its probes, is heard again once it answers, also when
+// the wait of a question let go is not over by then; a probe's answer
+// that comes past its wait answers no read.
 
 #include <QtTest>
 
@@ -22,6 +23,53 @@ private slots:
 
     void init() { QVERIFY(set_up_bridge()); }
     void cleanup() { tear_down_bridge(); }
+
+    // The board leaves more requests unanswered in a row than the link
+    // keeps records of, the first a question of the probe's group whose
+    // record is let go with the others; that question had a longer
+    // time-out than the requests after it, and (in some rows) the board already counted as
+    // silent when it was asked, so that nothing waited for its answer: the
+    // wait its answer would have had is not over when the board answers
+    // again. The board answers every request from then on; within ten of
+    // them each has its own answer again.
+    void a_board_is_heard_after_many_lost_answers_the_first_a_slow_question_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<int>("first_timeout");
+        QTest::addColumn<bool>("silent_before");  // a read lost first: the board counted as silent
+        for (const bool silent_before : {false, true}) {
+            const char *before = silent_before ? ", after a lost read" : "";
+            QTest::newRow(qPrintable(QStringLiteral("built-in, 01/20 first, 3 s%1").arg(before)))
+                << quint16(0x1000) << QString("global 01/20") << 3000 << silent_before;
+            QTest::newRow(qPrintable(QStringLiteral("library, 01/20 first, 3 s%1").arg(before)))
+                << quint16(0x2001) << QString("global 01/20") << 3000 << silent_before;
+            QTest::newRow(qPrintable(QStringLiteral("built-in, 01/01 first, 3 s%1").arg(before)))
+                << quint16(0x1000) << QString("global 01/01") << 3000 << silent_before;
+        }
+    }
+
+    void a_board_is_heard_after_many_lost_answers_the_first_a_slow_question()
+    {
+        QFETCH(quint16, release);
+        QFETCH(QString, first);
+        QFETCH(int, first_timeout);
+        QFETCH(bool, silent_before);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        auto usb = launcher_link(release);
+        const int lost = 300;
+        board->drop_answers(lost);
+        int sent = 0;
+        if (silent_before) {
+            QCOMPARE(outcome(usb.get(), ui, "read 34/41", 10), QStringLiteral("failed"));
+            ++sent;
+        }
+        QCOMPARE(outcome(usb.get(), ui, first, quint16(first_timeout)), QStringLiteral("failed"));
+        for (int i = ++sent; i < lost; ++i)
+            QCOMPARE(outcome(usb.get(), ui, i % 2 == 0 ? "read 34/40" : "read 34/41", 10), QStringLiteral("failed"));
+        QCOMPARE(usb->owed_answers(), lost);
+        QVERIFY(back_in_step(usb.get(), ui));
+    }
 
     // The board leaves more requests unanswered in a row than the link
     // keeps records of (and fewer), then answers again, but loses the
