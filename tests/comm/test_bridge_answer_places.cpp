@@ -2,8 +2,8 @@
 // the simulated bridge board in both frame formats: register data that
 // look like answers (copied from the board's own) inside a late reply,
 // whole or broken, answer no request, nor does a probe's look-alike end
-// what is owed; a board that left more requests unanswered than the link
-// keeps records of is heard again.
+// what is owed; an answer that comes past its wait is placed on no later
+// request.
 
 #include <QtTest>
 
@@ -18,33 +18,6 @@ class CQvBridgeAnswerPlacesTest : public CQvBridgeRig
     Q_OBJECT
 
 private:
-    // The link as the launchers set it up (one report read at a time, and
-    // 1 ms for each further report) to a stocked board of this release
-    // (0x2001 speaks the library's format).
-    std::unique_ptr<CQvUsbComm> launcher_link(quint16 release)
-    {
-        qv_stock_bridge_board(board.get());
-        board->set_application_ids(0x5D17, release == 0x2001 ? 0x1002 : 0x1001, release);
-        auto usb = std::make_unique<CQvUsbComm>(nullptr, log->global(), 64, 1);
-        usb->detect_plug(true);
-        return usb;
-    }
-
-    QString outcome(CQvUsbComm *usb, quint8 ui, const QString &name, quint16 timeout)
-    {
-        return qv_bridge_outcome(framing.get(), usb, ui, name, timeout);
-    }
-
-    // Each request has its own answer again (see qv_bridge_back_in_step).
-    bool back_in_step(CQvUsbComm *usb, quint8 ui)
-    {
-        QStringList outcomes;
-        const bool in_step = qv_bridge_back_in_step(framing.get(), usb, board.get(), ui, &outcomes);
-        if (!in_step)
-            qWarning("%s", qPrintable(outcomes.join("; ")));
-        return in_step;
-    }
-
     // The answer the board makes to the named request now (the request is
     // answered), as register data may copy it.
     QByteArray answer_bytes(CQvUsbComm *usb, quint8 ui, const QString &name)
@@ -263,109 +236,6 @@ private slots:
         QVERIFY(back_in_step(usb.get(), ui));
     }
 
-    // The board leaves more requests unanswered in a row than the link
-    // keeps records of (and, as a guard, fewer), then answers again: its
-    // probe's answer ends what was owed, and each request has its own
-    // answer again.
-    void a_board_that_answers_again_after_many_lost_answers_is_heard_data()
-    {
-        QTest::addColumn<quint16>("release");
-        QTest::addColumn<int>("lost");
-        for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
-            for (const int lost : {100, 300})
-                QTest::newRow(
-                    qPrintable(QStringLiteral("%1, %2 lost").arg(release == 0x2001 ? "library" : "built-in").arg(lost)))
-                    << release << lost;
-        }
-    }
-
-    void a_board_that_answers_again_after_many_lost_answers_is_heard()
-    {
-        QFETCH(quint16, release);
-        QFETCH(int, lost);
-        const quint8 ui = release == 0x2001 ? 4 : 3;
-        auto usb = launcher_link(release);
-        board->drop_answers(lost);
-        for (int i = 0; i < lost; ++i)
-            QCOMPARE(outcome(usb.get(), ui, i % 2 == 0 ? "read 34/40" : "read 34/41", 10), QStringLiteral("failed"));
-        QCOMPARE(usb->owed_answers(), lost);
-        QVERIFY(back_in_step(usb.get(), ui));
-    }
-
-    // As above, but the first request left unanswered asks the identity
-    // (the probe's question) or another question of its group: its record
-    // is let go with the others, and the board that answers again is
-    // still heard.
-    void a_board_is_heard_after_many_lost_answers_the_first_a_question_data()
-    {
-        QTest::addColumn<quint16>("release");
-        QTest::addColumn<QString>("first");
-        QTest::addColumn<int>("lost");
-        QTest::newRow("built-in, 01/20 first, 257 lost") << quint16(0x1000) << QString("global 01/20") << 257;
-        QTest::newRow("library, 01/20 first, 300 lost") << quint16(0x2001) << QString("global 01/20") << 300;
-        QTest::newRow("built-in, 01/01 first, 300 lost") << quint16(0x1000) << QString("global 01/01") << 300;
-    }
-
-    void a_board_is_heard_after_many_lost_answers_the_first_a_question()
-    {
-        QFETCH(quint16, release);
-        QFETCH(QString, first);
-        QFETCH(int, lost);
-        const quint8 ui = release == 0x2001 ? 4 : 3;
-        auto usb = launcher_link(release);
-        board->drop_answers(lost);
-        QCOMPARE(outcome(usb.get(), ui, first, 10), QStringLiteral("failed"));
-        for (int i = 1; i < lost; ++i)
-            QCOMPARE(outcome(usb.get(), ui, i % 2 == 0 ? "read 34/40" : "read 34/41", 10), QStringLiteral("failed"));
-        QCOMPARE(usb->owed_answers(), lost);
-        QVERIFY(back_in_step(usb.get(), ui));
-    }
-
-    // As above, but the question let go had a longer time-out than the
-    // requests after it, and (in some rows) the board already counted as
-    // silent when it was asked, so that nothing waited for its answer: the
-    // wait its answer would have had is not over when the board answers
-    // again. The board answers every request from then on; within ten of
-    // them each has its own answer again.
-    void a_board_is_heard_after_many_lost_answers_the_first_a_slow_question_data()
-    {
-        QTest::addColumn<quint16>("release");
-        QTest::addColumn<QString>("first");
-        QTest::addColumn<int>("first_timeout");
-        QTest::addColumn<bool>("silent_before");  // a read lost first: the board counted as silent
-        for (const bool silent_before : {false, true}) {
-            const char *before = silent_before ? ", after a lost read" : "";
-            QTest::newRow(qPrintable(QStringLiteral("built-in, 01/20 first, 3 s%1").arg(before)))
-                << quint16(0x1000) << QString("global 01/20") << 3000 << silent_before;
-            QTest::newRow(qPrintable(QStringLiteral("library, 01/20 first, 3 s%1").arg(before)))
-                << quint16(0x2001) << QString("global 01/20") << 3000 << silent_before;
-            QTest::newRow(qPrintable(QStringLiteral("built-in, 01/01 first, 3 s%1").arg(before)))
-                << quint16(0x1000) << QString("global 01/01") << 3000 << silent_before;
-        }
-    }
-
-    void a_board_is_heard_after_many_lost_answers_the_first_a_slow_question()
-    {
-        QFETCH(quint16, release);
-        QFETCH(QString, first);
-        QFETCH(int, first_timeout);
-        QFETCH(bool, silent_before);
-        const quint8 ui = release == 0x2001 ? 4 : 3;
-        auto usb = launcher_link(release);
-        const int lost = 300;
-        board->drop_answers(lost);
-        int sent = 0;
-        if (silent_before) {
-            QCOMPARE(outcome(usb.get(), ui, "read 34/41", 10), QStringLiteral("failed"));
-            ++sent;
-        }
-        QCOMPARE(outcome(usb.get(), ui, first, quint16(first_timeout)), QStringLiteral("failed"));
-        for (int i = ++sent; i < lost; ++i)
-            QCOMPARE(outcome(usb.get(), ui, i % 2 == 0 ? "read 34/40" : "read 34/41", 10), QStringLiteral("failed"));
-        QCOMPARE(usb->owed_answers(), lost);
-        QVERIFY(back_in_step(usb.get(), ui));
-    }
-
     // A question of the probe's group (the protocol information) is
     // answered long after its wait (the board was heard meanwhile, so it
     // may have lost the answer rather than be slow), while the link probes
@@ -408,54 +278,6 @@ private slots:
         QVERIFY2(next == "failed" || next == own, qPrintable(next));
     }
 
-    // Many requests left unanswered in a row (more than the link keeps
-    // records of, and, as a guard, fewer), with questions of the probe's
-    // group among them, not only first: some let go with the oldest
-    // records, some still recorded, one or several, with the requests' own
-    // or a longer time-out. The board that answers again is heard: within
-    // ten requests each has its own answer.
-    void a_board_is_heard_after_many_lost_answers_with_questions_among_them_data()
-    {
-        QTest::addColumn<quint16>("release");
-        QTest::addColumn<QString>("question");
-        QTest::addColumn<int>("question_timeout");
-        QTest::addColumn<QList<int>>("places");
-        QTest::addColumn<int>("lost");
-        const quint16 builtin = 0x1000;
-        const quint16 in_library = 0x2001;
-        QTest::newRow("built-in, 01/20 at 43 of 300") << builtin << QString("global 01/20") << 10 << QList<int>{43} << 300;
-        QTest::newRow("built-in, 01/20 at 44 of 300") << builtin << QString("global 01/20") << 10 << QList<int>{44} << 300;
-        QTest::newRow("built-in, 01/20 at 150 of 300") << builtin << QString("global 01/20") << 10 << QList<int>{150} << 300;
-        QTest::newRow("built-in, 01/20 at 50 of 100") << builtin << QString("global 01/20") << 10 << QList<int>{50} << 100;
-        QTest::newRow("built-in, 01/20 last of 300") << builtin << QString("global 01/20") << 10 << QList<int>{299} << 300;
-        QTest::newRow("library, 01/20 at 0 and 150 of 300")
-            << in_library << QString("global 01/20") << 10 << QList<int>{0, 150} << 300;
-        QTest::newRow("built-in, 01/01 every 60th of 600")
-            << builtin << QString("global 01/01") << 10 << QList<int>{0, 60, 120, 180, 240, 300, 360, 420, 480, 540}
-            << 600;
-        QTest::newRow("built-in, 01/20 3 s at 20 and 40 of 300")
-            << builtin << QString("global 01/20") << 3000 << QList<int>{20, 40} << 300;
-        QTest::newRow("library, 01/01 3 s at 150 of 300")
-            << in_library << QString("global 01/01") << 3000 << QList<int>{150} << 300;
-    }
-
-    void a_board_is_heard_after_many_lost_answers_with_questions_among_them()
-    {
-        QFETCH(quint16, release);
-        QFETCH(QString, question);
-        QFETCH(int, question_timeout);
-        QFETCH(QList<int>, places);
-        QFETCH(int, lost);
-        const quint8 ui = release == 0x2001 ? 4 : 3;
-        auto usb = launcher_link(release);
-        board->drop_answers(lost);
-        for (int i = 0; i < lost; ++i) {
-            const bool asks = places.contains(i);
-            const QString name = asks ? question : (i % 2 == 0 ? QStringLiteral("read 34/40") : QStringLiteral("read 34/41"));
-            QCOMPARE(outcome(usb.get(), ui, name, quint16(asks ? question_timeout : 10)), QStringLiteral("failed"));
-        }
-        QVERIFY(back_in_step(usb.get(), ui));
-    }
     // An identity question's answer comes later than the wait it had, so
     // that the link's probe (asked meanwhile) is taken to be answered by
     // it; the answer of a read asked after the probe is slow too. An
@@ -501,81 +323,6 @@ private slots:
         QVERIFY2(got == "failed" || got == own, qPrintable(got));
     }
 
-    // The board leaves more requests unanswered than the link keeps
-    // records of, every second one a question of the probe's group (the
-    // identity, or the protocol information), then answers again: it is
-    // heard, and within ten requests each has its own answer.
-    void a_board_is_heard_after_many_lost_answers_every_second_a_question_data()
-    {
-        QTest::addColumn<quint16>("release");
-        QTest::addColumn<QString>("question");
-        for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
-            const QString format = release == 0x2001 ? "library" : "built-in";
-            for (const char *question : {"global 01/20", "global 01/01"})
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(format, question))) << release << QString(question);
-        }
-    }
-
-    void a_board_is_heard_after_many_lost_answers_every_second_a_question()
-    {
-        QFETCH(quint16, release);
-        QFETCH(QString, question);
-        const quint8 ui = release == 0x2001 ? 4 : 3;
-        auto usb = launcher_link(release);
-        const int lost = 300;
-        board->drop_answers(lost);
-        for (int i = 0; i < lost; ++i)
-            QCOMPARE(outcome(usb.get(), ui, i % 2 == 0 ? QStringLiteral("read 34/40") : question, 10),
-                     QStringLiteral("failed"));
-        QCOMPARE(usb->owed_answers(), lost);
-        QVERIFY(back_in_step(usb.get(), ui));
-    }
-
-    // An identity question's answer is lost after the board was heard; the
-    // next read's probe is answered and placed past it (that answer may
-    // still come). It never does, and the link goes on with reads answered
-    // in turn. Later the board loses the answers of some reads, is heard
-    // again (a report nobody asked for), and answers again: the probe that
-    // follows is answered, and within ten reads each has its own answer,
-    // whether or not the engineer disconnected and connected in between.
-    void a_lost_question_answer_long_ago_leaves_the_next_probe_heard_data()
-    {
-        QTest::addColumn<quint16>("release");
-        QTest::addColumn<int>("lost");  // reads whose answers are lost later on
-        QTest::addColumn<bool>("reconnect");  // Disconnect and Connect before the reads
-        for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
-            const QString format = release == 0x2001 ? "library" : "built-in";
-            for (const int lost : {5, 40})
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2 reads lost").arg(format).arg(lost)))
-                    << release << lost << false;
-            QTest::newRow(qPrintable(format + ", Disconnect, Connect, 40 reads lost")) << release << 40 << true;
-        }
-    }
-
-    void a_lost_question_answer_long_ago_leaves_the_next_probe_heard()
-    {
-        QFETCH(quint16, release);
-        QFETCH(int, lost);
-        QFETCH(bool, reconnect);
-        const quint8 ui = release == 0x2001 ? 4 : 3;
-        auto usb = launcher_link(release);
-        board->send_unasked_frame(0x20, 0x11, QByteArray("\xAB\xCD", 2), 15);
-        board->fault_next_answer_to(0x01, 0x20, EQvSimAnswerFault::Lost);
-        QCOMPARE(outcome(usb.get(), ui, "global 01/20", 60), QStringLiteral("failed"));
-        for (int i = 0; i < 5; ++i)
-            QCOMPARE(outcome(usb.get(), ui, "read 34/40", 60), QStringLiteral("ok 1111"));
-        if (reconnect) {
-            usb->log_out();
-            usb->log_in();
-            QCOMPARE(outcome(usb.get(), ui, "read 34/40", 60), QStringLiteral("ok 1111"));
-        }
-        board->drop_answers(lost);
-        for (int i = 0; i < lost; ++i)
-            QCOMPARE(outcome(usb.get(), ui, "read 34/40", 10), QStringLiteral("failed"));
-        board->send_unasked_frame(0x20, 0x11, QByteArray("\xAB\xCD", 2), 0);
-        QVERIFY(back_in_step(usb.get(), ui));
-    }
-
     // The board has been heard (a report nobody asked for) and loses the
     // answer to an identity question; the next request's wait ends and the
     // link asks its probe. An identity reply comes at once (the lost
@@ -585,12 +332,7 @@ private slots:
     // asked then, and a read of the first register (changed since its
     // earlier read) after it: the read has its own value or fails, never
     // the earlier read's.
-    void a_probes_answer_after_its_wait_ends_no_owed_read_data()
-    {
-        QTest::addColumn<quint16>("release");
-        QTest::newRow("built-in") << quint16(0x1000);
-        QTest::newRow("library") << quint16(0x2001);
-    }
+    void a_probes_answer_after_its_wait_ends_no_owed_read_data() { add_both_formats(); }
 
     void a_probes_answer_after_its_wait_ends_no_owed_read()
     {
