@@ -667,6 +667,97 @@ private slots:
         QCOMPARE(page->cfg_cells().first().second->text(), QString("00000000"));
     }
 
+    void a_failed_configuration_read_shows_no_earlier_read_as_read_data()
+    {
+        QTest::addColumn<int>("failure");  // 0: the device is gone, 1: the chip disconnected, 2: a reset mid-way
+        QTest::newRow("device gone") << 0;
+        QTest::newRow("refused, chip disconnected") << 1;
+        QTest::newRow("link reset while it runs") << 2;
+    }
+
+    // A configuration Read shows the words read as the chip's (unmarked);
+    // a second one that fails leaves no cell showing the first one's words
+    // unmarked, as if the chip had just said them.
+    void a_failed_configuration_read_shows_no_earlier_read_as_read()
+    {
+        QFETCH(int, failure);
+        make_page(iic_params(1));
+        fill_memory(0x8080, {0x1111, 0x2222, 0x3333, 0x4444, 0x5555, 0x6666, 0x7777, 0x8888});
+        QVERIFY(page->read_configuration());
+        wait_free();
+        QTRY_COMPARE(page->cfg_cells().value("0x8080").second->text(), QString("22221111"));
+        QVERIFY(!page->cfg_cells().value("0x8080").second->is_marked());
+        // The chip's configuration changes; the second Read fails.
+        fill_memory(0x8080, {0xAAAA, 0xBBBB, 0xCCCC, 0xDDDD, 0xEEEE, 0xFFFF, 0x0101, 0x0202});
+        QSignalSpy results(page.get(), &CQvDspMapModule::sig_dsp_rw_result);
+        if (failure == 0)
+            board()->set_device_absent(CQvChipPagesRig::k_dev_addr, true);
+        else if (failure == 1)
+            rig->comm()->set_chip_connected(false);
+        else
+            board()->set_latency(100);
+        QVERIFY(page->read_configuration());
+        if (failure == 2) {
+            QTRY_VERIFY_WITH_TIMEOUT(!board()->dsp_accesses().isEmpty(), k_wait_ms);
+            rig->comm()->reset(true);
+        }
+        wait_free();
+        QTRY_COMPARE(results.size(), 1);
+        QCOMPARE(results.first().first().toBool(), false);
+        const auto cells = page->cfg_cells();
+        for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
+            const CQvDspLineEdit *cell = it.value().second;
+            QVERIFY2(cell->text().isEmpty() || cell->is_marked(),
+                     qPrintable(QStringLiteral("%1 shows %2 unmarked after a failed Read").arg(it.key(), cell->text())));
+        }
+    }
+
+    // A burst of as many words as one request of the link carries moves
+    // every word: reads, fills and dumps of 4-byte and 2-byte registers.
+    void a_burst_of_one_whole_request_moves_every_word_data()
+    {
+        QTest::addColumn<quint32>("burst");
+        QTest::addColumn<quint32>("data_bytes");
+        QTest::addColumn<bool>("write");
+        for (const bool write : {false, true}) {
+            QTest::addRow("%s, 115 words of 2 bytes", write ? "fill" : "read") << 115u << 2u << write;
+            QTest::addRow("%s, 57 words of 4 bytes", write ? "fill" : "read") << 57u << 4u << write;
+        }
+    }
+
+    void a_burst_of_one_whole_request_moves_every_word()
+    {
+        QFETCH(quint32, burst);
+        QFETCH(quint32, data_bytes);
+        QFETCH(bool, write);
+        QvKeyMap params = iic_params(burst);
+        params.insert("data_size_byte", data_bytes);
+        make_page(params, QvKeyMap{{"start_addr", 0x8080}, {"exec_addr", 0x8400}, {"ram_end_addr", 0x81FF},
+                                   {"rom_end_addr", 0xFF}});
+        const quint32 count = 2 * burst + 3;
+        QList<quint16> memory;
+        QList<quint32> words;
+        for (quint32 i = 0; i < count; ++i) {
+            memory << quint16(0x3000 + 7 * i);
+            words << 0x5000 + 3 * i;
+        }
+        fill_memory(0x8100, memory);
+        if (write)
+            QVERIFY(page->write_words(count, 0x8100, words, &CQvDspMapModule::dsp_map_end_handler, false));
+        else
+            QVERIFY(page->read_words(count, 0x8100, &CQvDspMapModule::dsp_map_end_handler));
+        wait_free();
+        QTRY_VERIFY2(logged("0|1|Successfully communication operation."), qPrintable(log->records().join('\n')));
+        for (quint32 i = 0; i < count; ++i)
+            QCOMPARE(board()->dsp_word(0x8100 + i), quint16(write ? 0x5000 + 3 * i : 0x3000 + 7 * i));
+        if (!write) {
+            QList<quint32> read;
+            for (const quint16 w : memory)
+                read << w;
+            QCOMPARE(page->received_words(), read);
+        }
+    }
+
     void a_job_dropped_by_reset_frees_the_page()
     {
         make_page(iic_params(1));
@@ -774,6 +865,32 @@ private slots:
         // Whoever waits for the transfer's result hears it failed.
         QTRY_COMPARE(results.size(), 1);
         QCOMPARE(results.first().first().toBool(), false);
+    }
+
+    // A Read the page refuses itself (its words would pass the last address
+    // of the address register) is a failed Read too: the fields do not go
+    // on showing the words of the Read before, read at another address,
+    // beside the new address.
+    void a_read_refused_by_the_page_shows_no_earlier_words()
+    {
+        make_page();
+        QList<quint16> memory;
+        for (int i = 0; i < 24; ++i)
+            memory << quint16(0x0100 * i + i);
+        fill_memory(0x8100, memory);
+        edit_of(page.get(), "edit_test_addr")->setText("8100");
+        button_of(page.get(), "test_read")->click();
+        wait_free();
+        QTRY_COMPARE(edit_of(page.get(), "edit_test_read_data_0")->text(), QString("01010000"));
+        edit_of(page.get(), "edit_test_addr")->setText("FFF8");
+        button_of(page.get(), "test_read")->click();
+        wait_free();
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        QVERIFY2(logged("2|1|Read dsp memory error: 24 words from 0xFFF8 pass the last address 0xFFFF of the address "
+                        "register."),
+                 qPrintable(log->records().join('\n')));
+        for (int i = 0; i < 12; ++i)
+            QCOMPARE(edit_of(page.get(), QStringLiteral("edit_test_read_data_%1").arg(i))->text(), QString());
     }
 
     void a_burst_setting_one_request_cannot_carry_data()
