@@ -632,15 +632,18 @@ bool CQvDspMapModule::burst_fits_link(bool write) const
 
 bool CQvDspMapModule::read_words(quint32 count, quint32 start, FQvCommHandler end_handler)
 {
-    if (count == 0 || m_busy || !words_fit_address_register(count, start, QStringLiteral("Read"))
-        || !burst_fits_link(false))
+    // The running job ends with its own words.
+    if (m_busy)
         return false;
     const auto records = [&](const FRecordVisit &visit) {
         SQvDspAccess::for_each_access(false, count, start, QList<quint32>(), m_read_burst, m_addr_reg, m_data_reg,
                                       &CQvDspMapModule::dsp_map_read_data, visit);
     };
-    if (!post_job(records, record_count(count, m_read_burst), end_handler, false))
+    if (count == 0 || !words_fit_address_register(count, start, QStringLiteral("Read")) || !burst_fits_link(false)
+        || !post_job(records, record_count(count, m_read_burst), end_handler, false)) {
+        show_read_failed(end_handler);
         return false;
+    }
     log(QStringLiteral("dsp read communication operation add to queue."), EQvLogType::Info);
     return true;
 }
@@ -694,13 +697,21 @@ bool CQvDspMapModule::dsp_map_error_handler(void *owner, SQvCommRxParam *)
         return false;
     page->report_sram_check();
     page->m_read_words.clear();
-    // A failed Read shows no words: the fields would hold an earlier read's.
-    if (page->m_end_handler == &CQvDspMapModule::dsp_map_save_data_to_display)
-        emit page->m_refresh_test_read_edit(false);
+    page->show_read_failed(page->m_end_handler);
     page->log(QStringLiteral("Failed communication operation"), EQvLogType::Error);
     emit page->sig_dsp_rw_result(false);
     page->post_job_over();
     return true;
+}
+
+void CQvDspMapModule::show_read_failed(FQvCommHandler end_handler)
+{
+    // Whatever the Read was to show would otherwise go on showing an earlier
+    // read's words as the chip's.
+    if (end_handler == &CQvDspMapModule::dsp_map_save_data_to_display)
+        emit m_refresh_test_read_edit(false);
+    else if (end_handler == &CQvDspMapModule::dsp_map_save_data_to_map_display)
+        emit m_refresh_map_configuration(false);
 }
 
 void CQvDspMapModule::report_sram_check()
@@ -843,8 +854,14 @@ bool CQvDspMapModule::dsp_map_save_data_to_display_refresh_interface(bool ok)
 
 bool CQvDspMapModule::dsp_map_save_data_to_map_display_refresh_interface(bool ok)
 {
-    if (!ok)
+    if (!ok) {
+        // The cells keep their texts, none of them known to be the chip's.
+        for (const QvCell &cell : qAsConst(m_cfg_order)) {
+            if (cell.second != nullptr)
+                cell.second->set_marked(true);
+        }
         return false;
+    }
     if (m_read_words.isEmpty() || m_read_words.size() != 2 * m_cfg_words) {
         log(QStringLiteral("DSP Map Read : The planned number of read data is inconsistent with the actual number."),
             EQvLogType::Error);
@@ -891,6 +908,7 @@ void CQvDspMapModule::on_test_read_clicked()
 {
     const QString address = test_text(QStringLiteral("edit_test_addr"));
     if (address.isEmpty()) {
+        show_read_failed(&CQvDspMapModule::dsp_map_save_data_to_display);
         warn(QStringLiteral("Please enter the address that you want to read!"));
         return;
     }

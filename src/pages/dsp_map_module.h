@@ -88,7 +88,10 @@ public:
     // posted (no word, a job of the page still running).
     bool write_words(quint32 count, quint32 start, const QList<quint32> &words, FQvCommHandler end_handler, bool check);
     bool write_words(quint32 count, quint32 start, const QList<quint32> *words, FQvCommHandler end_handler, bool check);
-    // Reads count words from start into the words received.
+    // Reads count words from start into the words received. A Read that
+    // fails or is refused (but for a job of the page still running) leaves
+    // nothing of an earlier read shown as the chip's: the test Read's fields
+    // are emptied, the configuration cells keep their texts, marked.
     bool read_words(quint32 count, quint32 start, FQvCommHandler end_handler);
 
     // Shows values in the cells, in address order; with reference, each cell
@@ -190,6 +193,9 @@ private:
     // A good end: the refresh signal (when given), the result signal (when
     // asked for) and the log line.
     static bool report_end(void *owner, FRefreshSignal refresh, bool report_result);
+    // A Read with this end handler failed or was refused: the refresh
+    // signal of what it was to show, with false.
+    void show_read_failed(FQvCommHandler end_handler);
     // The end callback of every job: the given end handler, then the page
     // is free for the next job.
     static bool job_end_handler(void *owner, SQvCommRxParam *answer);

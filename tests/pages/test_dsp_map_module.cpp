@@ -264,6 +264,45 @@ private:
 
     QString path(const QString &name) const { return dir->filePath(name); }
 
+    // A test Read of the 24 words from 0x8100 (word i: 0x0101 * i) that
+    // ends well; false when the page is not free or the last field does not
+    // show its word in time.
+    bool test_read_at_8100()
+    {
+        QList<quint16> memory;
+        for (int i = 0; i < 24; ++i)
+            memory << quint16(0x0100 * i + i);
+        fill_memory(0x8100, memory);
+        edit_of(page.get(), "edit_test_addr")->setText("8100");
+        button_of(page.get(), "test_read")->click();
+        return qv_wait_until([this]() { return !page->is_busy() && rig->comm()->is_idle(); }, k_wait_ms)
+               && qv_wait_until(
+                   [this]() { return edit_of(page.get(), "edit_test_read_data_11")->text() == "17171616"; }, k_wait_ms);
+    }
+
+    // After a Read that failed or was refused, what still shows words as
+    // read from the chip (empty: nothing): with configuration, a cell
+    // unmarked, or the cell at label no longer showing text (its text stays);
+    // else a field of the test Read that is not empty.
+    QString shown_as_read(bool configuration, const QString &label, const QString &text) const
+    {
+        if (configuration) {
+            const auto cells = page->cfg_cells();
+            for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
+                if (!it.value().second->is_marked())
+                    return QStringLiteral("%1 shows %2 unmarked").arg(it.key(), it.value().second->text());
+            }
+            const QString kept = cells.value(label).second->text();
+            return kept == text ? QString() : QStringLiteral("%1 shows %2, not %3").arg(label, kept, text);
+        }
+        for (int i = 0; i < 12; ++i) {
+            const QString name = QStringLiteral("edit_test_read_data_%1").arg(i);
+            if (!edit_of(page.get(), name)->text().isEmpty())
+                return QStringLiteral("%1 shows %2").arg(name, edit_of(page.get(), name)->text());
+        }
+        return QString();
+    }
+
     bool logged(const QString &record) const { return log->records().contains(record); }
 
 private slots:
@@ -667,6 +706,112 @@ private slots:
         QCOMPARE(page->cfg_cells().first().second->text(), QString("00000000"));
     }
 
+    void a_failed_read_shows_no_earlier_read_as_read_data()
+    {
+        QTest::addColumn<bool>("configuration");  // the configuration Read, else the test Read
+        QTest::addColumn<int>("failure");         // 0: the device is gone, 1: the chip disconnected, 2: a reset mid-way
+        for (const bool configuration : {true, false}) {
+            const char *read = configuration ? "configuration" : "test Read";
+            QTest::addRow("%s, device gone", read) << configuration << 0;
+            QTest::addRow("%s, refused, chip disconnected", read) << configuration << 1;
+            QTest::addRow("%s, link reset while it runs", read) << configuration << 2;
+        }
+    }
+
+    // A Read shows the words read as the chip's (configuration cells
+    // unmarked, the test Read's fields filled); a second one that fails
+    // leaves nothing showing the first one's words as if the chip had just
+    // said them: the cells keep their texts, marked, the fields are empty.
+    void a_failed_read_shows_no_earlier_read_as_read()
+    {
+        QFETCH(bool, configuration);
+        QFETCH(int, failure);
+        make_page(iic_params(1));
+        const quint32 from = configuration ? 0x8080 : 0x8100;
+        fill_memory(from, {0x1111, 0x2222, 0x3333, 0x4444, 0x5555, 0x6666, 0x7777, 0x8888});
+        QLineEdit *field = edit_of(page.get(), "edit_test_read_data_0");
+        edit_of(page.get(), "edit_test_addr")->setText("8100");
+        const auto read = [this, configuration]() {
+            if (configuration)
+                return page->read_configuration();
+            button_of(page.get(), "test_read")->click();
+            return page->is_busy();
+        };
+        QVERIFY(read());
+        wait_free();
+        if (configuration) {
+            QTRY_COMPARE(page->cfg_cells().value("0x8080").second->text(), QString("22221111"));
+            QVERIFY(!page->cfg_cells().value("0x8080").second->is_marked());
+        } else {
+            QTRY_COMPARE(field->text(), QString("22221111"));
+        }
+        // The chip's memory changes; the second Read fails.
+        fill_memory(from, {0xAAAA, 0xBBBB, 0xCCCC, 0xDDDD, 0xEEEE, 0xFFFF, 0x0101, 0x0202});
+        QSignalSpy results(page.get(), &CQvDspMapModule::sig_dsp_rw_result);
+        if (failure == 0)
+            board()->set_device_absent(CQvChipPagesRig::k_dev_addr, true);
+        else if (failure == 1)
+            rig->comm()->set_chip_connected(false);
+        else
+            board()->set_latency(100);
+        QVERIFY(read());
+        if (failure == 2) {
+            QTRY_VERIFY_WITH_TIMEOUT(!board()->dsp_accesses().isEmpty(), k_wait_ms);
+            rig->comm()->reset(true);
+        }
+        wait_free();
+        QTRY_COMPARE(results.size(), 1);
+        QCOMPARE(results.first().first().toBool(), false);
+        const QString shown = shown_as_read(configuration, "0x8080", "22221111");
+        QVERIFY2(shown.isEmpty(), qPrintable(shown));
+    }
+
+    // A burst of as many words as one request of the link carries moves
+    // every word: reads, fills and dumps of 4-byte and 2-byte registers.
+    void a_burst_of_one_whole_request_moves_every_word_data()
+    {
+        QTest::addColumn<quint32>("burst");
+        QTest::addColumn<quint32>("data_bytes");
+        QTest::addColumn<bool>("write");
+        for (const bool write : {false, true}) {
+            QTest::addRow("%s, 115 words of 2 bytes", write ? "fill" : "read") << 115u << 2u << write;
+            QTest::addRow("%s, 57 words of 4 bytes", write ? "fill" : "read") << 57u << 4u << write;
+        }
+    }
+
+    void a_burst_of_one_whole_request_moves_every_word()
+    {
+        QFETCH(quint32, burst);
+        QFETCH(quint32, data_bytes);
+        QFETCH(bool, write);
+        QvKeyMap params = iic_params(burst);
+        params.insert("data_size_byte", data_bytes);
+        make_page(params, QvKeyMap{{"start_addr", 0x8080}, {"exec_addr", 0x8400}, {"ram_end_addr", 0x81FF},
+                                   {"rom_end_addr", 0xFF}});
+        const quint32 count = 2 * burst + 3;
+        QList<quint16> memory;
+        QList<quint32> words;
+        for (quint32 i = 0; i < count; ++i) {
+            memory << quint16(0x3000 + 7 * i);
+            words << 0x5000 + 3 * i;
+        }
+        fill_memory(0x8100, memory);
+        if (write)
+            QVERIFY(page->write_words(count, 0x8100, words, &CQvDspMapModule::dsp_map_end_handler, false));
+        else
+            QVERIFY(page->read_words(count, 0x8100, &CQvDspMapModule::dsp_map_end_handler));
+        wait_free();
+        QTRY_VERIFY2(logged("0|1|Successfully communication operation."), qPrintable(log->records().join('\n')));
+        for (quint32 i = 0; i < count; ++i)
+            QCOMPARE(board()->dsp_word(0x8100 + i), quint16(write ? 0x5000 + 3 * i : 0x3000 + 7 * i));
+        if (!write) {
+            QList<quint32> read;
+            for (const quint16 w : memory)
+                read << w;
+            QCOMPARE(page->received_words(), read);
+        }
+    }
+
     void a_job_dropped_by_reset_frees_the_page()
     {
         make_page(iic_params(1));
@@ -745,14 +890,7 @@ private slots:
         QFETCH(bool, then_failed);
         QFETCH(bool, refused);
         make_page();
-        QList<quint16> memory;
-        for (int i = 0; i < 24; ++i)
-            memory << quint16(0x0100 * i + i);
-        fill_memory(0x8100, memory);
-        edit_of(page.get(), "edit_test_addr")->setText("8100");
-        button_of(page.get(), "test_read")->click();
-        wait_free();
-        QTRY_COMPARE(edit_of(page.get(), "edit_test_read_data_11")->text(), QString("17171616"));
+        QVERIFY(test_read_at_8100());
         QCOMPARE(edit_of(page.get(), "edit_test_read_data_0")->text(), QString("01010000"));
         QVERIFY(page->received_words().isEmpty());
         QVERIFY(logged("0|1|Successfully refresh dsp map test read edit interface."));
@@ -774,6 +912,86 @@ private slots:
         // Whoever waits for the transfer's result hears it failed.
         QTRY_COMPARE(results.size(), 1);
         QCOMPARE(results.first().first().toBool(), false);
+    }
+
+    void a_read_refused_by_the_page_shows_no_earlier_words_data()
+    {
+        QTest::addColumn<QString>("address");  // typed for the second Read
+        QTest::addColumn<QString>("record");   // what the page says
+        QTest::newRow("words past the address register")
+            << "FFF8"
+            << "2|1|Read dsp memory error: 24 words from 0xFFF8 pass the last address 0xFFFF of the address register.";
+        QTest::newRow("no address") << ""
+                                    << "warning|Please enter the address that you want to read!";
+    }
+
+    // A Read the page refuses itself (its words would pass the last address
+    // of the address register, no address is typed) is a failed Read too:
+    // the fields do not go on showing the words of the Read before, read at
+    // another address, beside the new address.
+    void a_read_refused_by_the_page_shows_no_earlier_words()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, record);
+        make_page();
+        QVERIFY(test_read_at_8100());
+        QCOMPARE(edit_of(page.get(), "edit_test_read_data_0")->text(), QString("01010000"));
+        edit_of(page.get(), "edit_test_addr")->setText(address);
+        button_of(page.get(), "test_read")->click();
+        wait_free();
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        QVERIFY2(logged(record) || warnings_of(*seam).contains(record), qPrintable(log->records().join('\n')));
+        for (int i = 0; i < 12; ++i)
+            QCOMPARE(edit_of(page.get(), QStringLiteral("edit_test_read_data_%1").arg(i))->text(), QString());
+    }
+
+    void a_read_the_page_cannot_send_shows_nothing_as_read_data()
+    {
+        QTest::addColumn<bool>("configuration");  // the configuration Read, else the test Read
+        QTest::addColumn<QvKeyMap>("params");
+        QTest::addColumn<quint32>("cfg_start");
+        QTest::addColumn<bool>("queue");  // the page has its queue, else nobody takes its jobs
+        QvKeyMap long_bursts = iic_params(4);
+        long_bursts.insert("iic_read_data_num", 116);
+        for (const bool configuration : {true, false}) {
+            const char *read = configuration ? "configuration" : "test Read";
+            QTest::addRow("%s, bursts longer than one request", read)
+                << configuration << long_bursts << 0x8080u << true;
+            QTest::addRow("%s, nobody takes the job", read) << configuration << iic_params(4) << 0x8080u << false;
+        }
+        QTest::newRow("configuration, words past the address register") << true << iic_params(4) << 0xFFFCu << true;
+    }
+
+    // A page whose Reads never reach the link (settings it refuses, no queue
+    // and nobody listening) shows values as the chip's from elsewhere (the
+    // cells with their reference, the fields); its Read, refused, leaves
+    // none of them shown as read: the cells keep their texts, marked, the
+    // fields are empty.
+    void a_read_the_page_cannot_send_shows_nothing_as_read()
+    {
+        QFETCH(bool, configuration);
+        QFETCH(QvKeyMap, params);
+        QFETCH(quint32, cfg_start);
+        QFETCH(bool, queue);
+        page = std::make_unique<CQvDspMapModule>(
+            nullptr, log->global(), queue ? rig->comm() : nullptr, &rig->adapter_params, true, cfg_start, 16, 4, 2,
+            params,
+            QvKeyMap{{"start_addr", cfg_start}, {"exec_addr", 0x8400}, {"ram_end_addr", 0x800F}, {"rom_end_addr", 0x2}},
+            port_regs());
+        page->show_cfg_values({0x11112222, 0x33334444, 0x55556666, 0x77778888}, true);
+        for (int i = 0; i < 12; ++i)
+            edit_of(page.get(), QStringLiteral("edit_test_read_data_%1").arg(i))->setText("01010000");
+        edit_of(page.get(), "edit_test_addr")->setText("8100");
+        if (configuration) {
+            QVERIFY(!page->read_configuration());
+        } else {
+            button_of(page.get(), "test_read")->click();
+        }
+        QVERIFY(!page->is_busy());
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        QVERIFY2(board()->dsp_accesses().isEmpty(), qPrintable(describe(board()->dsp_accesses())));
+        const QString shown = shown_as_read(configuration, "0x" + QString::number(cfg_start, 16).toUpper(), "11112222");
+        QVERIFY2(shown.isEmpty(), qPrintable(shown));
     }
 
     void a_burst_setting_one_request_cannot_carry_data()
