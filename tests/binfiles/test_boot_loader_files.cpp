@@ -740,6 +740,12 @@ void TestBootLoaderFiles::transform_failures_data()
         << "app_v1.0.0.hex" << hex_text({{0x1000, pattern_bytes(16, 1)}, {0x1020, pattern_bytes(16, 1)}}) << "out.h"
         << "The hex file has a gap after 0x00001010."
         << "red";
+    // A HEX file that reads but holds no data record has no image to
+    // transform: a firmware bin or header of nothing is no success.
+    QTest::newRow("hex without data to bin") << "app_v1.0.0.hex" << QByteArray(":00000001FF\n") << "out.bin" << QString()
+                                             << "red";
+    QTest::newRow("hex without data to header")
+        << "app_v1.0.0.hex" << QByteArray(":00000001FF\n") << "out.h" << QString() << "red";
     QTest::newRow("hex that does not read")
         << "app_v1.0.0.hex" << QByteArray("garbage\n") << "out.bin" << QString() << "red";
 }
