@@ -291,8 +291,8 @@ void CTestConversionTools::a_bin_without_registers_gives_no_header()
     seam.install();
     launch->menu_bin_to_h_on_clicked(QVariant());
     const QString log = fixture.base.log.lines().join(QLatin1Char('\n'));
-    QVERIFY2(!fixture.base.log.has(QStringLiteral("0 Convert file successfully: %1.").arg(header)), qPrintable(log));
     QVERIFY2(!QFileInfo::exists(header), CQvChipConfigFixture::read(header).constData());
+    QVERIFY2(!fixture.base.log.has(QStringLiteral("0 Convert file successfully: %1.").arg(header)), qPrintable(log));
 }
 
 QTEST_MAIN(CTestConversionTools)
