@@ -72,6 +72,16 @@ QList<int> byte_values_of(const QVariant &value)
     return values;
 }
 
+const QString k_start_key = QStringLiteral("start_addr");
+const QString k_data_key = QStringLiteral("data_list");
+
+// Whether a loaded bin gave an application image: one of another data type
+// loads without it.
+bool holds_app_image(const QVariantMap &param)
+{
+    return param.contains(k_start_key) && param.contains(k_data_key);
+}
+
 QVariantMap app_bin_load_param(const QString &path, const QString &chip_model)
 {
     return {{QStringLiteral("bin_name"), path},
@@ -370,13 +380,11 @@ bool CQvBootLoaderMoudle::load_app_bin_image(const QString &path, QList<quint32>
         return false;
     }
     QList<int> bytes;
-    const QString start_key = QStringLiteral("start_addr");
-    const QString data_key = QStringLiteral("data_list");
     // A bin of another data type has no application image.
-    if (param.contains(start_key) && param.contains(data_key)) {
+    if (holds_app_image(param)) {
         if (start != nullptr)
-            *start = param.value(start_key).toUInt();
-        bytes = byte_values_of(param.value(data_key));
+            *start = param.value(k_start_key).toUInt();
+        bytes = byte_values_of(param.value(k_data_key));
     }
     if (!pack_image(bytes, words)) {
         emit m_sig_print_log(k_pack_failed, k_red);
@@ -497,6 +505,12 @@ bool CQvBootLoaderMoudle::build_app_items(const QString &source, QMap<int, QVari
     QList<quint32> blocks;
     if (!read_hex_image(false, source, &image, &blocks) || m_adapter_params == nullptr)
         return false;
+    // A file of no data record (or only empty ones) has no image: a
+    // firmware file of nothing would pass for one.
+    if (image.isEmpty()) {
+        emit m_sig_print_log(QStringLiteral("The hex file %1 holds no data.").arg(source), k_red);
+        return false;
+    }
     const quint32 start = blocks.isEmpty() ? 0 : blocks.constFirst() & 0xFFFFu;
     QByteArray bytes;
     bytes.reserve(image.size());
@@ -572,6 +586,12 @@ void CQvBootLoaderMoudle::bin_to_header(const QString &source)
     QByteArray bytes;
     if (!bin.read_file(source, bytes) || !bin.load_bin_data(bytes, param)) {
         emit m_sig_print_log(QStringLiteral("[Error]: Failed to load bin file "), k_red);
+        return;
+    }
+    // A valid container of another kind (a total bin) loads too, but holds
+    // no application image.
+    if (!holds_app_image(param)) {
+        emit m_sig_print_log(QStringLiteral("[Error]: No application image in bin file %1").arg(source), k_red);
         return;
     }
     save_app_header(QStringLiteral("bin"), bytes);

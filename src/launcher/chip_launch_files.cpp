@@ -42,6 +42,21 @@ QVariantList type_list(const QList<quint32> &types)
     return list;
 }
 
+// The register pairs of a loaded bin. False for a valid container of
+// another kind (an application image, a total bin): it holds no registers.
+bool loaded_reg_pairs(const QVariantMap &param, QList<pair_addr_data> *pairs)
+{
+    const QString key = QStringLiteral("reg_lst");
+    bool ok = param.contains(key);
+    *pairs = ok ? pair_list_from_variant(param.value(key), &ok) : QList<pair_addr_data>();
+    return ok;
+}
+
+QString no_reg_data(const QString &path)
+{
+    return QStringLiteral("No register data in bin file %1").arg(path);
+}
+
 }  // namespace
 
 // Hooks.
@@ -420,13 +435,9 @@ bool CQvChipLaunch::load_regs_from_bin(const QString &path, QString &error, quin
         error = bin_file.message;
         return false;
     }
-    // A valid container of another kind (an application image, a total
-    // bin) holds no registers: refused with a reason of its own.
-    const QString key = QStringLiteral("reg_lst");
-    bool ok = param.contains(key);
-    const QList<pair_addr_data> pairs = ok ? pair_list_from_variant(param.value(key), &ok) : QList<pair_addr_data>();
-    if (!ok) {
-        error = QStringLiteral("No register data in bin file %1").arg(path);
+    QList<pair_addr_data> pairs;
+    if (!loaded_reg_pairs(param, &pairs)) {
+        error = no_reg_data(path);
         return false;
     }
     QStringList clash;
@@ -516,6 +527,13 @@ bool CQvChipLaunch::export_bin_to_header(const QString &header_path, const QStri
     QByteArray bytes;
     if (!bin_file.read_file(bin_path, bytes) || !bin_file.load_bin_data(bytes, param)) {
         error = QStringLiteral("Load bin file failed!");
+        return false;
+    }
+    // The header is written as register pairs: a container of another kind
+    // would have its bytes written as pairs of another meaning.
+    QList<pair_addr_data> pairs;
+    if (!loaded_reg_pairs(param, &pairs)) {
+        error = no_reg_data(bin_path);
         return false;
     }
     const QList<int> values = byte_array_to_list(bytes);

@@ -12,6 +12,7 @@
 #include "core/regular_file.h"
 #include "support/idle_pipe.h"
 #include "support/open_watch.h"
+#include "support/total_bin.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -740,6 +741,20 @@ void TestBootLoaderFiles::transform_failures_data()
         << "app_v1.0.0.hex" << hex_text({{0x1000, pattern_bytes(16, 1)}, {0x1020, pattern_bytes(16, 1)}}) << "out.h"
         << "The hex file has a gap after 0x00001010."
         << "red";
+    // A HEX file that reads but holds no data record has no image to
+    // transform: a firmware bin or header of nothing is no success.
+    const QString no_data = "The hex file <path> holds no data.";
+    QTest::newRow("hex without data to bin") << "app_v1.0.0.hex" << QByteArray(":00000001FF\n") << "out.bin" << no_data
+                                             << "red";
+    QTest::newRow("hex without data to header")
+        << "app_v1.0.0.hex" << QByteArray(":00000001FF\n") << "out.h" << no_data << "red";
+    QTest::newRow("hex of an empty data record to bin")
+        << "app_v1.0.0.hex" << QByteArray(":00100000F0\n:00000001FF\n") << "out.bin" << no_data << "red";
+    // A valid total bin of the page's chip loads, but holds no application
+    // image of its own: its header would pass for a firmware image.
+    QTest::newRow("total bin to header") << "app_v1.0.0.bin" << qv_total_bin("QVM32", pattern_bytes(16, 1)) << "out.h"
+                                         << "[Error]: No application image in bin file <path>"
+                                         << "red";
     QTest::newRow("hex that does not read")
         << "app_v1.0.0.hex" << QByteArray("garbage\n") << "out.bin" << QString() << "red";
 }
@@ -766,7 +781,7 @@ void TestBootLoaderFiles::transform_failures()
     QVERIFY(!lines.isEmpty());
     QCOMPARE(lines.constLast().second, colour);
     if (!line.isEmpty())
-        QCOMPARE(lines.constLast().first, line);
+        QCOMPARE(lines.constLast().first, QString(line).replace("<path>", dir.filePath(source)));
     if (!target_path.isEmpty())
         QVERIFY(!QFile::exists(target_path));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{source});

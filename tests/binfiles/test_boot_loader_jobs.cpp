@@ -129,6 +129,10 @@ private slots:
     void words_come_from_the_arguments();
     void every_check_gets_its_full_count_data();
     void every_check_gets_its_full_count();
+    void one_answer_lost_or_late_in_a_file_write_data();
+    void one_answer_lost_or_late_in_a_file_write();
+    void a_flaky_board_never_gets_a_wrong_image_marked_valid_data();
+    void a_flaky_board_never_gets_a_wrong_image_marked_valid();
 };
 
 void TestBootLoaderJobs::file_write_end_to_end()
@@ -1172,6 +1176,137 @@ void TestBootLoaderJobs::every_check_gets_its_full_count()
     // The action's status read, 59 busy polls, the ready poll and the final
     // read.
     QCOMPARE(board_reads(bench.board, k_fstat), 62);
+}
+
+void TestBootLoaderJobs::one_answer_lost_or_late_in_a_file_write_data()
+{
+    // fault: -1 late by delay_ms, else an EQvSimAnswerFault; on the next
+    // answer to a register write (true) or read, once `programs` words are
+    // programmed.
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<int>("delay_ms");
+    QTest::addColumn<int>("programs");
+    const struct
+    {
+        const char *name;
+        int fault;
+    } faults[] = {{"lost", int(EQvSimAnswerFault::Lost)},
+                  {"flipped", int(EQvSimAnswerFault::FlippedByte)},
+                  {"garbled", int(EQvSimAnswerFault::Garbled)}};
+    for (int programs : {3, 17, 40}) {
+        for (bool write : {true, false}) {
+            const char *kind = write ? "write" : "read";
+            for (const auto &fault : faults)
+                QTest::addRow("%s %s after %d", fault.name, kind, programs) << fault.fault << write << 0 << programs;
+            for (int delay : {30, 80, 130, 400})
+                QTest::addRow("late %d ms, %s after %d", delay, kind, programs) << -1 << write << delay << programs;
+        }
+    }
+}
+
+// A flaky board during a file write: the write either ends with the whole
+// image under its check code, or says that it stopped, and then no check
+// code marks a wrong image valid.
+void TestBootLoaderJobs::one_answer_lost_or_late_in_a_file_write()
+{
+    QFETCH(int, fault);
+    QFETCH(bool, write);
+    QFETCH(int, delay_ms);
+    QFETCH(int, programs);
+    SBootBench bench;
+    QVERIFY(bench.link());
+    CTestBootPage *page = bench.make_page();
+    bench.board.set_latency(2);
+    const QList<quint32> words = image_words(64, 99);
+    QVERIFY(page->write_file(0x0, words));
+    QVERIFY(wait_for([&]() { return bench.board.flash_programs() >= programs; }));
+    if (fault < 0)
+        bench.board.delay_next_answer(delay_ms);
+    else
+        bench.board.fault_next_answer_to(0x10, write ? 0x11 : 0x01, EQvSimAnswerFault(fault));
+    const auto ended = [&]() {
+        return page->pane_count("[Error]") > 0 || board_writes(bench.board, k_fkey) == QList<quint32>{0x5A5A, 0};
+    };
+    BOOT_WAIT_VERIFY(ended(), k_wait_ms);
+    QVERIFY(bench.drain());
+    const quint32 code = CQvBootLoaderMoudle::calc_check_value(words, k_check_base);
+    const bool coded = board_writes(bench.board, k_fchk).contains(code);
+    const QString lines = page->pane_lines().join(QLatin1Char('\n'));
+    if (page->pane_count("[Error]") == 0) {
+        QVERIFY2(coded, qPrintable(lines));
+        QCOMPARE(bench.board.flash_words(0x0, 64), words);
+    } else if (coded) {
+        QCOMPARE(bench.board.flash_words(0x0, 64), words);
+    }
+}
+
+void TestBootLoaderJobs::a_flaky_board_never_gets_a_wrong_image_marked_valid_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 1; seed <= 24; ++seed)
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+// Several faults in one write, at random places: lost, broken and late
+// answers to writes and reads, late ones behind them too. The write ends
+// with the image whole under its check code, or says that it stopped with
+// no check code over a wrong image; a second write afterwards on a quiet
+// board puts the whole image there.
+void TestBootLoaderJobs::a_flaky_board_never_gets_a_wrong_image_marked_valid()
+{
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    SBootBench bench;
+    QVERIFY(bench.link());
+    CTestBootPage *page = bench.make_page();
+    bench.board.set_latency(1);
+    const QList<quint32> words = image_words(96, seed);
+    const quint32 code = CQvBootLoaderMoudle::calc_check_value(words, k_check_base);
+    QVERIFY(page->write_file(0x0, words));
+    const auto ended = [&]() {
+        return page->pane_count("[Error]") > 0 || board_writes(bench.board, k_fkey) == QList<quint32>{0x5A5A, 0};
+    };
+    int at = 0;
+    for (int fault = 0; fault < 6 && !ended(); ++fault) {
+        at += 1 + int(random.bounded(16u));
+        if (!wait_for([&]() { return bench.board.flash_programs() >= at || ended(); }))
+            QFAIL("the write did not go on");
+        const quint32 kind = random.bounded(5u);
+        const bool write = random.bounded(2u) == 0;
+        if (kind < 3)
+            bench.board.fault_next_answer_to(0x10, write ? 0x11 : 0x01, EQvSimAnswerFault(kind));
+        else if (kind == 3)
+            bench.board.delay_next_answer(20 + int(random.bounded(400u)));
+        else
+            bench.board.drop_answers(1 + int(random.bounded(3u)));
+    }
+    BOOT_WAIT_VERIFY(ended(), k_wait_ms);
+    QVERIFY(bench.drain());
+    const QString lines = page->pane_lines().join(QLatin1Char('\n'));
+    const bool coded = board_writes(bench.board, k_fchk).contains(code);
+    if (page->pane_count("[Error]") == 0)
+        QVERIFY2(coded, qPrintable(lines));
+    if (coded)
+        QCOMPARE(bench.board.flash_words(0x0, 96), words);
+
+    // The same write again (faults not yet met may still come): it ends
+    // the same sound way, and the page is free for it.
+    bench.board.drop_answers(0);
+    bench.board.clear_history();
+    const int errors = page->pane_count("[Error]");
+    QVERIFY(page->write_file(0x0, words));
+    const auto ended_again = [&]() {
+        const QList<quint32> keys = board_writes(bench.board, k_fkey);
+        return page->pane_count("[Error]") > errors || (!keys.isEmpty() && keys.last() == 0);
+    };
+    BOOT_WAIT_VERIFY(ended_again(), k_wait_ms);
+    QVERIFY(bench.drain());
+    const bool coded_again = board_writes(bench.board, k_fchk).contains(code);
+    if (page->pane_count("[Error]") == errors)
+        QVERIFY2(coded_again, qPrintable(page->pane_lines().join(QLatin1Char('\n'))));
+    if (coded_again)
+        QCOMPARE(bench.board.flash_words(0x0, 96), words);
 }
 
 QTEST_MAIN(TestBootLoaderJobs)

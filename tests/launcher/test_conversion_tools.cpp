@@ -4,8 +4,10 @@
 
 #include "binfiles/formats/bin_bytes.h"
 #include "binfiles/formats/bin_header_export.h"
+#include "binfiles/formats/soc_app_bin.h"
 #include "support/open_watch.h"
 #include "support/seam_script.h"
+#include "support/total_bin.h"
 
 #include <cstdio>
 
@@ -22,6 +24,8 @@ private slots:
     void bin_to_header_data();
     void bin_to_header();
     void bin_replaced_while_converted();
+    void a_bin_without_registers_gives_no_header_data();
+    void a_bin_without_registers_gives_no_header();
 
 private:
     bool convert_text(CQvChipConfigFixture &fixture, const QByteArray &text, const QString &bin);
@@ -262,6 +266,54 @@ void CTestConversionTools::bin_replaced_while_converted()
     const QByteArray written = CQvChipConfigFixture::read(header);
     QVERIFY2(!written.contains("0xDEADBEEF"), qPrintable(log));
     QCOMPARE(written, expected);
+}
+
+void CTestConversionTools::a_bin_without_registers_gives_no_header_data()
+{
+    QTest::addColumn<bool>("total");
+    QTest::newRow("application image") << false;
+    QTest::newRow("total bin") << true;
+}
+
+// A valid container of this chip that holds no register bin (an
+// application image the bootloader page made, a total bin) has no register
+// pairs: its bytes would be written as pairs of another meaning.
+void CTestConversionTools::a_bin_without_registers_gives_no_header()
+{
+    QFETCH(bool, total);
+    CQvChipConfigFixture fixture;
+    CTestAudioLaunch *launch = fixture.start();
+    QVERIFY(launch);
+    QVERIFY(fixture.show_wide());
+    const QString bin = fixture.path(QStringLiteral("app.bin"));
+    const QString header = fixture.path(QStringLiteral("app.h"));
+    const QByteArray image = QByteArray::fromHex("0011223344556677");
+    if (total) {
+        const QByteArray bytes = qv_total_bin(QStringLiteral("AMPLAB"), image);
+        QVERIFY(!bytes.isEmpty());
+        QFile file(bin);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    } else {
+        CQvBinFile maker;
+        CQvSocAppBin app;
+        QVariantMap values;
+        QVERIFY2(app.pack_app_param(values, g_bin_type_soc_app, 0x34, 2, 4, maker.compare_data_version(), "1.2.3",
+                                    0x100, image),
+                 qPrintable(app.message()));
+        QVERIFY2(
+            maker.save_bin(bin, QStringLiteral("1.0.0"), QStringLiteral("AMPLAB"), {{g_bin_type_soc_app, values}}),
+            qPrintable(maker.message));
+    }
+
+    SQvSeamScript seam;
+    seam.answers = {bin, header};
+    seam.install();
+    launch->menu_bin_to_h_on_clicked(QVariant());
+    const QString log = fixture.base.log.lines().join(QLatin1Char('\n'));
+    QVERIFY2(!QFileInfo::exists(header), CQvChipConfigFixture::read(header).constData());
+    QVERIFY2(!fixture.base.log.has(QStringLiteral("0 Convert file successfully: %1.").arg(header)), qPrintable(log));
+    QVERIFY2(fixture.base.log.has(QStringLiteral("2 Save header file error: No register data in bin file %1").arg(bin)),
+             qPrintable(log));
 }
 
 QTEST_MAIN(CTestConversionTools)

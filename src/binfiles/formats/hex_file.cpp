@@ -84,6 +84,7 @@ bool CQvHexFile::load_text(const QByteArray &text, const QString &file_name)
     m_file_name = file_name;
     m_line = 0;
     m_upper = 0;
+    m_segment = false;
     m_next = 0;
     m_key = 0;
     const char *p = text.constData();
@@ -107,6 +108,41 @@ bool CQvHexFile::fail(const char *text)
     m_blocks.clear();
     m_covered.clear();
     return false;
+}
+
+bool CQvHexFile::place_data(quint64 address, const unsigned char *data, int count)
+{
+    if (address + quint64(count) > k_address_end)
+        return fail(k_illegal);
+    // Nothing may cover an address that was read before. The ranges read
+    // are kept apart from the blocks (joined where they touch): an empty
+    // block may stand between an address and the block that covers it.
+    if (count > 0) {
+        quint64 start = address;
+        quint64 stop = address + quint64(count);
+        auto after = m_covered.upper_bound(address);
+        if (after != m_covered.end() && after->first < stop)
+            return fail(k_overlap);
+        if (after != m_covered.begin()) {
+            const auto before = std::prev(after);
+            if (before->second > address)
+                return fail(k_overlap);
+            if (before->second == address) {
+                start = before->first;
+                m_covered.erase(before);
+            }
+        }
+        if (after != m_covered.end() && after->first == stop) {
+            stop = after->second;
+            m_covered.erase(after);
+        }
+        m_covered.emplace(start, stop);
+    }
+    if (!(m_next == address && m_next < 0x80000000u && !m_blocks.isEmpty()))
+        m_key = static_cast<quint32>(address);
+    m_blocks[m_key].append(reinterpret_cast<const char *>(data), count);
+    m_next = address + quint64(count);
+    return true;
 }
 
 bool CQvHexFile::read_line(const char *line, int size)
@@ -148,48 +184,25 @@ bool CQvHexFile::read_line(const char *line, int size)
     const unsigned char *data = bytes + 4;
     switch (bytes[3]) {
     case 0x00: {
-        const quint64 address = (quint64(bytes[1]) << 8 | bytes[2]) + m_upper;
-        if (address + quint64(count) > k_address_end)
-            return fail(k_illegal);
-        // Nothing may cover an address that was read before. The ranges read
-        // are kept apart from the blocks (joined where they touch): an empty
-        // block may stand between an address and the block that covers it.
-        if (count > 0) {
-            quint64 start = address;
-            quint64 stop = address + quint64(count);
-            auto after = m_covered.upper_bound(address);
-            if (after != m_covered.end() && after->first < stop)
-                return fail(k_overlap);
-            if (after != m_covered.begin()) {
-                const auto before = std::prev(after);
-                if (before->second > address)
-                    return fail(k_overlap);
-                if (before->second == address) {
-                    start = before->first;
-                    m_covered.erase(before);
-                }
-            }
-            if (after != m_covered.end() && after->first == stop) {
-                stop = after->second;
-                m_covered.erase(after);
-            }
-            m_covered.emplace(start, stop);
-        }
-        if (!(m_next == address && m_next < 0x80000000u && !m_blocks.isEmpty()))
-            m_key = static_cast<quint32>(address);
-        m_blocks[m_key].append(reinterpret_cast<const char *>(data), count);
-        m_next = address + quint64(count);
-        return true;
+        const quint32 offset = quint32(bytes[1]) << 8 | bytes[2];
+        // Under a segment base the offset runs on modulo 64 KiB: the bytes
+        // past the segment's end go on at its start.
+        const int first = m_segment ? int(qMin<quint32>(quint32(count), 0x10000u - offset)) : count;
+        if (!place_data(m_upper + offset, data, first))
+            return false;
+        return first == count || place_data(m_upper, data + first, count - first);
     }
     case 0x04:
         if (count < 2)
             return fail(k_datalen);
         m_upper = quint64(data[0]) << 24 | quint64(data[1]) << 16;
+        m_segment = false;
         return true;
     case 0x02:  // extended segment address: the base is the segment times 16
         if (count < 2)
             return fail(k_datalen);
         m_upper = (quint64(data[0]) << 8 | quint64(data[1])) << 4;
+        m_segment = true;
         return true;
     default:  // 01 end of file, 05 start linear address: checks only
         return true;

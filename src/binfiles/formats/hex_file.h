@@ -17,7 +17,8 @@ constexpr qint64 g_hex_max_file_bytes = qint64(256) << 20;
 // 01 (end of file), 02 (extended segment address: base = segment x 16),
 // 04 (extended linear address) and 05 (start linear address) are checked
 // (length, check sum) and used; the latest 02 or 04 record sets the base of
-// the data records after it. Other types (03 among them) are skipped
+// the data records after it; under an 02 base a record's offset runs on
+// modulo 64 KiB within the segment. Other types (03 among them) are skipped
 // unread. Gaps are never filled; a record that covers an address read
 // before is refused.
 class CQvHexFile
@@ -43,6 +44,10 @@ public:
 
 private:
     bool read_line(const char *line, int size);
+    // Puts count data bytes at address: refused past the address space or
+    // over an address read before; else they go on the current block when
+    // they follow it, or start a block of their own.
+    bool place_data(quint64 address, const unsigned char *data, int count);
     bool fail(const char *text);
 
     QString m_message;
@@ -55,6 +60,8 @@ private:
     QString m_file_name;
     qint64 m_line = 0;
     quint64 m_upper = 0;
+    // The base came from an 02 record: offsets wrap within its segment.
+    bool m_segment = false;
     quint64 m_next = 0;
     quint32 m_key = 0;
 };

@@ -130,6 +130,15 @@ void CTestHexFile::accepted_data()
     QTest::newRow("linear address after a segment one")
         << lines({record(0x0000, 2, hex_bytes("F000")), record(0x0000, 4, hex_bytes("0800")), record(0x0000, 0, a)})
         << byte_blocks{{0x08000000, a}};
+    // Segment addressing: a record's offset runs modulo 64 KiB within its
+    // segment (srec_cat places the bytes so too).
+    QTest::newRow("a record past its segment's end goes on at the segment's start")
+        << lines({record(0x0000, 2, hex_bytes("1000")), record(0xFFF8, 0, a)})
+        << byte_blocks{{0x10000, a.mid(8)}, {0x1FFF8, a.left(8)}};
+    // Linear addressing has no such wrap, also after a segment base.
+    QTest::newRow("a record under a linear base runs on past 64 KiB")
+        << lines({record(0x0000, 2, hex_bytes("1000")), record(0x0000, 4, hex_bytes("0001")), record(0xFFF8, 0, a)})
+        << byte_blocks{{0x1FFF8, a}};
     QTest::newRow("highest segment") << lines({record(0x0000, 2, hex_bytes("FFFF")), record(0xFFF0, 0, a)})
                                      << byte_blocks{{0x10FFE0, a}};
     QTest::newRow("an empty record between records that touch")
@@ -230,6 +239,8 @@ void CTestHexFile::refused_data()
     QTest::newRow("same segment address again")
         << lines({record(0, 2, hex_bytes("1000")), record(0, 0, a), record(0, 4, hex_bytes("0001")), record(0, 0, a)})
         << overlap << 4;
+    QTest::newRow("a record's wrapped bytes over one read before")
+        << lines({record(0, 2, hex_bytes("1000")), record(0, 0, a), record(0xFFF8, 0, a)}) << overlap << 3;
     QTest::newRow("past the address space")
         << lines({record(0, 4, hex_bytes("FFFF")), record(0xFFF8, 0, a)}) << illegal << 2;
 }
