@@ -646,6 +646,61 @@ private slots:
         QCOMPARE(rig.log.take().filter(QStringLiteral("wider than")), expected);
     }
 
+    // A width the file gives beyond 255 bits is as wide as it says: 264-bit
+    // addresses were read as their low 8 bits, so the map loaded without a
+    // word in the log and its registers were read and written with 1-byte
+    // addresses; 256 bits were read as 0, and the register at 0x10 was left
+    // out as not fitting "0-bit addresses".
+    void address_widths_beyond_8_bits_of_text_are_reported_as_written_data()
+    {
+        QTest::addColumn<QString>("bits");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("0 bits") << "0" << false;
+        QTest::newRow("32 bits") << "32" << false;
+        QTest::newRow("33 bits") << "33" << true;
+        QTest::newRow("255 bits") << "255" << true;
+        QTest::newRow("256 bits") << "256" << true;
+        QTest::newRow("264 bits") << "264" << true;
+        QTest::newRow("288 bits") << "288" << true;
+    }
+
+    void address_widths_beyond_8_bits_of_text_are_reported_as_written()
+    {
+        QFETCH(QString, bits);
+        QFETCH(bool, reported);
+        CQvLayoutRig rig;
+        const QString path = rig.write(
+            QStringLiteral("m.xml"),
+            reg_cfg(shown_basic(QStringLiteral("M")) + QStringLiteral("<reg_addr_bits>%1</reg_addr_bits>").arg(bits),
+                    QStringLiteral("<Group name=\"G\"><Block name=\"B\"/></Group>"),
+                    spin_register(QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("0x10")),
+                    spin_field(QStringLiteral("R"))));
+        const bool loaded = rig.load({path});
+        const QStringList logged = rig.log.take();
+        // 0 bits name no register but 0: the map's one register is left out.
+        QVERIFY2(loaded == (bits != QLatin1String("0")), qPrintable(logged.join(QStringLiteral(" / "))));
+        const QStringList wider = logged.filter(QStringLiteral("wider than"));
+        const QString expected = QStringLiteral("1|1|Module \"M\" takes %1-bit addresses, wider than the 32 bits of a "
+                                                "register request: its registers are never read or written.")
+                                     .arg(bits);
+        const CQvChipRegister *kept = rig.reg(QStringLiteral("R"));
+        QVERIFY2(wider == (reported ? QStringList{expected} : QStringList()),
+                 qPrintable(QStringLiteral("R %1; log: %2")
+                                .arg(kept ? QStringLiteral("kept, %1-bit").arg(int(kept->get_addr_bits()))
+                                          : QStringLiteral("left out"))
+                                .arg(logged.join(QStringLiteral(" / ")))));
+        // A register of the map that is kept is never asked for with an
+        // address narrower than the map's.
+        if (CQvChipRegister *reg = rig.reg(QStringLiteral("R"))) {
+            SQvRegBaseParam request;
+            request.addr_bytes = reg->get_addr_bytes();
+            QVERIFY2(!CQvRequestFit::width_problem(request).isEmpty() == reported,
+                     qPrintable(QStringLiteral("%1-bit register, %2 address bytes")
+                                    .arg(int(reg->get_addr_bits()))
+                                    .arg(int(reg->get_addr_bytes()))));
+        }
+    }
+
     void start_values_data()
     {
         // Register R (0x10) and S (0x11), 8 bits; fields A (R bits 0..3) and
