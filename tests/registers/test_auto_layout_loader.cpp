@@ -136,8 +136,8 @@ private slots:
         QTest::newRow("16 bits") << QStringLiteral("16") << QStringLiteral("0x0012");
         QTest::newRow("24 bits") << QStringLiteral("24") << QStringLiteral("0x000012");
         QTest::newRow("absent") << QString() << QStringLiteral("0x12");
-        // Registers cut their widths to 8 bits; so does the tool tip, which
-        // a file cannot make billions of digits long.
+        // Registers hold at most 255 bits; so does the tool tip, which a
+        // file cannot make billions of digits long.
         QTest::newRow("huge") << QStringLiteral("4294967295")
                               << QStringLiteral("0x") + QString(62, QLatin1Char('0')) + QStringLiteral("12");
     }
@@ -689,16 +689,25 @@ private slots:
                                 .arg(kept ? QStringLiteral("kept, %1-bit").arg(int(kept->get_addr_bits()))
                                           : QStringLiteral("left out"))
                                 .arg(logged.join(QStringLiteral(" / ")))));
-        // A register of the map that is kept is never asked for with an
-        // address narrower than the map's.
-        if (CQvChipRegister *reg = rig.reg(QStringLiteral("R"))) {
+        if (!loaded)
+            return;
+        // A register of the map that is kept, or made for an address the map
+        // does not name, is never asked for with an address narrower than
+        // the map's (a 255-bit map made its registers 256 bits, read as 0).
+        const QList<CQvChipRegister *> made = rig.layout->get_regs_by_addr({0x1A});
+        QCOMPARE(made.size(), 1);
+        QVERIFY(made.first()->is_auto_created());
+        for (const CQvChipRegister *reg : QList<const CQvChipRegister *>{kept, made.first()}) {
+            QVERIFY(reg != nullptr);
             SQvRegBaseParam request;
             request.addr_bytes = reg->get_addr_bytes();
             QVERIFY2(!CQvRequestFit::width_problem(request).isEmpty() == reported,
-                     qPrintable(QStringLiteral("%1-bit register, %2 address bytes")
+                     qPrintable(QStringLiteral("%1: %2-bit register, %3 address bytes")
+                                    .arg(reg->get_name())
                                     .arg(int(reg->get_addr_bits()))
                                     .arg(int(reg->get_addr_bytes()))));
         }
+        QCOMPARE(made.first()->get_addr_bytes(), rig.layout->get_addr_bytes());
     }
 
     void start_values_data()
