@@ -609,44 +609,8 @@ private slots:
 
     // Addresses wider than the 32-bit number every register request
     // carries: the map loads, and the log says that its registers can never
-    // be read or written (each request would be refused when sent).
-    void addresses_wider_than_a_request_are_reported_data()
-    {
-        QTest::addColumn<QString>("bits");
-        QTest::addColumn<bool>("reported");
-        QTest::newRow("32 bits") << "32" << false;
-        QTest::newRow("33 bits") << "33" << true;
-        QTest::newRow("40 bits") << "40" << true;
-        QTest::newRow("64 bits") << "64" << true;
-    }
-
-    void addresses_wider_than_a_request_are_reported()
-    {
-        QFETCH(QString, bits);
-        QFETCH(bool, reported);
-        CQvLayoutRig rig;
-        const QString path = rig.write(
-            QStringLiteral("m.xml"),
-            reg_cfg(shown_basic(QStringLiteral("M")) + QStringLiteral("<reg_addr_bits>%1</reg_addr_bits>").arg(bits),
-                    QStringLiteral("<Group name=\"G\"><Block name=\"B\"/></Group>"),
-                    spin_register(QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("0x10")),
-                    spin_field(QStringLiteral("R"))));
-        QVERIFY(rig.load({path}));
-        CQvChipRegister *reg = rig.reg(QStringLiteral("R"));
-        QVERIFY(reg != nullptr);
-        // What the log says is what a request of the register meets.
-        SQvRegBaseParam request;
-        request.addr_bytes = reg->get_addr_bytes();
-        QCOMPARE(!CQvRequestFit::width_problem(request).isEmpty(), reported);
-        const QStringList expected =
-            reported ? QStringList{QStringLiteral("1|1|Module \"M\" takes %1-bit addresses, wider than the 32 bits of "
-                                                  "a register request: its registers are never read or written.")
-                                       .arg(bits)}
-                     : QStringList();
-        QCOMPARE(rig.log.take().filter(QStringLiteral("wider than")), expected);
-    }
-
-    // A width the file gives beyond 255 bits is as wide as it says: 264-bit
+    // be read or written (each request would be refused when sent). A width
+    // the file gives beyond 255 bits is as wide as it says: 264-bit
     // addresses were read as their low 8 bits, so the map loaded without a
     // word in the log and its registers were read and written with 1-byte
     // addresses; 256 bits were read as 0, and the register at 0x10 was left
@@ -658,6 +622,8 @@ private slots:
         QTest::newRow("0 bits") << "0" << false;
         QTest::newRow("32 bits") << "32" << false;
         QTest::newRow("33 bits") << "33" << true;
+        QTest::newRow("40 bits") << "40" << true;
+        QTest::newRow("64 bits") << "64" << true;
         QTest::newRow("255 bits") << "255" << true;
         QTest::newRow("256 bits") << "256" << true;
         QTest::newRow("264 bits") << "264" << true;
