@@ -203,8 +203,8 @@ QString CQvAutoLayout::module_tool_tip(int index) const
     const SQvAutoLayoutData *record = modules.value(name, nullptr);
     const QMap<QString, QString> basic = record != nullptr ? record->basic_cfg : QMap<QString, QString>();
     const quint32 base = text_to_value(basic.value(QStringLiteral("base_addr"), QStringLiteral("0")));
-    // The width as registers take it: its low 8 bits.
-    const int bits = int(text_to_value(basic.value(QStringLiteral("reg_addr_bits"), QStringLiteral("0"))) & 0xFFu);
+    // The width as the module's registers hold it.
+    const int bits = held_addr_bits(written_addr_bits(basic));
     return QStringLiteral("Module name: ") + name + QLatin1Char('\n') + QStringLiteral("Base address: ")
            + value_to_hex_text(bits, base, true);
 }
@@ -492,7 +492,7 @@ CQvChipRegister *CQvAutoLayout::find_or_make(quint32 address, bool make)
     reg = new CQvChipRegister(nullptr, global_function, false, QString(), QString());
     reg->set_base_addr(0);
     reg->set_addr(address);
-    reg->set_addr_bits(quint8(addr_bytes * 8));
+    reg->set_addr_bits(held_addr_bits(quint32(addr_bytes) * 8));
     reg->set_data_bits(quint8(data_bytes * 8));
     reg->set_refreshable(false);
     reg->set_auto_created(true);

@@ -147,11 +147,17 @@ QList<CQvChipRegGroup *> CQvAutoLayout::read_groups(const CQvXmlTree *document)
     return groups;
 }
 
+quint32 CQvAutoLayout::written_addr_bits(const QMap<QString, QString> &basic_cfg)
+{
+    return decimal_value(basic_cfg.value(k_reg_addr_bits, QStringLiteral("8")));
+}
+
 QList<CQvChipRegister *> CQvAutoLayout::read_registers(const CQvXmlTree *document,
                                                        const QMap<QString, QString> &basic_cfg)
 {
     const quint32 base = text_to_value(basic_cfg.value(k_base_addr, QStringLiteral("0")));
-    const quint8 addr_bits = quint8(decimal_value(basic_cfg.value(k_reg_addr_bits, QStringLiteral("8"))));
+    const quint32 written_bits = written_addr_bits(basic_cfg);
+    const quint8 addr_bits = held_addr_bits(written_bits);
     const quint8 data_bits = quint8(decimal_value(basic_cfg.value(k_reg_bits, QStringLiteral("8"))));
     QList<CQvChipRegister *> list;
     left_out_registers.clear();
@@ -159,11 +165,11 @@ QList<CQvChipRegister *> CQvAutoLayout::read_registers(const CQvXmlTree *documen
     // Every request carries a register's address as one 32-bit number: a
     // wider address would be refused on every read and write.
     const int widest_address = CQvRequestFit::max_value_bytes * 8;
-    if (!elements.isEmpty() && addr_bits > widest_address) {
+    if (!elements.isEmpty() && written_bits > quint32(widest_address)) {
         log(QStringLiteral("Module \"%1\" takes %2-bit addresses, wider than the %3 bits of a register request: its "
                            "registers are never read or written.")
                 .arg(basic_cfg.value(k_module, QStringLiteral("MAIN")))
-                .arg(int(addr_bits))
+                .arg(written_bits)
                 .arg(widest_address),
             1);
     }
@@ -521,7 +527,7 @@ bool CQvAutoLayout::parse_reg_cfg_files(const QStringList &paths, const QMap<QSt
         if (!widths_set) {
             widths_set = true;
             // A started byte counts: 12-bit addresses take two bytes.
-            addr_bytes = quint8((decimal_value(basic_cfg.value(k_reg_addr_bits, QStringLiteral("8"))) + 7) / 8);
+            addr_bytes = quint8((held_addr_bits(written_addr_bits(basic_cfg)) + 7) / 8);
             data_bytes = quint8((decimal_value(basic_cfg.value(k_reg_bits, QStringLiteral("8"))) + 7) / 8);
         }
     }

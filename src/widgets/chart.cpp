@@ -1034,19 +1034,27 @@ void CQvChart::update_home_range()
     // Only a flat line gets room around it; values however close together
     // keep an axis of their own size. That room is 5 either side of 0 or of
     // values within ten times of it (0.5 .. 50); smaller or larger values
-    // would vanish in it or it in them, and take the room of their own size
-    // that drawable_range gives a flat line, as when an axis is set to them.
+    // would vanish in it or it in them, and take a tenth of their size
+    // either side, as drawable_range gives a flat line an axis is set to.
+    // The room comes before the record's limits, which it stays within, and
+    // values within the 32-bit values keep it within them as well: the wheel
+    // stops there for them (range_bounds).
     double pad = 0;
     if (is_flat(lo, hi)) {
         constexpr double k_flat_pad = 5.0;
         const double size = std::max(std::fabs(lo), std::fabs(hi));
-        if (size == 0 || (size >= k_flat_pad / 10 && size <= k_flat_pad * 10))
-            pad = k_flat_pad;
+        pad = size == 0 || (size >= k_flat_pad / 10 && size <= k_flat_pad * 10) ? k_flat_pad : size / 10;
     }
     const double span = hi - lo;
     const double margin = span > 100 ? std::trunc(span * 0.05) : span * 0.05;
     double home_min = lo - margin - pad;
     double home_max = hi + margin + pad;
+    constexpr double k_lowest_32 = std::numeric_limits<qint32>::min();
+    constexpr double k_highest_32 = std::numeric_limits<qint32>::max();
+    if (lo >= k_lowest_32 && hi <= k_highest_32) {
+        home_min = std::min(lo - margin, std::max(home_min, k_lowest_32));
+        home_max = std::max(hi + margin, std::min(home_max, k_highest_32));
+    }
     if (m_y_cfg.limit_range) {
         if (home_min < m_y_cfg.min)
             home_min = m_y_cfg.min;

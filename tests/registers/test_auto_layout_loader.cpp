@@ -136,8 +136,8 @@ private slots:
         QTest::newRow("16 bits") << QStringLiteral("16") << QStringLiteral("0x0012");
         QTest::newRow("24 bits") << QStringLiteral("24") << QStringLiteral("0x000012");
         QTest::newRow("absent") << QString() << QStringLiteral("0x12");
-        // Registers cut their widths to 8 bits; so does the tool tip, which
-        // a file cannot make billions of digits long.
+        // Registers hold at most 255 bits; so does the tool tip, which a
+        // file cannot make billions of digits long.
         QTest::newRow("huge") << QStringLiteral("4294967295")
                               << QStringLiteral("0x") + QString(62, QLatin1Char('0')) + QStringLiteral("12");
     }
@@ -609,18 +609,28 @@ private slots:
 
     // Addresses wider than the 32-bit number every register request
     // carries: the map loads, and the log says that its registers can never
-    // be read or written (each request would be refused when sent).
-    void addresses_wider_than_a_request_are_reported_data()
+    // be read or written (each request would be refused when sent). A width
+    // the file gives beyond 255 bits is as wide as it says: 264-bit
+    // addresses were read as their low 8 bits, so the map loaded without a
+    // word in the log and its registers were read and written with 1-byte
+    // addresses; 256 bits were read as 0, and the register at 0x10 was left
+    // out as not fitting "0-bit addresses".
+    void address_widths_beyond_8_bits_of_text_are_reported_as_written_data()
     {
         QTest::addColumn<QString>("bits");
         QTest::addColumn<bool>("reported");
+        QTest::newRow("0 bits") << "0" << false;
         QTest::newRow("32 bits") << "32" << false;
         QTest::newRow("33 bits") << "33" << true;
         QTest::newRow("40 bits") << "40" << true;
         QTest::newRow("64 bits") << "64" << true;
+        QTest::newRow("255 bits") << "255" << true;
+        QTest::newRow("256 bits") << "256" << true;
+        QTest::newRow("264 bits") << "264" << true;
+        QTest::newRow("288 bits") << "288" << true;
     }
 
-    void addresses_wider_than_a_request_are_reported()
+    void address_widths_beyond_8_bits_of_text_are_reported_as_written()
     {
         QFETCH(QString, bits);
         QFETCH(bool, reported);
@@ -631,19 +641,39 @@ private slots:
                     QStringLiteral("<Group name=\"G\"><Block name=\"B\"/></Group>"),
                     spin_register(QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("0x10")),
                     spin_field(QStringLiteral("R"))));
-        QVERIFY(rig.load({path}));
-        CQvChipRegister *reg = rig.reg(QStringLiteral("R"));
-        QVERIFY(reg != nullptr);
-        // What the log says is what a request of the register meets.
-        SQvRegBaseParam request;
-        request.addr_bytes = reg->get_addr_bytes();
-        QCOMPARE(!CQvRequestFit::width_problem(request).isEmpty(), reported);
-        const QStringList expected =
-            reported ? QStringList{QStringLiteral("1|1|Module \"M\" takes %1-bit addresses, wider than the 32 bits of "
-                                                  "a register request: its registers are never read or written.")
-                                       .arg(bits)}
-                     : QStringList();
-        QCOMPARE(rig.log.take().filter(QStringLiteral("wider than")), expected);
+        const bool loaded = rig.load({path});
+        const QStringList logged = rig.log.take();
+        // 0 bits name no register but 0: the map's one register is left out.
+        QVERIFY2(loaded == (bits != QLatin1String("0")), qPrintable(logged.join(QStringLiteral(" / "))));
+        const QStringList wider = logged.filter(QStringLiteral("wider than"));
+        const QString expected = QStringLiteral("1|1|Module \"M\" takes %1-bit addresses, wider than the 32 bits of a "
+                                                "register request: its registers are never read or written.")
+                                     .arg(bits);
+        const CQvChipRegister *kept = rig.reg(QStringLiteral("R"));
+        QVERIFY2(wider == (reported ? QStringList{expected} : QStringList()),
+                 qPrintable(QStringLiteral("R %1; log: %2")
+                                .arg(kept ? QStringLiteral("kept, %1-bit").arg(int(kept->get_addr_bits()))
+                                          : QStringLiteral("left out"))
+                                .arg(logged.join(QStringLiteral(" / ")))));
+        if (!loaded)
+            return;
+        // A register of the map that is kept, or made for an address the map
+        // does not name, is never asked for with an address narrower than
+        // the map's (a 255-bit map made its registers 256 bits, read as 0).
+        const QList<CQvChipRegister *> made = rig.layout->get_regs_by_addr({0x1A});
+        QCOMPARE(made.size(), 1);
+        QVERIFY(made.first()->is_auto_created());
+        for (const CQvChipRegister *reg : QList<const CQvChipRegister *>{kept, made.first()}) {
+            QVERIFY(reg != nullptr);
+            SQvRegBaseParam request;
+            request.addr_bytes = reg->get_addr_bytes();
+            QVERIFY2(!CQvRequestFit::width_problem(request).isEmpty() == reported,
+                     qPrintable(QStringLiteral("%1: %2-bit register, %3 address bytes")
+                                    .arg(reg->get_name())
+                                    .arg(int(reg->get_addr_bits()))
+                                    .arg(int(reg->get_addr_bytes()))));
+        }
+        QCOMPARE(made.first()->get_addr_bytes(), rig.layout->get_addr_bytes());
     }
 
     void start_values_data()

@@ -174,6 +174,10 @@ private slots:
     void drags_and_the_wheel_keep_within_the_same_bounds();
     void a_line_far_out_of_view_is_drawn_where_its_values_put_it_data();
     void a_line_far_out_of_view_is_drawn_where_its_values_put_it();
+    void a_flat_line_goes_home_within_its_record_s_limits_data();
+    void a_flat_line_goes_home_within_its_record_s_limits();
+    void the_wheel_out_over_a_flat_line_stops_at_the_32_bit_values_data();
+    void the_wheel_out_over_a_flat_line_stops_at_the_32_bit_values();
 };
 
 void TestChart::series_colours_and_pens()
@@ -1154,6 +1158,87 @@ void TestChart::a_line_far_out_of_view_is_drawn_where_its_values_put_it()
         }
     }
     QVERIFY2(stray.isEmpty(), qPrintable(QStringLiteral("drawn at ") + stray.join(QStringLiteral(", "))));
+}
+
+void TestChart::a_flat_line_goes_home_within_its_record_s_limits_data()
+{
+    // A y record whose range is limited (from, to), and the value of every
+    // point of a flat line within it.
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::addColumn<double>("value");
+    QTest::newRow("3 in 0 .. 100") << 0.0 << 100.0 << 3.0;
+    QTest::newRow("0 in 0 .. 100") << 0.0 << 100.0 << 0.0;
+    QTest::newRow("100 in 0 .. 100") << 0.0 << 100.0 << 100.0;
+    QTest::newRow("99 in 0 .. 100") << 0.0 << 100.0 << 99.0;
+    QTest::newRow("255 in 0 .. 255") << 0.0 << 255.0 << 255.0;
+    QTest::newRow("-100 in -100 .. 0") << -100.0 << 0.0 << -100.0;
+    QTest::newRow("0.1 in 0.1 .. 1") << 0.1 << 1.0 << 0.1;
+    QTest::newRow("4095 in 0 .. 4095") << 0.0 << 4095.0 << 4095.0;
+}
+
+// A right click brings the vertical axis home within the limits of a
+// record that limits its range, a flat line as well: a flat line beyond
+// 0.5 .. 50 took a tenth of its size either side after the limits were
+// applied, so a register reading a constant 255 on a chart limited to
+// 0 .. 255 went home to 229.5 .. 280.5.
+void TestChart::a_flat_line_goes_home_within_its_record_s_limits()
+{
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(double, value);
+    for (const bool live : {false, true}) {
+        SFlags flags;
+        flags.live_mode = live;
+        auto chart = make_chart(flags, {"a"}, axis_cfg(0, 100), axis_cfg(from, to, "%.1f", true));
+        if (live) {
+            chart->plot_values({QList<double>{value, value, value, value}});
+            chart->set_zoomed(true);
+        } else {
+            chart->set_points(QVector<QVector<QPointF>>{line({value, value, value, value})});
+        }
+        right_click(*chart);
+        const QValueAxis *y = chart->y_axis();
+        QVERIFY2(from <= y->min() && y->max() <= to && y->min() <= value && value <= y->max() && y->min() < y->max(),
+                 qPrintable(QStringLiteral("%1: %2 .. %3")
+                                .arg(live ? QStringLiteral("live") : QStringLiteral("plain"))
+                                .arg(y->min(), 0, 'g', 17)
+                                .arg(y->max(), 0, 'g', 17)));
+    }
+}
+
+void TestChart::the_wheel_out_over_a_flat_line_stops_at_the_32_bit_values_data()
+{
+    // The value of a flat line within the 32-bit values.
+    QTest::addColumn<double>("value");
+    QTest::newRow("1e9") << 1e9;
+    QTest::newRow("1.9e9") << 1.9e9;
+    QTest::newRow("2e9") << 2e9;
+    QTest::newRow("-2e9") << -2e9;
+    QTest::newRow("2147483000") << 2147483000.0;
+}
+
+// Values within the 32-bit values (a 32-bit register's readings) keep the
+// wheel within them: turned out, it stops at -2147483648 .. 2147483647 and
+// says the chart is maximized. A flat line of 2e9 went home to 1.8e9 ..
+// 2.2e9, past the 32-bit values, and the wheel then zoomed out without
+// bound and never said so.
+void TestChart::the_wheel_out_over_a_flat_line_stops_at_the_32_bit_values()
+{
+    QFETCH(double, value);
+    SDialogRecorder dialogs;
+    auto chart = make_chart(SFlags(), {"a"});
+    chart->set_points(QVector<QVector<QPointF>>{line({value, value, value, value})});
+    right_click(*chart);
+    chart->set_mouse_inside(true);
+    const QValueAxis *y = chart->y_axis();
+    for (int i = 0; i < 200 && range_of(y) != qMakePair(-2147483648.0, 2147483647.0); ++i)
+        wheel(*chart, -120);
+    QVERIFY2(range_of(y) == qMakePair(-2147483648.0, 2147483647.0) && !dialogs.requests.isEmpty(),
+             qPrintable(QStringLiteral("%1 .. %2, %3 boxes")
+                            .arg(y->min(), 0, 'g', 17)
+                            .arg(y->max(), 0, 'g', 17)
+                            .arg(dialogs.requests.size())));
 }
 
 QTEST_MAIN(TestChart)
