@@ -149,17 +149,19 @@ struct SQvDeviceReach
 
 // A chip register that moves a pointer (CQvPointerRegisters): on device,
 // every read or write of data_register moves the pointer that a write of
-// address_register sets.
+// address_register sets. The two numbers are the ones the chip reads, in
+// the byte order it reads register addresses in (addr_endian).
 struct SQvPointerRegister
 {
     quint16 device = 0;  // device address behind the bridge, as "dev_addr" names it
     quint32 data_register = 0;
     quint32 address_register = 0;
+    quint16 addr_endian = 0;  // the chip's address byte order, as "addr_endian" names it
 
     bool operator==(const SQvPointerRegister &other) const
     {
         return device == other.device && data_register == other.data_register
-               && address_register == other.address_register;
+               && address_register == other.address_register && addr_endian == other.addr_endian;
     }
 };
 
