@@ -97,7 +97,6 @@ private slots:
         en->get_value_control()->set_value(3);
         rig->layout()->write_fields({en}, true);
         QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
-        QTest::qWait(50);
         for (const QString &line : rig->log()->records()) {
             if (line.contains(QStringLiteral("Failed to write")))
                 qWarning("%s", qPrintable(line));
