@@ -714,8 +714,9 @@ void CQvCommOperate::handle_step_answer(const SQvCommRxParam &answer)
         // every sending, together with the step that sets the pointer and
         // every step after it.
         refused.emplace();
-        const qint64 start = m_pointer_registers.resend_start(m_current_job->steps, m_step_index, m_addr_stride,
-                                                              job_device(), &*refused);
+        const qint64 start = m_pointer_registers.resend_start(
+            m_current_job->steps, m_step_index, m_addr_stride, job_device(),
+            m_current_job->adapter_params.value(QStringLiteral("addr_endian"), 0), &*refused);
         if (start >= 0) {
             m_resend_step = m_resend_count == 0 ? m_step_index : qMax(m_resend_step, m_step_index);
             ++m_resend_count;
@@ -1032,9 +1033,10 @@ void CQvCommOperate::next_link_generation()
     ++m_link_generation;
 }
 
-void CQvCommOperate::add_pointer_register(quint16 device, quint32 data_register, quint32 address_register)
+void CQvCommOperate::add_pointer_register(quint16 device, quint32 data_register, quint32 address_register,
+                                          quint16 addr_endian)
 {
-    m_pointer_registers.add(SQvPointerRegister{device, data_register, address_register});
+    m_pointer_registers.add(SQvPointerRegister{device, data_register, address_register, addr_endian});
 }
 
 void CQvCommOperate::set_chip_connected(bool connected)

@@ -193,16 +193,20 @@ public:
     // --- registers that move a pointer
     // The chip's settings name a pointer-moving register: on device, every
     // read or write of data_register moves the pointer a write of
-    // address_register sets. From then on no step of any job that reaches
-    // data_register of that device is sent again alone: after a failed
-    // answer its job is sent again from the step that sets the pointer, or,
-    // when the job holds none before it, fails and says so, in its end's
-    // message too (CQvPointerRegisters). A job that carries such registers
+    // address_register sets; the chip reads register addresses in the byte
+    // order addr_endian ("addr_endian": 0 little-endian, else big-endian).
+    // From then on no step of any job that reaches data_register of that
+    // device, in whichever order the job sends its addresses, is sent again
+    // alone: after a failed answer its job is sent again from the step that
+    // sets the pointer, or, when the job holds none before it, fails and
+    // says so, in its end's message too (CQvPointerRegisters). A job that
+    // carries such registers
     // (SQvCommQueueParam::pointer_registers) names them the same way when
     // it is handed to start_comm, taken or not; a job without steps that
     // names some only names them (refused without a warning). Any thread;
     // it holds for every step that fails afterwards.
-    void add_pointer_register(quint16 device, quint32 data_register, quint32 address_register);
+    void add_pointer_register(quint16 device, quint32 data_register, quint32 address_register,
+                              quint16 addr_endian = 0);
 
     // --- register synchronisation
     // The object that writes answers into the registers (null: none). The

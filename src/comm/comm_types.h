@@ -120,10 +120,14 @@ struct SQvCommStep
     quint8 entry_count = 0;    // entries that count (kind 5)
     quint16 delay = 0;         // milliseconds before each sending
     quint16 boot_command = 0;  // kind 3: 0xE0 to 0xE5
-    quint32 count = 0;         // registers (0, 1), SoC words (2), boot length word (3)
-    quint32 address = 0;       // first register (0, 1), SoC address (2), boot address word (3)
+    quint32 count = 0;         // registers (0, 1, pass-through 4), SoC words (2), boot length word (3)
+    quint32 address = 0;       // first register (0, 1, pass-through 4), SoC address (2), boot address word (3)
     quint32 boot_word = 0;     // kind 3: further word (image checksum for 0xE4)
     quint32 hold = 0;          // the step is sent only while this is 0
+    // Kind 4: the command carries a frame that reaches the count registers
+    // from address on (a reduced script's read or write); any other global
+    // command reaches the bridge or the chip by module and event alone.
+    bool pass_through = false;
     FQvCommHandler check_answer = nullptr;
     quint32 kind = QV_STEP_READ_REGS;
     QList<quint32> data;                 // values (1), SoC words (2), boot bytes (3), command words (4)
@@ -149,17 +153,19 @@ struct SQvDeviceReach
 
 // A chip register that moves a pointer (CQvPointerRegisters): on device,
 // every read or write of data_register moves the pointer that a write of
-// address_register sets.
+// address_register sets. The two numbers are the ones the chip reads, in
+// the byte order it reads register addresses in (addr_endian).
 struct SQvPointerRegister
 {
     quint16 device = 0;  // device address behind the bridge, as "dev_addr" names it
     quint32 data_register = 0;
     quint32 address_register = 0;
+    quint16 addr_endian = 0;  // the chip's address byte order, as "addr_endian" names it
 
     bool operator==(const SQvPointerRegister &other) const
     {
         return device == other.device && data_register == other.data_register
-               && address_register == other.address_register;
+               && address_register == other.address_register && addr_endian == other.addr_endian;
     }
 };
 

@@ -1,5 +1,7 @@
 #include "comm/pointer_registers.h"
 
+#include "comm/reg_sync_target.h"
+
 #include <QMutexLocker>
 
 namespace {
@@ -43,6 +45,15 @@ qint64 sure_place_in_run(const SRun &run, quint32 reg)
     return past_top ? -1 : place;
 }
 
+// The run of count registers a step names from address on, from the
+// register the chip reads that address as (other_order: the job sends its
+// addresses in the other byte order than the chip reads them).
+SRun reached_run(const SQvCommStep &step, quint32 address, quint64 count, quint32 stride, bool other_order)
+{
+    return SRun{CQvRegSyncTarget::reached_address(address, step.addr_bytes, other_order), count, stride,
+                step.addr_bytes};
+}
+
 // Whether a register step of a job on device reaches the registers of the
 // pair's device: the two numbers agree in the bits the link carries.
 bool on_device(const SQvPointerRegister &pair, SQvDeviceReach device)
@@ -71,31 +82,31 @@ bool CQvPointerRegisters::is_empty() const
     return m_pairs.isEmpty();
 }
 
-bool CQvPointerRegisters::moves_unset(const SQvCommStep &step, const SQvPointerRegister &pair, quint32 stride,
-                                      SQvDeviceReach device)
+bool CQvPointerRegisters::moves_unset(const SQvCommStep &step, const SQvPointerRegister &pair, const SReach &reach)
 {
+    if (CQvRegSyncTarget::passes_through(step)) {
+        // A pass-through frame names its registers in a layout of its own
+        // (not in the job's address order); what it does to them the queue
+        // cannot tell, so it never counts as setting a pointer.
+        const SRun run{step.address, step.count & 0xFFFFu, reach.stride, step.addr_bytes};
+        return place_in_run(run, pair.data_register) >= 0;
+    }
+    if (!on_device(pair, reach.device))
+        return false;
     if (step.kind == QV_STEP_READ_LIST) {
-        if (!on_device(pair, device))
-            return false;
         const int entries = qMin(int(step.entry_count), step.entries.size());
         for (int e = 0; e < entries; ++e) {
             const SQvRegListEntry &entry = step.entries.at(e);
-            if (place_in_run(SRun{entry.addr, entry.num, stride, step.addr_bytes}, pair.data_register) >= 0)
+            if (place_in_run(reached_run(step, entry.addr, entry.num, reach.stride, reach.other_order),
+                             pair.data_register)
+                >= 0)
                 return true;
         }
         return false;
     }
-    if (step.kind == QV_STEP_CONTROL_GLOBAL) {
-        // A pass-through access (a reduced script's frame) reaches the
-        // registers it names; what it does to them the queue cannot tell,
-        // so it never counts as setting a pointer.
-        return place_in_run(SRun{step.address, step.count, stride, step.addr_bytes}, pair.data_register) >= 0;
-    }
-    if (!on_device(pair, device))
-        return false;
     if (step.kind != QV_STEP_READ_REGS && step.kind != QV_STEP_WRITE_REGS)
         return false;
-    const SRun run{step.address, step.count, stride, step.addr_bytes};
+    const SRun run = reached_run(step, step.address, step.count, reach.stride, reach.other_order);
     const qint64 data = place_in_run(run, pair.data_register);
     if (data < 0)
         return false;
@@ -109,15 +120,17 @@ bool CQvPointerRegisters::moves_unset(const SQvCommStep &step, const SQvPointerR
     return true;
 }
 
-bool CQvPointerRegisters::sets(const SQvCommStep &step, const SQvPointerRegister &pair, quint32 stride,
-                               SQvDeviceReach device)
+bool CQvPointerRegisters::sets(const SQvCommStep &step, const SQvPointerRegister &pair, const SReach &reach)
 {
-    return step.kind == QV_STEP_WRITE_REGS && on_device(pair, device)
-           && sure_place_in_run(SRun{step.address, step.count, stride, step.addr_bytes}, pair.address_register) >= 0;
+    return step.kind == QV_STEP_WRITE_REGS && on_device(pair, reach.device)
+           && sure_place_in_run(reached_run(step, step.address, step.count, reach.stride, reach.other_order),
+                                pair.address_register)
+                  >= 0;
 }
 
 qint64 CQvPointerRegisters::resend_start(const QList<SQvCommStep> &steps, quint32 failed, quint8 addr_stride,
-                                         SQvDeviceReach device, SQvPointerRegister *refused) const
+                                         SQvDeviceReach device, quint16 addr_endian,
+                                         SQvPointerRegister *refused) const
 {
     QList<SQvPointerRegister> pairs;
     {
@@ -133,10 +146,11 @@ qint64 CQvPointerRegisters::resend_start(const QList<SQvCommStep> &steps, quint3
     for (qint64 j = start; j <= qint64(failed); ++j) {
         const SQvCommStep &step = steps.at(int(j));
         for (const SQvPointerRegister &pair : qAsConst(pairs)) {
-            if (!moves_unset(step, pair, stride, device))
+            const SReach reach{stride, device, CQvRegSyncTarget::other_address_order(addr_endian, pair.addr_endian)};
+            if (!moves_unset(step, pair, reach))
                 continue;
             qint64 setting = j - 1;
-            while (setting >= 0 && !sets(steps.at(int(setting)), pair, stride, device))
+            while (setting >= 0 && !sets(steps.at(int(setting)), pair, reach))
                 --setting;
             if (setting < 0) {
                 if (refused != nullptr)

@@ -16,14 +16,16 @@
 // after the step that sets its pointer.
 //
 // Register reads, writes and list reads reach the registers of their runs
-// on the device of their job; a global command reaches the count registers
-// from address it names (the reduced script's pass-through frames name
-// theirs) on whatever device it goes to, which it does not name: on every
-// device. Other steps reach none. A step's frame carries the low addr_bytes
-// bytes of its addresses: registers are compared in those bits (0x172 in a
-// one-byte frame is 0x72); a run that passes the top of them may reach the
-// registers from 0 on (it moves their pointer) but is never sure to (it
-// never counts as setting one).
+// on the device of their job, each run from the register the chip reads its
+// first address as (CQvRegSyncTarget::reached_address: a job may send its
+// addresses in the other byte order than the chip's); a pass-through frame
+// (CQvRegSyncTarget::passes_through) reaches the count registers from
+// address it names on whatever device it goes to, which it does not name:
+// on every device. Other steps reach none. A step's frame carries the low
+// addr_bytes bytes of its addresses: registers are compared in those bits
+// (0x172 in a one-byte frame is 0x72); a run that passes the top of them
+// may reach the registers from 0 on (it moves their pointer) but is never
+// sure to (it never counts as setting one).
 //
 // The chip's settings name these registers with their device (add), to the
 // queue itself or in the jobs built from them; the communication queue asks
@@ -50,17 +52,25 @@ public:
     // addr_stride: address distance of consecutive registers in a run (0
     // counts as 1). device: the device the job's register steps reach; a
     // pair's device is that device when the two numbers agree in the bits
-    // the link carries to the bus.
+    // the link carries to the bus. addr_endian: the byte order the job sends
+    // its register addresses in ("addr_endian" of its adapter parameters).
     qint64 resend_start(const QList<SQvCommStep> &steps, quint32 failed, quint8 addr_stride, SQvDeviceReach device,
-                        SQvPointerRegister *refused = nullptr) const;
+                        quint16 addr_endian, SQvPointerRegister *refused = nullptr) const;
 
 private:
+    // How the steps of a job reach the registers of one pair.
+    struct SReach
+    {
+        quint32 stride = 1;
+        SQvDeviceReach device;
+        bool other_order = false;  // the job's address byte order is not the chip's
+    };
+
     // Whether the step moves the pointer of the pair without setting it
     // before (in its own run).
-    static bool moves_unset(const SQvCommStep &step, const SQvPointerRegister &pair, quint32 stride,
-                            SQvDeviceReach device);
+    static bool moves_unset(const SQvCommStep &step, const SQvPointerRegister &pair, const SReach &reach);
     // Whether the step writes the address register of the pair.
-    static bool sets(const SQvCommStep &step, const SQvPointerRegister &pair, quint32 stride, SQvDeviceReach device);
+    static bool sets(const SQvCommStep &step, const SQvPointerRegister &pair, const SReach &reach);
 
     mutable QMutex m_lock;
     QList<SQvPointerRegister> m_pairs;

@@ -61,12 +61,14 @@ public:
 
     // Whether records of this step kind write registers at all.
     static bool writes_registers(quint32 kind);
-    // A pass-through frame (a reduced script's global command) that names
-    // count registers from address on, addr_stride apart: what it did to
-    // them its answer does not tell.
+    // A pass-through frame (a reduced script's global command, marked
+    // SQvCommStep::pass_through) that names count registers from address
+    // on, addr_stride apart: what it did to them its answer does not tell.
+    // Other global commands name no registers, whatever their count and
+    // address hold.
     static bool passes_through(const SQvCommStep &step)
     {
-        return step.kind == QV_STEP_CONTROL_GLOBAL && (step.count & 0xFFFFu) != 0;
+        return step.kind == QV_STEP_CONTROL_GLOBAL && step.pass_through && (step.count & 0xFFFFu) != 0;
     }
 };
 

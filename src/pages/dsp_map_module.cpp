@@ -204,7 +204,8 @@ void CQvDspMapModule::read_settings()
         // Every job of the page names it too, whichever queue runs it.
         if (m_comm != nullptr) {
             for (const SQvPointerRegister &pair : pointer_registers())
-                m_comm->add_pointer_register(pair.device, pair.data_register, pair.address_register);
+                m_comm->add_pointer_register(pair.device, pair.data_register, pair.address_register,
+                                             pair.addr_endian);
         }
     }
     const QString addr_size = QStringLiteral("addr_size_byte");
@@ -479,9 +480,12 @@ QList<SQvPointerRegister> CQvDspMapModule::pointer_registers() const
 {
     if (!m_port_named)
         return {};
+    // The page's jobs reach the port in its own address order.
     const quint16 device =
         m_adapter_params != nullptr ? m_adapter_params->value(QStringLiteral("dev_addr"), 0) : quint16(0);
-    return {SQvPointerRegister{device, m_data_reg, m_addr_reg}};
+    const quint16 order =
+        m_adapter_params != nullptr ? m_adapter_params->value(QStringLiteral("addr_endian"), 0) : quint16(0);
+    return {SQvPointerRegister{device, m_data_reg, m_addr_reg, order}};
 }
 
 void CQvDspMapModule::connectNotify(const QMetaMethod &signal)

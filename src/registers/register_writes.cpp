@@ -91,7 +91,7 @@ void CQvRegisterWrites::add_steps(const QList<SQvCommStep> &steps, quint8 stride
                                   const void *loop)
 {
     visit_steps(steps, stride, reach, [&](const SQvCommStep &step, int index, CQvChipRegister *reg, int k) {
-        if (step.kind == QV_STEP_CONTROL_GLOBAL) {
+        if (CQvRegSyncTarget::passes_through(step)) {
             // What a pass-through frame does to the register its answer
             // does not tell: a write of unknown content.
             add_blind(reg);
@@ -113,7 +113,7 @@ void CQvRegisterWrites::visit_steps(const QList<SQvCommStep> &steps, quint8 stri
     for (int index = 0; index < steps.size(); ++index) {
         const SQvCommStep &step = steps.at(index);
         const bool write = step.kind == QV_STEP_WRITE_REGS;
-        if (step.kind == QV_STEP_CONTROL_GLOBAL) {
+        if (CQvRegSyncTarget::passes_through(step)) {
             // A pass-through access (a reduced script's frame) reaches the
             // count registers it names from address on.
             for (quint32 k = 0; lookup && k < (step.count & 0xFFFFu); ++k) {

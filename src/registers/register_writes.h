@@ -135,8 +135,8 @@ public:
     // Calls visit(step, index, register, k) (index: the step's in steps)
     // for register k of every write and read
     // step, paired as add_steps pairs them (a null register where reach
-    // finds none), and of every pass-through step (a global command with a
-    // register count: the count registers from its address on, stride
+    // finds none), and of every pass-through step (CQvRegSyncTarget::
+    // passes_through: the count registers from its address on, stride
     // apart; its frame carries the address in a layout of its own, not in
     // the job's address order), which add_steps records as blind writes.
     using FVisit = std::function<void(const SQvCommStep &step, int index, CQvChipRegister *reg, int k)>;

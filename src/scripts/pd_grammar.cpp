@@ -31,6 +31,7 @@ SQvCommStep CQvPDGrammar::frame_step(const QList<quint32> &frame, quint32 count,
     step.count = count;
     step.address = address;
     step.kind = QV_STEP_CONTROL_GLOBAL;
+    step.pass_through = true;
     step.data = frame;
     step.delay = delay;
     step.global_param.ui_protocol = 3;

@@ -45,7 +45,8 @@ public slots:
 
 protected:
     // The one step of a reduced read or write: a global command with module
-    // 0x71, the frame's command as event, time-out 100 ms.
+    // 0x71, the frame's command as event, time-out 100 ms, a pass-through
+    // frame on the count registers from address on.
     SQvCommStep frame_step(const QList<quint32> &frame, quint32 count, quint32 address, quint16 delay) const;
 
     friend class CQvStatementCore<CQvPDGrammar, SQvPDContextParam>;

@@ -200,6 +200,7 @@ private:
     {
         SQvCommStep frame;
         frame.kind = QV_STEP_CONTROL_GLOBAL;
+        frame.pass_through = true;
         frame.word_mode = true;
         frame.addr_bytes = 1;
         frame.data_bytes = 1;

@@ -123,6 +123,7 @@ void CQvPDInterpreterTest::read_sends_its_frame_and_compares()
     QCOMPARE(job.adapter_params, rig.params);
     const SQvCommStep &step = rig.step(0);
     QCOMPARE(step.kind, QV_STEP_CONTROL_GLOBAL);
+    QVERIFY(step.pass_through);
     QVERIFY(step.word_mode);
     QCOMPARE(step.count, 2u);
     QCOMPARE(step.address, 0x10u);
@@ -155,7 +156,8 @@ void CQvPDInterpreterTest::write_sends_its_frame()
     const SQvCommStep &step = rig.step(0);
     QCOMPARE(step.kind, QV_STEP_CONTROL_GLOBAL);
     // The step names the registers the frame reaches (the queue's resends
-    // go by them).
+    // and the register pages go by them).
+    QVERIFY(step.pass_through);
     QCOMPARE(step.count, 2u);
     QCOMPARE(step.address, 0x20u);
     QCOMPARE(step.global_param.module, quint16(0x71));
