@@ -358,11 +358,9 @@ void CQvUsbComm::owe_answer(bool rest_of_answer)
     }
 }
 
-bool CQvUsbComm::probe_awaited() const
+bool CQvUsbComm::probe_owed() const
 {
-    return std::any_of(m_owed.begin(), m_owed.end(), [this](const SOwedAnswer &owed) {
-        return owed.probe && (!wait_bound(owed).hasExpired() || owed.request > m_heard_after);
-    });
+    return std::any_of(m_owed.begin(), m_owed.end(), [](const SOwedAnswer &owed) { return owed.probe; });
 }
 
 bool CQvUsbComm::question_owed(quint32 question) const
@@ -524,34 +522,17 @@ CQvUsbComm::EOwedPlace CQvUsbComm::place_owed_answer(bool own_sent)
                                     });
     // An owed probe whose judge takes the answer: every answer before it
     // that the probe's judge could take was past its wait when the probe
-    // went out (probe_board), so the answer is the probe's. Of several
-    // such probes, the newest: the older ones were past their wait when
-    // it went out.
+    // went out (probe_board), so the answer is the probe's.
     size_t taker = m_owed.size();
-    // The records from kept_from to the taker stay owed (see below).
-    size_t kept_from = 0;
-    bool keeps = false;
-    auto probe = std::find_if(m_owed.begin(), m_owed.end(), [](const SOwedAnswer &owed) { return owed.probe; });
-    bool probe_placed = false;
-    for (auto it = m_owed.begin(); it != m_owed.end(); ++it) {
-        if (it->probe) {
-            probe = it;
-            probe_placed = true;
-        }
-        if (it->probe_like && !it->passed)
-            break;
-    }
-    const bool probe_takes = probe_placed && probe->judge && takes(probe->judge);
+    const auto probe = std::find_if(m_owed.begin(), m_owed.end(), [](const SOwedAnswer &owed) { return owed.probe; });
+    const bool probe_takes = probe != m_owed.end() && probe->judge && takes(probe->judge)
+                             && std::all_of(m_owed.begin(), probe, [](const SOwedAnswer &owed) {
+                                    return !owed.probe_like || owed.passed;
+                                });
     if (m_owed_unrecorded > 0 && !past_unrecorded) {
         taker = 0;
     } else if (probe_takes) {
         taker = size_t(probe - m_owed.begin());
-        // An older probe, past its wait, may have had this answer: the
-        // records after it are then not answered yet.
-        for (size_t i = 0; i < taker && !keeps; ++i) {
-            keeps = m_owed[i].probe && takes(m_owed[i].judge);
-            kept_from = i + 1;
-        }
     } else if (m_owed_unrecorded == 0 && takes(m_owed.front().judge)) {
         taker = 0;
     } else {
@@ -571,8 +552,7 @@ CQvUsbComm::EOwedPlace CQvUsbComm::place_owed_answer(bool own_sent)
         // and theirs or the probe's own may still come.
         if (past_unrecorded)
             m_late_answers = m_unrecorded_passed;
-        const size_t ends = keeps ? kept_from : taker + 1;
-        for (size_t i = 0; i < ends && i < taker; ++i) {
+        for (size_t i = 0; i < taker; ++i) {
             if (m_owed[i].passed && takes(m_owed[i].judge))
                 ++m_late_answers;
         }
@@ -588,14 +568,7 @@ CQvUsbComm::EOwedPlace CQvUsbComm::place_owed_answer(bool own_sent)
             m_unrecorded_probe_like = false;
             m_unrecorded_passed = 0;
         }
-        // A probe that took the answer past an older one: that answer may
-        // be the older probe's, and the answers of the records between the
-        // two may still come, in front of the newer probe's. Those records
-        // stay owed; the newer probe's record ends, its answer counted
-        // among the late ones with the older probe's.
-        if (keeps)
-            m_owed.erase(m_owed.begin() + std::ptrdiff_t(taker));
-        for (size_t lost = 0; lost < ends; ++lost)
+        for (size_t lost = 0; lost <= taker; ++lost)
             end_oldest_owed();
         return serves ? serve_exchange(held) : EOwedPlace::Owed;
     }
@@ -618,11 +591,9 @@ void CQvUsbComm::owed_answers_not_come(int own_timeout_ms)
 {
     // No wait proves an answer lost: a board that has sent anything since
     // the oldest owed request went out may have lost its answer, or be
-    // slow. Its answer to the probe tells, unless a probe's answer may
-    // still come: the two could not be told apart. A probe whose answer
-    // is past its wait while the board was heard since it went out may
-    // have lost its answer too: it is passed like any other.
-    if (oldest_owed_request() <= m_heard_after && !probe_awaited())
+    // slow. Its answer to the probe tells, unless a probe's answer is owed
+    // still: the two could not be told apart.
+    if (oldest_owed_request() <= m_heard_after && !probe_owed())
         probe_board(own_timeout_ms);
     // Nothing since the oldest owed request went out: the board is silent,
     // not slow.

@@ -113,13 +113,9 @@ public:
     // asks it something whose answer no request's can be taken for (the
     // probe, see set_probe_maker), within the exchange's time-out: its
     // answer ends every record before it, and when it does not come in
-    // time it is owed like any other (then no other probe is asked while
-    // its answer may still come: the answers of two could not be told
-    // apart). Once that answer is past the wait it would have had, and the
-    // board has sent anything since the probe went out, the next probe
-    // goes; an answer it takes may be the older probe's, so the records
-    // between the two stay owed, and the newer probe's answer may still
-    // come behind them (counted as below). Nor is it asked while an owed answer that could be taken for its own may still
+    // time it is owed like any other (then no other probe is asked until
+    // it ends: the answers of two could not be told apart). Nor is it
+    // asked while an owed answer that could be taken for its own may still
     // come, recorded or let go (the link keeps 256 records; the answers
     // owed before them are counted): that answer is waited for first, to
     // the end of the wait it would have had, and the probe's answer is
@@ -302,12 +298,10 @@ private:
     // exchange's time-out (then the next report starts a frame). False
     // while still out of step.
     bool regain_step();
-    // The answer of a probe is owed and may still come: within the wait it
-    // would have had, or the board has sent nothing since it went
-    // out. A second probe's answer could not be told from it. (It ends with
-    // its answer, or as lost with the first later answer that cannot be
-    // its own.)
-    bool probe_awaited() const;
+    // The answer of a probe is owed: a second one could not be told from
+    // it. (It ends with its answer, or as lost with the first later answer
+    // that cannot be its own.)
+    bool probe_owed() const;
     // The answer of an asking of this question of fixed information is
     // owed (never for 0).
     bool question_owed(quint32 question) const;

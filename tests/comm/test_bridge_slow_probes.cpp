@@ -1,20 +1,18 @@
 // The USB bridge link with the simulated bridge board in both frame
-// formats when the answers of its probes are lost or slow: a board that
-// left more requests unanswered than the link keeps records of, and then
-// the answers of its probes, is heard again once it answers, also when
-// the wait of a question let go is not over by then; a probe's answer
-// that comes past its wait answers no read.
+// formats when answers come past their wait: a board that left more
+// requests unanswered than the link keeps records of is heard again once
+// it answers, also when the wait of a question let go is not over by
+// then; a probe's answer that comes past its wait answers no read.
 
 #include <QtTest>
 
-#include <algorithm>
 #include <memory>
 
 #include "comm/usb_comm.h"
 #include "support/comm/bridge_requests.h"
 #include "support/comm/bridge_rig.h"
 
-class CQvBridgeLostProbesTest : public CQvBridgeRig
+class CQvBridgeSlowProbesTest : public CQvBridgeRig
 {
     Q_OBJECT
 
@@ -27,8 +25,8 @@ private slots:
     // The board leaves more requests unanswered in a row than the link
     // keeps records of, the first a question of the probe's group whose
     // record is let go with the others; that question had a longer
-    // time-out than the requests after it, and (in some rows) the board already counted as
-    // silent when it was asked, so that nothing waited for its answer: the
+    // time-out than the requests after it, and (in some rows) the board
+    // already counted as silent when it was asked, so that nothing waited for its answer: the
     // wait its answer would have had is not over when the board answers
     // again. The board answers every request from then on; within ten of
     // them each has its own answer again.
@@ -71,56 +69,15 @@ private slots:
         QVERIFY(back_in_step(usb.get(), ui));
     }
 
-    // The board leaves more requests unanswered in a row than the link
-    // keeps records of (and fewer), then answers again, but loses the
-    // answers of the first probes the link asks: a later probe's answer
-    // ends what was owed, the lost probes' with it, and within ten
-    // requests each has its own answer again.
-    void a_board_is_heard_after_many_lost_answers_and_lost_probe_answers_data()
-    {
-        QTest::addColumn<quint16>("release");
-        QTest::addColumn<int>("lost");
-        QTest::addColumn<int>("probes_lost");
-        for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
-            for (const int lost : {100, 300}) {
-                for (const int probes_lost : {1, 2})
-                    QTest::newRow(qPrintable(QStringLiteral("%1, %2 lost, %3 probe answers lost")
-                                                 .arg(release == 0x2001 ? "library" : "built-in")
-                                                 .arg(lost)
-                                                 .arg(probes_lost)))
-                        << release << lost << probes_lost;
-            }
-        }
-    }
-
-    void a_board_is_heard_after_many_lost_answers_and_lost_probe_answers()
-    {
-        QFETCH(quint16, release);
-        QFETCH(int, lost);
-        QFETCH(int, probes_lost);
-        const quint8 ui = release == 0x2001 ? 4 : 3;
-        auto usb = launcher_link(release);
-        QVERIFY(lose_read_answers(usb.get(), ui, lost));
-        // The probe asks the board's identity.
-        for (int i = 0; i < probes_lost; ++i)
-            board->fault_next_answer_to(0x01, 0x20, EQvSimAnswerFault::Lost);
-        const int asked = board->request_count();
-        QVERIFY(back_in_step(usb.get(), ui));
-        const QList<SQvSimBridgeRequest> requests = board->requests().mid(asked);
-        const auto probes = std::count_if(requests.begin(), requests.end(), [](const SQvSimBridgeRequest &request) {
-            return request.command == 0x01 && request.sub_command == 0x20;
-        });
-        QVERIFY(probes > probes_lost);
-    }
-
     // The board has been heard and loses a read's answer; the next read's
     // probe is answered only long after its wait, the read's own answer
-    // behind it. The board is heard during the probe's wait, so before
-    // the read after them the link probes again: the first probe's
-    // answer comes during the second one's wait, and the second read's
-    // own answer only after that read has gone out. Neither is taken for
-    // that read's (the library's read replies name no register): it has
-    // its own value or fails, and then each request has its own again.
+    // behind it. The board is heard during the probe's wait (a link that
+    // probes again before the read after them would have the first
+    // probe's answer come during the second one's wait), and the second
+    // read's own answer comes only after that read has gone out. Neither
+    // is taken for that read's (the library's read replies name no
+    // register): it has its own value or fails, and then each request has
+    // its own again.
     void a_slow_probes_answer_taken_by_the_next_probe_answers_no_read_data() { add_both_formats(); }
 
     void a_slow_probes_answer_taken_by_the_next_probe_answers_no_read()
@@ -147,5 +104,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(CQvBridgeLostProbesTest)
-#include "test_bridge_lost_probes.moc"
+QTEST_GUILESS_MAIN(CQvBridgeSlowProbesTest)
+#include "test_bridge_slow_probes.moc"
