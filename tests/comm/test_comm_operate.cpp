@@ -653,6 +653,83 @@ private slots:
         }
     }
 
+    // Whichever frame carries a register step and in whichever byte order
+    // the job sends its addresses, the pointer rule takes a step for one
+    // on the data register exactly when the frame that reaches the bus is
+    // the one of a read of the data register in the chip's order (the
+    // pair's): a one-step read whose answer is lost then fails after one
+    // sending; otherwise it is sent again like any register. A register
+    // access by SoC command carries its address as a word, whatever
+    // "addr_endian" says.
+    void the_address_is_the_one_the_frame_carries()
+    {
+        QFETCH(quint16, dev_protocol);
+        QFETCH(quint8, addr_bytes);
+        QFETCH(quint16, pair_order);
+        QFETCH(quint16, job_order);
+        QFETCH(quint32, address);
+        make_comm();
+        link();
+        comm->add_pointer_register(0x34, 0x72, 0x70, pair_order);
+        const auto frame_of = [&](quint16 order, quint32 at, bool lost) -> QByteArray {
+            probe->clear();
+            board->clear_history();
+            if (lost)
+                board->drop_answers(1);
+            QvAdapterParams params = board_params(200);
+            params.insert("dev_protocol", dev_protocol);
+            params.insert("ui_protocol", 3);
+            params.insert("addr_endian", order);
+            post(job_of({read_step(at, 1, addr_bytes)}, probe.get(), params));
+            if (!qv_wait_until([&] { return probe->ends().size() == 1; }, k_wait_ms) || !qv_drain_comm(comm, k_wait_ms)
+                || board->requests().isEmpty())
+                return QByteArray();
+            return board->requests().first().payload;
+        };
+        const QByteArray pair_frame = frame_of(pair_order, 0x72, false);
+        QVERIFY(!pair_frame.isEmpty());
+        const QByteArray job_frame = frame_of(job_order, address, true);
+        QVERIFY(!job_frame.isEmpty());
+        const bool same_register = job_frame == pair_frame;
+        int sendings = 0;
+        for (const SQvSimBridgeRequest &request : board->requests())
+            sendings += request.payload == job_frame ? 1 : 0;
+        const QString seen = QStringLiteral("%1 sendings, ok %2, frame %3 against %4")
+                                 .arg(sendings)
+                                 .arg(probe->ends().first().ok)
+                                 .arg(QString(job_frame.toHex()), QString(pair_frame.toHex()));
+        QVERIFY2(probe->ends().first().ok == !same_register, qPrintable(seen));
+        QVERIFY2((sendings == 1) == same_register, qPrintable(seen));
+    }
+
+    void the_address_is_the_one_the_frame_carries_data()
+    {
+        QTest::addColumn<quint16>("dev_protocol");
+        QTest::addColumn<quint8>("addr_bytes");
+        QTest::addColumn<quint16>("pair_order");
+        QTest::addColumn<quint16>("job_order");
+        QTest::addColumn<quint32>("address");
+        const QList<QPair<const char *, quint16>> formats{{"built-in", 0}, {"SoC command", 1}};
+        for (const auto &format : formats) {
+            for (const quint8 width : {quint8(1), quint8(2), quint8(4)}) {
+                // 0x72 as the other byte order names it in width bytes.
+                const quint32 reversed = width == 1 ? 0x72u : 0x72u << (8 * (width - 1));
+                for (const quint16 pair_order : {quint16(0), quint16(1)}) {
+                    for (const quint16 job_order : {quint16(0), quint16(1)}) {
+                        QList<quint32> addresses{0x72u};
+                        if (reversed != 0x72u)
+                            addresses << reversed;
+                        for (const quint32 address : addresses) {
+                            QTest::addRow("%s, %d bytes, chip %s, job %s, 0x%x", format.first, int(width),
+                                          pair_order ? "big" : "little", job_order ? "big" : "little", address)
+                                << format.second << width << pair_order << job_order << address;
+                        }
+                    }
+                }
+            }
+        }
+    }
+
     // A board that stays plugged and answers nothing: of a failed step's
     // four sendings only the second waits for an answer owed, finds
     // nothing, and the board counts as silent. The next job's request,
