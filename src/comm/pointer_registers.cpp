@@ -129,7 +129,7 @@ bool CQvPointerRegisters::sets(const SQvCommStep &step, const SQvPointerRegister
 }
 
 qint64 CQvPointerRegisters::resend_start(const QList<SQvCommStep> &steps, quint32 failed, quint8 addr_stride,
-                                         SQvDeviceReach device, quint16 addr_endian,
+                                         SQvDeviceReach device, std::optional<quint16> addr_endian,
                                          SQvPointerRegister *refused) const
 {
     QList<SQvPointerRegister> pairs;
@@ -146,7 +146,9 @@ qint64 CQvPointerRegisters::resend_start(const QList<SQvCommStep> &steps, quint3
     for (qint64 j = start; j <= qint64(failed); ++j) {
         const SQvCommStep &step = steps.at(int(j));
         for (const SQvPointerRegister &pair : qAsConst(pairs)) {
-            const SReach reach{stride, device, CQvRegSyncTarget::other_address_order(addr_endian, pair.addr_endian)};
+            const bool other_order =
+                addr_endian && CQvRegSyncTarget::other_address_order(*addr_endian, pair.addr_endian);
+            const SReach reach{stride, device, other_order};
             if (!moves_unset(step, pair, reach))
                 continue;
             qint64 setting = j - 1;

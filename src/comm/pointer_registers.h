@@ -5,6 +5,8 @@
 #include <QMutex>
 #include <QtGlobal>
 
+#include <optional>
+
 #include "comm/comm_types.h"
 
 // The chip registers that move a pointer: a memory behind the chip (the
@@ -53,9 +55,11 @@ public:
     // counts as 1). device: the device the job's register steps reach; a
     // pair's device is that device when the two numbers agree in the bits
     // the link carries to the bus. addr_endian: the byte order the job sends
-    // its register addresses in ("addr_endian" of its adapter parameters).
+    // its register addresses in ("addr_endian" of its adapter parameters);
+    // none when its frames carry each address as a word (a SoC command),
+    // which reaches the register it names in any order.
     qint64 resend_start(const QList<SQvCommStep> &steps, quint32 failed, quint8 addr_stride, SQvDeviceReach device,
-                        quint16 addr_endian, SQvPointerRegister *refused = nullptr) const;
+                        std::optional<quint16> addr_endian, SQvPointerRegister *refused = nullptr) const;
 
 private:
     // How the steps of a job reach the registers of one pair.
