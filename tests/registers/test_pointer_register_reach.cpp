@@ -6,6 +6,7 @@
 #include "comm/comm_operate.h"
 #include "comm/job_owner.h"
 #include "registers/auto_layout.h"
+#include "registers/chip_register.h"
 #include "support/comm/comm_drain.h"
 #include "support/comm/sim_bridge_board.h"
 #include "support/registers/chip_pages_rig.h"
@@ -110,6 +111,69 @@ private slots:
         QCOMPARE(words, memory);
         QCOMPARE(board->dsp_accesses().size(), 1);
         QVERIFY(!good);
+    }
+
+    // Register C (0x105) holds 0x11 and was read. A job from outside the
+    // pages (a script, the quick-setting page) writes 0x5A to 0x105 as a
+    // SoC command (dev_protocol 1), which carries the address as a word,
+    // whatever its address order box says: the SoC word at 0x105 takes it.
+    // The register record of C then holds 0x5A, in either order.
+    void a_soc_register_write_lands_on_the_register_its_word_names_data()
+    {
+        QTest::addColumn<bool>("other_order");
+        QTest::newRow("page's order") << false;
+        QTest::newRow("other order") << true;
+    }
+
+    void a_soc_register_write_lands_on_the_register_its_word_names()
+    {
+        QFETCH(bool, other_order);
+        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/pair_dsp.xml")}));
+        rig->build_pages();
+        CQvSimBridgeBoard *board = rig->board();
+        board->set_register_value(k_dev, 0x105, 0x11);
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        QVERIFY(c != nullptr);
+        QVERIFY(rig->single_read(c));
+        QCOMPARE(c->get_last_value(), 0x11u);
+
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        bool ended = false;
+        bool good = false;
+        connect(rig->comm(), &CQvCommOperate::m_comm_finished, &owner,
+                [&](bool ok, EQvParentType parent, SQvCommRxParam *, void *) {
+                    if (parent != QV_PARENT_SCRIPT)
+                        return;
+                    ended = true;
+                    good = ok;
+                });
+        auto *job = new SQvCommQueueParam;
+        job->parent = QV_PARENT_SCRIPT;
+        job->by_signal = 1;
+        job->sync_regs = true;
+        job->owner_guard = guard;
+        job->adapter_params = rig->adapter_params;
+        const quint16 page_order = rig->adapter_params.value(QStringLiteral("addr_endian"), 0);
+        job->adapter_params.insert(QStringLiteral("addr_endian"), other_order ? quint16(page_order == 0) : page_order);
+        job->adapter_params.insert(QStringLiteral("dev_protocol"), 1);
+        SQvCommStep step;
+        step.kind = QV_STEP_WRITE_REGS;
+        step.addr_bytes = 2;
+        step.data_bytes = 1;
+        step.count = 1;
+        step.address = 0x105;
+        step.data = {0x5A};
+        job->steps << step;
+        rig->layout()->send_in_order(job, &owner, [this](SQvCommQueueParam *ready) {
+            QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
+                                      Q_ARG(SQvCommQueueParam *, ready), Q_ARG(bool, true));
+        });
+        QVERIFY(QTest::qWaitFor([&ended] { return ended; }, k_wait_ms));
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        QVERIFY(good);
+        QCOMPARE(board->soc_word(0x105), 0x5Au);
+        QCOMPARE(c->get_last_value(), 0x5Au);
     }
 };
 
