@@ -714,10 +714,9 @@ void CQvCommOperate::handle_step_answer(const SQvCommRxParam &answer)
         // every sending, together with the step that sets the pointer and
         // every step after it.
         refused.emplace();
-        // A SoC command carries its address as a word, in no byte order.
         const QvAdapterParams &params = m_current_job->adapter_params;
         std::optional<quint16> addr_endian;
-        if (params.value(QStringLiteral("dev_protocol"), 0) != 1)
+        if (CQvRegSyncTarget::carries_address_order(params))
             addr_endian = params.value(QStringLiteral("addr_endian"), 0);
         const qint64 start = m_pointer_registers.resend_start(m_current_job->steps, m_step_index, m_addr_stride,
                                                               job_device(), addr_endian, &*refused);

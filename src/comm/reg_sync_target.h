@@ -53,6 +53,13 @@ public:
     // little-endian, else big-endian) are read in the other order by a chip
     // that reads them in read.
     static bool other_address_order(quint16 sent, quint16 read) { return (sent != 0) != (read != 0); }
+    // Whether a job's frames carry its register addresses as bytes in its
+    // "addr_endian" order: a SoC command ("dev_protocol" 1) carries each as
+    // a word, which reaches the register it names in any order.
+    static bool carries_address_order(const QvAdapterParams &job)
+    {
+        return job.value(QStringLiteral("dev_protocol"), 0) != 1;
+    }
 
     // The values to write, in register order: the step's data for a write,
     // the answer's first len words for a read or list read (at most 256).

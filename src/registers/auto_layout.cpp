@@ -448,7 +448,8 @@ CQvRegisterWrites::SReach CQvAutoLayout::register_reach(const QvAdapterParams &j
 {
     CQvRegisterWrites::SReach reach;
     reach.lookup = [this](quint32 address) { return by_bus_addr.value(address, nullptr); };
-    reach.other_order = other_address_order(job.value(QStringLiteral("addr_endian"), 0));
+    reach.other_order = CQvRegSyncTarget::carries_address_order(job)
+                        && other_address_order(job.value(QStringLiteral("addr_endian"), 0));
     return reach;
 }
 
@@ -621,7 +622,9 @@ void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8
     } else {
         // One place per address, so that every value reaches the register
         // at its own address also when an address has none.
-        const QList<quint32> addresses = step_addresses(step, addr_stride, other_address_order(record.addr_endian));
+        const bool other_order = CQvRegSyncTarget::carries_address_order(record.adapter_params)
+                                 && other_address_order(record.addr_endian);
+        const QList<quint32> addresses = step_addresses(step, addr_stride, other_order);
         int found = 0;
         targets.reserve(addresses.size());
         for (quint32 address : addresses) {
