@@ -30,6 +30,44 @@ class CQvPointerRegisterReachTest : public QObject
 private:
     std::unique_ptr<CQvChipPagesRig> rig;
 
+    // A job from outside the pages (a script, the quick-setting page): one
+    // step of one byte on one register, with these adapter parameters,
+    // sent in turn through the register order. False when it did not end
+    // or the queue did not drain in time; *good tells how it ended.
+    bool run_outside_job(const QvAdapterParams &params, quint32 kind, quint32 address, bool sync_regs, bool *good)
+    {
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        bool ended = false;
+        connect(rig->comm(), &CQvCommOperate::m_comm_finished, &owner,
+                [&](bool ok, EQvParentType parent, SQvCommRxParam *, void *) {
+                    if (parent != QV_PARENT_SCRIPT)
+                        return;
+                    ended = true;
+                    *good = ok;
+                });
+        auto *job = new SQvCommQueueParam;
+        job->parent = QV_PARENT_SCRIPT;
+        job->by_signal = 1;
+        job->sync_regs = sync_regs;
+        job->owner_guard = guard;
+        job->adapter_params = params;
+        SQvCommStep step;
+        step.kind = kind;
+        step.addr_bytes = 2;
+        step.data_bytes = 1;
+        step.count = 1;
+        step.address = address;
+        if (kind == QV_STEP_WRITE_REGS)
+            step.data = {0x5A};
+        job->steps << step;
+        rig->layout()->send_in_order(job, &owner, [this](SQvCommQueueParam *ready) {
+            QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
+                                      Q_ARG(SQvCommQueueParam *, ready), Q_ARG(bool, true));
+        });
+        return QTest::qWaitFor([&ended] { return ended; }, k_wait_ms) && qv_drain_comm(rig->comm(), k_wait_ms);
+    }
+
 private slots:
     void init() { rig = std::make_unique<CQvChipPagesRig>(); }
     void cleanup() { rig.reset(); }
@@ -71,38 +109,10 @@ private slots:
             board->set_dsp_word(address, quint16(0x21 + address));
         board->fault_dsp_data_answer(1, delay_ms);
 
-        QObject owner;
-        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
-        bool ended = false;
+        QvAdapterParams params = rig->adapter_params;
+        params.insert(QStringLiteral("addr_endian"), 1);
         bool good = false;
-        connect(rig->comm(), &CQvCommOperate::m_comm_finished, &owner,
-                [&](bool ok, EQvParentType parent, SQvCommRxParam *, void *) {
-                    if (parent != QV_PARENT_SCRIPT)
-                        return;
-                    ended = true;
-                    good = ok;
-                });
-        auto *job = new SQvCommQueueParam;
-        job->parent = QV_PARENT_SCRIPT;
-        job->by_signal = 1;
-        job->owner_guard = guard;
-        job->adapter_params = rig->adapter_params;
-        job->adapter_params.insert(QStringLiteral("addr_endian"), 1);
-        SQvCommStep step;
-        step.kind = kind;
-        step.addr_bytes = 2;
-        step.data_bytes = 1;
-        step.count = 1;
-        step.address = 0x0501;
-        if (kind == QV_STEP_WRITE_REGS)
-            step.data = {0x5A};
-        job->steps << step;
-        rig->layout()->send_in_order(job, &owner, [this](SQvCommQueueParam *ready) {
-            QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
-                                      Q_ARG(SQvCommQueueParam *, ready), Q_ARG(bool, true));
-        });
-        QVERIFY(QTest::qWaitFor([&ended] { return ended; }, k_wait_ms));
-        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        QVERIFY(run_outside_job(params, kind, 0x0501, false, &good));
         // The frame reached the data register.
         QVERIFY(!board->dsp_accesses().isEmpty());
         QList<quint32> words;
@@ -137,40 +147,12 @@ private slots:
         QVERIFY(rig->single_read(c));
         QCOMPARE(c->get_last_value(), 0x11u);
 
-        QObject owner;
-        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
-        bool ended = false;
+        QvAdapterParams params = rig->adapter_params;
+        const quint16 page_order = params.value(QStringLiteral("addr_endian"), 0);
+        params.insert(QStringLiteral("addr_endian"), other_order ? quint16(page_order == 0) : page_order);
+        params.insert(QStringLiteral("dev_protocol"), 1);
         bool good = false;
-        connect(rig->comm(), &CQvCommOperate::m_comm_finished, &owner,
-                [&](bool ok, EQvParentType parent, SQvCommRxParam *, void *) {
-                    if (parent != QV_PARENT_SCRIPT)
-                        return;
-                    ended = true;
-                    good = ok;
-                });
-        auto *job = new SQvCommQueueParam;
-        job->parent = QV_PARENT_SCRIPT;
-        job->by_signal = 1;
-        job->sync_regs = true;
-        job->owner_guard = guard;
-        job->adapter_params = rig->adapter_params;
-        const quint16 page_order = rig->adapter_params.value(QStringLiteral("addr_endian"), 0);
-        job->adapter_params.insert(QStringLiteral("addr_endian"), other_order ? quint16(page_order == 0) : page_order);
-        job->adapter_params.insert(QStringLiteral("dev_protocol"), 1);
-        SQvCommStep step;
-        step.kind = QV_STEP_WRITE_REGS;
-        step.addr_bytes = 2;
-        step.data_bytes = 1;
-        step.count = 1;
-        step.address = 0x105;
-        step.data = {0x5A};
-        job->steps << step;
-        rig->layout()->send_in_order(job, &owner, [this](SQvCommQueueParam *ready) {
-            QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
-                                      Q_ARG(SQvCommQueueParam *, ready), Q_ARG(bool, true));
-        });
-        QVERIFY(QTest::qWaitFor([&ended] { return ended; }, k_wait_ms));
-        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        QVERIFY(run_outside_job(params, QV_STEP_WRITE_REGS, 0x105, true, &good));
         QVERIFY(good);
         QCOMPARE(board->soc_word(0x105), 0x5Au);
         QCOMPARE(c->get_last_value(), 0x5Au);
