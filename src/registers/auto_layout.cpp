@@ -204,7 +204,7 @@ QString CQvAutoLayout::module_tool_tip(int index) const
     const QMap<QString, QString> basic = record != nullptr ? record->basic_cfg : QMap<QString, QString>();
     const quint32 base = text_to_value(basic.value(QStringLiteral("base_addr"), QStringLiteral("0")));
     // The width as the module's registers hold it.
-    const int bits = held_addr_bits(written_addr_bits(basic));
+    const int bits = held_bits(written_addr_bits(basic));
     return QStringLiteral("Module name: ") + name + QLatin1Char('\n') + QStringLiteral("Base address: ")
            + value_to_hex_text(bits, base, true);
 }
@@ -493,8 +493,8 @@ CQvChipRegister *CQvAutoLayout::find_or_make(quint32 address, bool make)
     reg = new CQvChipRegister(nullptr, global_function, false, QString(), QString());
     reg->set_base_addr(0);
     reg->set_addr(address);
-    reg->set_addr_bits(held_addr_bits(quint32(addr_bytes) * 8));
-    reg->set_data_bits(quint8(data_bytes * 8));
+    reg->set_addr_bits(held_bits(quint32(addr_bytes) * 8));
+    reg->set_data_bits(held_bits(quint32(data_bytes) * 8));
     reg->set_refreshable(false);
     reg->set_auto_created(true);
     reg->set_name(QStringLiteral("REG_") + value_to_hex_text(addr_bytes * 8, address, true));

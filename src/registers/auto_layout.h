@@ -204,13 +204,15 @@ private:
     // Single Read or Single Write of one register.
     void post_single(CQvChipRegister *reg, bool write);
     CQvChipRegister *find_or_make(quint32 address, bool make);
-    // The width of a module's addresses as its file writes it
-    // (reg_addr_bits, 8 when not given; text other than a plain decimal
-    // number is 0).
+    // The width of a module's addresses and of its registers' data as its
+    // file writes them (reg_addr_bits and reg_bits, 8 when not given; text
+    // other than a plain decimal number is 0, a number past 32 bits
+    // 4294967295).
     static quint32 written_addr_bits(const QMap<QString, QString> &basic_cfg);
+    static quint32 written_data_bits(const QMap<QString, QString> &basic_cfg);
     // A width as a register holds it: any width past 255 bits, as far past
     // what a request carries, takes 255 (32 bytes) rather than wrapping.
-    static quint8 held_addr_bits(quint32 bits) { return quint8(qMin<quint32>(bits, 255)); }
+    static quint8 held_bits(quint32 bits) { return quint8(qMin<quint32>(bits, 255)); }
     // A step's words that are no value of reg (synchronize_registers): v,
     // the step's word for reg's address (a write's), covers: it is wider
     // than reg and in the page's byte order; step_index: the step's index in

@@ -23,6 +23,9 @@
 #include <QVector>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 const QString k_basic_cfg = QStringLiteral("BasicCfg");
@@ -36,12 +39,38 @@ const QString k_reg_addr_bits = QStringLiteral("reg_addr_bits");
 const QString k_reg_bits = QStringLiteral("reg_bits");
 const QString k_name = QStringLiteral("name");
 
-// A plain unsigned decimal number; any other text is 0.
+// The digits of a plain unsigned decimal number, however many, without
+// its sign and leading zeros; empty for any other text.
+QString decimal_digits(const QString &text)
+{
+    QString digits = text.trimmed();
+    if (digits.startsWith(QLatin1Char('+'))) {
+        digits.remove(0, 1);
+    }
+    const bool number = !digits.isEmpty() && std::all_of(digits.cbegin(), digits.cend(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    if (!number) {
+        return QString();
+    }
+    int zeros = 0;
+    while (zeros + 1 < digits.size() && digits.at(zeros) == QLatin1Char('0')) {
+        ++zeros;
+    }
+    return digits.mid(zeros);
+}
+
+// A plain unsigned decimal number; one past 32 bits is 4294967295 (as a
+// width, as far past any width held as the number itself); any other text
+// is 0.
 quint32 decimal_value(const QString &text)
 {
     bool ok = false;
     const uint value = text.toUInt(&ok, 10);
-    return ok ? value : 0;
+    if (ok) {
+        return value;
+    }
+    return decimal_digits(text).isEmpty() ? 0 : std::numeric_limits<quint32>::max();
 }
 
 // The elements among the children of each section element of this tag,
@@ -152,13 +181,18 @@ quint32 CQvAutoLayout::written_addr_bits(const QMap<QString, QString> &basic_cfg
     return decimal_value(basic_cfg.value(k_reg_addr_bits, QStringLiteral("8")));
 }
 
+quint32 CQvAutoLayout::written_data_bits(const QMap<QString, QString> &basic_cfg)
+{
+    return decimal_value(basic_cfg.value(k_reg_bits, QStringLiteral("8")));
+}
+
 QList<CQvChipRegister *> CQvAutoLayout::read_registers(const CQvXmlTree *document,
                                                        const QMap<QString, QString> &basic_cfg)
 {
     const quint32 base = text_to_value(basic_cfg.value(k_base_addr, QStringLiteral("0")));
     const quint32 written_bits = written_addr_bits(basic_cfg);
-    const quint8 addr_bits = held_addr_bits(written_bits);
-    const quint8 data_bits = quint8(decimal_value(basic_cfg.value(k_reg_bits, QStringLiteral("8"))));
+    const quint8 addr_bits = held_bits(written_bits);
+    const quint8 data_bits = held_bits(written_data_bits(basic_cfg));
     QList<CQvChipRegister *> list;
     left_out_registers.clear();
     const QVector<int> elements = section_entries(document, k_registers);
@@ -168,8 +202,8 @@ QList<CQvChipRegister *> CQvAutoLayout::read_registers(const CQvXmlTree *documen
     if (!elements.isEmpty() && written_bits > quint32(widest_address)) {
         log(QStringLiteral("Module \"%1\" takes %2-bit addresses, wider than the %3 bits of a register request: its "
                            "registers are never read or written.")
-                .arg(basic_cfg.value(k_module, QStringLiteral("MAIN")))
-                .arg(written_bits)
+                .arg(basic_cfg.value(k_module, QStringLiteral("MAIN")),
+                     decimal_digits(basic_cfg.value(k_reg_addr_bits)))
                 .arg(widest_address),
             1);
     }
@@ -527,8 +561,8 @@ bool CQvAutoLayout::parse_reg_cfg_files(const QStringList &paths, const QMap<QSt
         if (!widths_set) {
             widths_set = true;
             // A started byte counts: 12-bit addresses take two bytes.
-            addr_bytes = quint8((held_addr_bits(written_addr_bits(basic_cfg)) + 7) / 8);
-            data_bytes = quint8((decimal_value(basic_cfg.value(k_reg_bits, QStringLiteral("8"))) + 7) / 8);
+            addr_bytes = quint8((held_bits(written_addr_bits(basic_cfg)) + 7) / 8);
+            data_bytes = quint8((held_bits(written_data_bits(basic_cfg)) + 7) / 8);
         }
     }
     return true;

@@ -628,6 +628,7 @@ private slots:
         QTest::newRow("256 bits") << "256" << true;
         QTest::newRow("264 bits") << "264" << true;
         QTest::newRow("288 bits") << "288" << true;
+        QTest::newRow("past 32 bits of text") << "4294967296" << true;
     }
 
     void address_widths_beyond_8_bits_of_text_are_reported_as_written()
@@ -674,6 +675,58 @@ private slots:
                                     .arg(int(reg->get_addr_bytes()))));
         }
         QCOMPARE(made.first()->get_addr_bytes(), rig.layout->get_addr_bytes());
+    }
+
+    // Data widths held by every register of a map: a width the file gives
+    // beyond 255 bits was cut to its low 8 bits (264 bits made 8-bit
+    // registers that were read and written as one byte, 256 bits 0-bit
+    // ones), and one past 32 bits of text read as 0. Held as 255 bits, a
+    // register as wide is refused on every request, as one of 40 bits is.
+    void data_widths_beyond_8_bits_of_text_are_held_data()
+    {
+        QTest::addColumn<QString>("bits");
+        QTest::addColumn<int>("held");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("8 bits") << "8" << 8 << false;
+        QTest::newRow("32 bits") << "32" << 32 << false;
+        QTest::newRow("40 bits") << "40" << 40 << true;
+        QTest::newRow("255 bits") << "255" << 255 << true;
+        QTest::newRow("256 bits") << "256" << 255 << true;
+        QTest::newRow("264 bits") << "264" << 255 << true;
+        QTest::newRow("past 32 bits of text") << "4294967296" << 255 << true;
+    }
+
+    void data_widths_beyond_8_bits_of_text_are_held()
+    {
+        QFETCH(QString, bits);
+        QFETCH(int, held);
+        QFETCH(bool, refused);
+        CQvLayoutRig rig;
+        const QString path = rig.write(
+            QStringLiteral("m.xml"),
+            reg_cfg(shown_basic(QStringLiteral("M")) + QStringLiteral("<reg_bits>%1</reg_bits>").arg(bits),
+                    QStringLiteral("<Group name=\"G\"><Block name=\"B\"/></Group>"),
+                    spin_register(QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("0x10")),
+                    spin_field(QStringLiteral("R"))));
+        QVERIFY(rig.load({path}));
+        const CQvChipRegister *kept = rig.reg(QStringLiteral("R"));
+        QVERIFY(kept != nullptr);
+        QCOMPARE(int(kept->get_data_bits()), held);
+        // A register made for an address the map does not name takes the
+        // map's width in whole bytes.
+        const QList<CQvChipRegister *> made = rig.layout->get_regs_by_addr({0x1A});
+        QCOMPARE(made.size(), 1);
+        QVERIFY(made.first()->is_auto_created());
+        QCOMPARE(made.first()->get_data_bytes(), rig.layout->get_data_bytes());
+        for (const CQvChipRegister *reg : QList<const CQvChipRegister *>{kept, made.first()}) {
+            SQvRegBaseParam request;
+            request.data_bytes = reg->get_data_bytes();
+            QVERIFY2(!CQvRequestFit::width_problem(request).isEmpty() == refused,
+                     qPrintable(QStringLiteral("%1: %2-bit register, %3 data bytes")
+                                    .arg(reg->get_name())
+                                    .arg(int(reg->get_data_bits()))
+                                    .arg(int(reg->get_data_bytes()))));
+        }
     }
 
     void start_values_data()
