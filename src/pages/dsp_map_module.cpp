@@ -858,17 +858,22 @@ bool CQvDspMapModule::dsp_map_save_data_to_display_refresh_interface(bool ok)
 
 bool CQvDspMapModule::dsp_map_save_data_to_map_display_refresh_interface(bool ok)
 {
-    if (!ok) {
-        // The cells keep their texts, none of them known to be the chip's.
+    // On a failed Read, or one whose words are not the cells', the cells
+    // keep their texts, none of them known to be the chip's.
+    const auto mark_cells = [this]() {
         for (const QvCell &cell : qAsConst(m_cfg_order)) {
             if (cell.second != nullptr)
                 cell.second->set_marked(true);
         }
+    };
+    if (!ok) {
+        mark_cells();
         return false;
     }
     if (m_read_words.isEmpty() || m_read_words.size() != 2 * m_cfg_words) {
         log(QStringLiteral("DSP Map Read : The planned number of read data is inconsistent with the actual number."),
             EQvLogType::Error);
+        mark_cells();
         return false;
     }
     const quint32 base = cfg_base();

@@ -91,7 +91,9 @@ public:
     // Reads count words from start into the words received. A Read that
     // fails or is refused (but for a job of the page still running) leaves
     // nothing of an earlier read shown as the chip's: the test Read's fields
-    // are emptied, the configuration cells keep their texts, marked.
+    // are emptied, the configuration cells keep their texts, marked. So do
+    // the cells after a configuration Read of another number of words than
+    // they hold (the test Read's fields are left as they are then).
     bool read_words(quint32 count, quint32 start, FQvCommHandler end_handler);
 
     // Shows values in the cells, in address order; with reference, each cell

@@ -1068,11 +1068,16 @@ private slots:
         QVERIFY(!page->dsp_map_save_data_to_display_refresh_interface(true));
         QCOMPARE(edit_of(page.get(), "edit_test_read_data_0")->text(), QString("kept"));
         QCOMPARE(page->received_words().size(), 23);
-        // A configuration refresh of the wrong count says so and keeps them.
+        // A configuration refresh of the wrong count says so and keeps them;
+        // the cells keep their texts, marked as after a failed Read: none
+        // shows an earlier read's words as the chip's.
+        page->show_cfg_values({0x12345678, 0xABCDEF01}, true);
         QVERIFY(!page->dsp_map_save_data_to_map_display_refresh_interface(true));
         QTRY_VERIFY(
             logged("2|1|DSP Map Read : The planned number of read data is inconsistent with the actual number."));
         QCOMPARE(page->received_words().size(), 23);
+        const QString shown = shown_as_read(true, "0x8080", "12345678");
+        QVERIFY2(shown.isEmpty(), qPrintable(shown));
         // Answers longer than their record give their 256 words.
         answer.len = 0xFFFF;
         QVERIFY(CQvDspMapModule::dsp_map_read_data(page.get(), &answer));
