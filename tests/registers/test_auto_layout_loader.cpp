@@ -40,6 +40,49 @@ QString shown_basic(const QString &module)
     return QStringLiteral("<module>%1</module><showable>True</showable>").arg(module);
 }
 
+// Module "M", with these settings beside its name, of one register "R" at
+// 0x10 on page "G": whether it loads.
+bool load_one_register_map(CQvLayoutRig &rig, const QString &settings)
+{
+    const QString path =
+        rig.write(QStringLiteral("m.xml"),
+                  reg_cfg(shown_basic(QStringLiteral("M")) + settings,
+                          QStringLiteral("<Group name=\"G\"><Block name=\"B\"/></Group>"),
+                          spin_register(QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("0x10")),
+                          spin_field(QStringLiteral("R"))));
+    return rig.load({path});
+}
+
+// The registers that a request of a width wider than its number is refused
+// for, of the loaded one-register map's "R" and the register the layout
+// makes for 0x1A, which the map does not name; each named with its widths
+// ("R: 40-bit data, 5 bytes"). address: the address widths, else the data
+// widths. Empty when the layout does not make a register for 0x1A.
+QStringList refused_widths(CQvLayoutRig &rig, bool address)
+{
+    const QList<CQvChipRegister *> made = rig.layout->get_regs_by_addr({0x1A});
+    if (made.size() != 1 || !made.first()->is_auto_created()) {
+        return {QStringLiteral("no register made for 0x1A")};
+    }
+    QStringList refused;
+    for (const CQvChipRegister *reg : QList<const CQvChipRegister *>{rig.reg(QStringLiteral("R")), made.first()}) {
+        if (reg == nullptr) {
+            continue;
+        }
+        SQvRegBaseParam request;
+        request.addr_bytes = address ? reg->get_addr_bytes() : 1;
+        request.data_bytes = address ? 1 : reg->get_data_bytes();
+        if (!CQvRequestFit::width_problem(request).isEmpty()) {
+            refused << QStringLiteral("%1: %2-bit %3, %4 bytes")
+                           .arg(reg->get_name())
+                           .arg(int(address ? reg->get_addr_bits() : reg->get_data_bits()))
+                           .arg(address ? QStringLiteral("address") : QStringLiteral("data"))
+                           .arg(int(address ? reg->get_addr_bytes() : reg->get_data_bytes()));
+        }
+    }
+    return refused;
+}
+
 }  // namespace
 
 class CQvAutoLayoutLoaderTest : public QObject
@@ -636,13 +679,8 @@ private slots:
         QFETCH(QString, bits);
         QFETCH(bool, reported);
         CQvLayoutRig rig;
-        const QString path = rig.write(
-            QStringLiteral("m.xml"),
-            reg_cfg(shown_basic(QStringLiteral("M")) + QStringLiteral("<reg_addr_bits>%1</reg_addr_bits>").arg(bits),
-                    QStringLiteral("<Group name=\"G\"><Block name=\"B\"/></Group>"),
-                    spin_register(QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("0x10")),
-                    spin_field(QStringLiteral("R"))));
-        const bool loaded = rig.load({path});
+        const bool loaded =
+            load_one_register_map(rig, QStringLiteral("<reg_addr_bits>%1</reg_addr_bits>").arg(bits));
         const QStringList logged = rig.log.take();
         // 0 bits name no register but 0: the map's one register is left out.
         QVERIFY2(loaded == (bits != QLatin1String("0")), qPrintable(logged.join(QStringLiteral(" / "))));
@@ -661,20 +699,9 @@ private slots:
         // A register of the map that is kept, or made for an address the map
         // does not name, is never asked for with an address narrower than
         // the map's (a 255-bit map made its registers 256 bits, read as 0).
-        const QList<CQvChipRegister *> made = rig.layout->get_regs_by_addr({0x1A});
-        QCOMPARE(made.size(), 1);
-        QVERIFY(made.first()->is_auto_created());
-        for (const CQvChipRegister *reg : QList<const CQvChipRegister *>{kept, made.first()}) {
-            QVERIFY(reg != nullptr);
-            SQvRegBaseParam request;
-            request.addr_bytes = reg->get_addr_bytes();
-            QVERIFY2(!CQvRequestFit::width_problem(request).isEmpty() == reported,
-                     qPrintable(QStringLiteral("%1: %2-bit register, %3 address bytes")
-                                    .arg(reg->get_name())
-                                    .arg(int(reg->get_addr_bits()))
-                                    .arg(int(reg->get_addr_bytes()))));
-        }
-        QCOMPARE(made.first()->get_addr_bytes(), rig.layout->get_addr_bytes());
+        const QStringList refused = refused_widths(rig, true);
+        QVERIFY2(refused.size() == (reported ? 2 : 0), qPrintable(refused.join(QStringLiteral(" / "))));
+        QCOMPARE(rig.layout->get_regs_by_addr({0x1A}).first()->get_addr_bytes(), rig.layout->get_addr_bytes());
     }
 
     // Data widths held by every register of a map: a width the file gives
@@ -702,31 +729,15 @@ private slots:
         QFETCH(int, held);
         QFETCH(bool, refused);
         CQvLayoutRig rig;
-        const QString path = rig.write(
-            QStringLiteral("m.xml"),
-            reg_cfg(shown_basic(QStringLiteral("M")) + QStringLiteral("<reg_bits>%1</reg_bits>").arg(bits),
-                    QStringLiteral("<Group name=\"G\"><Block name=\"B\"/></Group>"),
-                    spin_register(QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("0x10")),
-                    spin_field(QStringLiteral("R"))));
-        QVERIFY(rig.load({path}));
-        const CQvChipRegister *kept = rig.reg(QStringLiteral("R"));
-        QVERIFY(kept != nullptr);
-        QCOMPARE(int(kept->get_data_bits()), held);
-        // A register made for an address the map does not name takes the
-        // map's width in whole bytes.
-        const QList<CQvChipRegister *> made = rig.layout->get_regs_by_addr({0x1A});
-        QCOMPARE(made.size(), 1);
-        QVERIFY(made.first()->is_auto_created());
-        QCOMPARE(made.first()->get_data_bytes(), rig.layout->get_data_bytes());
-        for (const CQvChipRegister *reg : QList<const CQvChipRegister *>{kept, made.first()}) {
-            SQvRegBaseParam request;
-            request.data_bytes = reg->get_data_bytes();
-            QVERIFY2(!CQvRequestFit::width_problem(request).isEmpty() == refused,
-                     qPrintable(QStringLiteral("%1: %2-bit register, %3 data bytes")
-                                    .arg(reg->get_name())
-                                    .arg(int(reg->get_data_bits()))
-                                    .arg(int(reg->get_data_bytes()))));
-        }
+        QVERIFY(load_one_register_map(rig, QStringLiteral("<reg_bits>%1</reg_bits>").arg(bits)));
+        QVERIFY(rig.reg(QStringLiteral("R")) != nullptr);
+        QCOMPARE(int(rig.reg(QStringLiteral("R"))->get_data_bits()), held);
+        // The register made for an address the map does not name takes the
+        // map's width in whole bytes; a request for either is refused when
+        // the width is past 32 bits.
+        const QStringList refusals = refused_widths(rig, false);
+        QVERIFY2(refusals.size() == (refused ? 2 : 0), qPrintable(refusals.join(QStringLiteral(" / "))));
+        QCOMPARE(rig.layout->get_regs_by_addr({0x1A}).first()->get_data_bytes(), rig.layout->get_data_bytes());
     }
 
     void start_values_data()
