@@ -192,6 +192,15 @@ void TestDataFileReader::text_file_data()
     QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF"
                                                    "1:2\n")
                                      << true << ok_msg << 1 << 2 << QStringList{"1", "2"};
+    // A text file with the byte order mark of UTF-16 (what a Windows shell's
+    // redirection and a "Unicode" save write) reads as its text does: the
+    // lines 1:2 and 2:3, not a format error at line 0.
+    QTest::newRow("utf-16 little-endian with byte order mark")
+        << QByteArray("\xFF\xFE" "1\0:\0" "2\0\r\0\n\0" "2\0:\0" "3\0\r\0\n\0", 22) << true << ok_msg << 2 << 2
+        << QStringList{"1", "2"};
+    QTest::newRow("utf-16 big-endian with byte order mark")
+        << QByteArray("\xFE\xFF" "\0" "1\0:\0" "2\0\n" "\0" "2\0:\0" "3\0\n", 18) << true << ok_msg << 2 << 2
+        << QStringList{"1", "2"};
     // As reference data sets write them.
     QTest::newRow("y values without a digit before or after the point")
         << QByteArray("150000:.11019 -.5 +.3 1.\n") << true << ok_msg << 1 << 5
