@@ -131,6 +131,8 @@ private slots:
     void sheet_number_texts();
     void sheet_large_and_small_numbers();
     void sheet_shared_and_inline_strings();
+    void the_first_worksheet_after_other_sheets_data();
+    void the_first_worksheet_after_other_sheets();
     void broken_sheets_data();
     void broken_sheets();
     void cell_refs_data();
@@ -522,6 +524,43 @@ void TestDataFileReader::sheet_shared_and_inline_strings()
     QVERIFY(outcome.ok);
     QCOMPARE(outcome.result.cells.first(), (QStringList{"12.5", "-3", "42"}));
     QCOMPARE(outcome.result.lines.at(1).first(), QPointF(12.5, 42));
+}
+
+// A chart sheet or a dialog sheet is no worksheet: a workbook whose first
+// tab is a chart (where a chart moved to a sheet of its own goes, left of
+// its data) gives the table of its first worksheet, as an .xls does.
+void TestDataFileReader::the_first_worksheet_after_other_sheets_data()
+{
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QByteArray>("part");
+
+    const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    QTest::newRow("chart sheet") << QByteArray("chartsheet") << QStringLiteral("chartsheets/sheet1.xml")
+                                 << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><chartsheet " + ns
+                                        + "><sheetViews><sheetView workbookViewId=\"0\"/></sheetViews></chartsheet>";
+    QTest::newRow("dialog sheet") << QByteArray("dialogsheet") << QStringLiteral("dialogsheets/sheet1.xml")
+                                  << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><dialogsheet " + ns
+                                         + "><sheetViews><sheetView workbookViewId=\"0\"/></sheetViews></dialogsheet>";
+}
+
+void TestDataFileReader::the_first_worksheet_after_other_sheets()
+{
+    QFETCH(QByteArray, type);
+    QFETCH(QString, target);
+    QFETCH(QByteArray, part);
+
+    SXlsxFixture fixture;
+    fixture.sheet_data = SXlsxFixture::number_rows({{1, 2}, {2, 4}});
+    fixture.leading_sheets << SXlsxFixture::SLeadingSheet{type, target, part};
+    const QString path = m_dir.filePath(QStringLiteral("after_%1.xlsx").arg(QString::fromLatin1(type)));
+    QVERIFY(fixture.write(path));
+    const SQvImportOutcome outcome = CQvDataFileReader::read_sheet_file(path);
+    QCOMPARE(outcome.message, QStringLiteral("Open file successfly: %0").arg(path));
+    QVERIFY(outcome.ok);
+    QCOMPARE(outcome.result.row_count, 2);
+    QCOMPARE(outcome.result.lines.size(), 1);
+    QCOMPARE(outcome.result.lines.first(), (QList<QPointF>{{1, 2}, {2, 4}}));
 }
 
 namespace {
