@@ -657,6 +657,8 @@ void TestDataFileReader::broken_sheets_data()
         << one_part_zip(QStringLiteral("other.xlsx"), QStringLiteral("word/document.xml"), "<document/>")
         << no_workbook;
     QTest::newRow("bad xml in sheet") << QByteArray() << QString(QStringLiteral("bad-xml")) << no_content;
+    // A workbook of a chart sheet alone has no worksheet.
+    QTest::newRow("chart sheet only") << QByteArray() << QString(QStringLiteral("chart-only")) << no_first_sheet;
 }
 
 void TestDataFileReader::broken_sheets()
@@ -669,6 +671,13 @@ void TestDataFileReader::broken_sheets()
         SXlsxFixture fixture;
         fixture.sheet_data = "<row r=\"1\"><c r=\"A1\"><v>1</v></row>";  // <c> never closed
         path = m_dir.filePath(QStringLiteral("badxml.xlsx"));
+        QFile::remove(path);
+        QVERIFY(fixture.write(path));
+    } else if (source == QLatin1String("chart-only")) {
+        SXlsxFixture fixture;
+        fixture.sheet_data = SXlsxFixture::number_rows({{1, 2}});
+        fixture.sheet_type = "chartsheet";
+        path = m_dir.filePath(QStringLiteral("chartonly.xlsx"));
         QFile::remove(path);
         QVERIFY(fixture.write(path));
     } else if (source.isEmpty()) {

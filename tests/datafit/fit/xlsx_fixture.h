@@ -23,6 +23,8 @@ struct SXlsxFixture
     QByteArray raw_shared_strings;
     // Where the workbook's relationship points; the sheet part is written there.
     QString sheet_target = QStringLiteral("worksheets/sheet1.xml");
+    // The last word of that relationship's type.
+    QByteArray sheet_type = "worksheet";
     // Parts stored as they are instead of compressed, so that their bytes
     // can be found (and tampered with) in the file.
     bool stored = false;
@@ -93,7 +95,7 @@ struct SXlsxFixture
         }
         workbook += "<sheet name=\"Data\" sheetId=\"1\" r:id=\"rId7\"/></sheets></workbook>";
         rels += "<Relationship Id=\"rId7\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                "relationships/worksheet\" Target=\""
+                "relationships/" + sheet_type + "\" Target=\""
                 + escape(sheet_target) + "\"/></Relationships>";
         QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                            "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
