@@ -203,6 +203,20 @@ void TestDataFileReader::text_file_data()
     QTest::newRow("utf-16 big-endian with byte order mark")
         << QByteArray("\xFE\xFF" "\0" "1\0:\0" "2\0\n" "\0" "2\0:\0" "3\0\n", 18) << true << ok_msg << 2 << 2
         << QStringList{"1", "2"};
+    // The mark alone is an empty file; a character beyond ASCII (U+0132,
+    // whose low byte is "2"), bytes of another encoding after the mark and
+    // half a character at the end refuse their line.
+    QTest::newRow("utf-16 byte order mark alone") << QByteArray("\xFF\xFE") << false << QString() << 0 << 0
+                                                  << QStringList();
+    QTest::newRow("utf-16 character beyond ascii")
+        << QByteArray("\xFF\xFE" "1\0:\0" "\x32\x01", 8) << false
+        << QStringLiteral("The data format is abnormal. LINE:0") << 0 << 0 << QStringList();
+    QTest::newRow("utf-16 mark before bytes of another encoding")
+        << QByteArray("\xFF\xFE" "1:2\n") << false << QStringLiteral("The data format is abnormal. LINE:0") << 0
+        << 0 << QStringList();
+    QTest::newRow("utf-16 of an odd length")
+        << QByteArray("\xFE\xFF" "\0" "1\0:\0" "2\0\n" "2", 11) << false
+        << QStringLiteral("The data format is abnormal. LINE:1") << 0 << 0 << QStringList();
     // As reference data sets write them.
     QTest::newRow("y values without a digit before or after the point")
         << QByteArray("150000:.11019 -.5 +.3 1.\n") << true << ok_msg << 1 << 5
