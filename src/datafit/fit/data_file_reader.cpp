@@ -160,6 +160,30 @@ qint64 count_lines(const char *p, const char *end)
     return lines + (line < end ? 1 : 0);
 }
 
+// The text of a file in UTF-16 (its byte order mark, FF FE little-endian or
+// FE FF big-endian, first), one byte a character, the mark left out: the
+// characters of a record as they are, every other character as a byte
+// that no record holds (0x80), and so is a byte left over at the end (half
+// a character).
+QByteArray narrow_utf16(const QByteArray &content)
+{
+    const bool little = static_cast<unsigned char>(content.at(0)) == 0xFF;
+    const int size = content.size();
+    QByteArray text;
+    text.reserve((size - 1) / 2);
+    for (int i = 2; i < size; i += 2) {
+        if (i + 1 == size) {
+            text.append('\x80');
+            break;
+        }
+        const unsigned char first = static_cast<unsigned char>(content.at(i));
+        const unsigned char second = static_cast<unsigned char>(content.at(i + 1));
+        const unsigned unit = little ? first | (second << 8U) : (first << 8U) | second;
+        text.append(unit < 0x80 ? static_cast<char>(unit) : '\x80');
+    }
+    return text;
+}
+
 // One bound of bytes for every kind of file, so one message names it.
 static_assert(SQvImportLimits::max_text_bytes == SQvImportLimits::max_xls_bytes
                   && SQvImportLimits::max_text_bytes == SQvImportLimits::max_part_bytes,
@@ -232,9 +256,14 @@ SQvImportOutcome CQvDataFileReader::read_txt_data(const QByteArray &content, con
 {
     if (content.size() > SQvImportLimits::max_text_bytes)
         return too_many_bytes(path);
-    const char *p = content.constData();
-    const char *const end = p + content.size();
-    if (content.startsWith("\xEF\xBB\xBF"))
+    // Text in UTF-8, with or without its byte order mark, or in UTF-16
+    // with its mark, as a text stream that detects the encoding reads it.
+    const bool utf16 = content.startsWith("\xFF\xFE") || content.startsWith("\xFE\xFF");
+    const QByteArray utf16_text = utf16 ? narrow_utf16(content) : QByteArray();
+    const QByteArray &text = utf16 ? utf16_text : content;
+    const char *p = text.constData();
+    const char *const end = p + text.size();
+    if (!utf16 && text.startsWith("\xEF\xBB\xBF"))
         p += 3;
 
     SQvImportResult result;

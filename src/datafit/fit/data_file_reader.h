@@ -22,12 +22,14 @@ struct SQvImportOutcome
 // Reads measurement tables for the data page. Pure code: no widgets, no
 // state, safe on any thread (the import tasks call it from the pool).
 //
-// Text files hold one record per line, "X:Y0 Y1 ...", lines ending with LF,
-// CR or CR LF: X and the Y values are decimal numbers, the Y values are
-// separated by white space, and the first line fixes their number. A value
-// that is not a finite number refuses the line. Spreadsheets give their first worksheet's used
-// range, every cell a plain decimal number, column 0 X and column j the data
-// line j - 1.
+// Text files, in UTF-8 (with or without its byte order mark) or in UTF-16
+// with its byte order mark, hold one record per line, "X:Y0 Y1 ...", lines
+// ending with LF, CR or CR LF: X and the Y values are decimal numbers, the
+// Y values are separated by white space, and the first line fixes their
+// number. A value that is not a finite number refuses the line.
+// Spreadsheets give their first worksheet's used range (sheets of other
+// kinds before it, charts and dialogs, are passed over), every cell a plain
+// decimal number, column 0 X and column j the data line j - 1.
 //
 // A text file that cannot be read gives "Open the file %0 error". A
 // spreadsheet that cannot be read gives "Failed to get active workbook" (no

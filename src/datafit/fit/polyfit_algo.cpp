@@ -2683,9 +2683,12 @@ bool CQvPolyfitAlgo::polyfit(QList<double> x, QList<double> y, double *coefficie
     // Halves, so that neither the centre nor the span leaves the double
     // range. The scale is the power of two at or above half the span:
     // dividing by it is exact, and so is the expansion into powers of x.
+    // Where half the span is below the least double (x one step of 2^-1074
+    // apart, whose halves round together), the scale is that step.
     SQvFittedPolynomial fitted;
     fitted.centre = 0.5 * low + 0.5 * high;
-    const double half_span = 0.5 * high - 0.5 * low;
+    const double half_span =
+        high > low ? std::max(0.5 * high - 0.5 * low, std::numeric_limits<double>::denorm_min()) : 0.0;
     if (half_span > 0.0) {
         int exponent = 0;
         const double fraction = std::frexp(half_span, &exponent);

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QHash>
 #include <QPair>
+#include <QSet>
 #include <QStringList>
 #include <QVariant>
 #include <QXmlStreamReader>
@@ -168,57 +169,85 @@ struct SPartXml
 };
 
 // What the workbook part says: the archive path of the first worksheet
-// (the first <sheet>, through its relationship; the usual name when either
-// part is missing or names none), whether the workbook part is there at all
-// and whether its dates count from 1904. False when a part that is there
+// (the first <sheet> whose relationship is of the worksheet type: a chart
+// sheet, a dialog sheet or a macro sheet before it is passed over; the
+// usual name when either part is missing, or the first <sheet> not passed
+// over names no relationship that is there), whether the workbook part is
+// there at all, whether it lists sheets that are all of other types, and
+// whether its dates count from 1904. False when a part that is there
 // cannot be read.
 struct SWorkbook
 {
     QString sheet_path = QStringLiteral("xl/worksheets/sheet1.xml");
     bool present = false;
+    bool no_worksheet = false;
     bool date1904 = false;
 };
+
+// True when a relationship type names a worksheet: its last word, in the
+// types of either form of the format ("http://.../relationships/worksheet").
+bool is_worksheet_type(const QStringRef &type)
+{
+    const int slash = type.lastIndexOf(QLatin1Char('/'));
+    return type.mid(slash + 1) == QLatin1String("worksheet");
+}
 
 bool read_workbook(QuaZip *zip, SWorkbook *workbook, const QFutureInterfaceBase *stop)
 {
     QByteArray bytes;
     bool missing = false;
-    QString rel_id;
+    QStringList rel_ids;  // of each <sheet>, in tab order; empty for none
     if (load_xml_part(zip, QStringLiteral("xl/workbook.xml"), &bytes, &missing, nullptr, stop)) {
         workbook->present = true;
         SPartXml part(bytes, stop);
         const QXmlStreamReader &xml = part.xml;
-        bool sheet_seen = false;
-        while (part.going() && !sheet_seen) {
+        while (part.going()) {
             if (part.next() != QXmlStreamReader::StartElement)
                 continue;
             if (xml.name() == QLatin1String("workbookPr")) {
                 const QStringRef value = xml.attributes().value(QLatin1String("date1904"));
                 workbook->date1904 = value == QLatin1String("1") || value == QLatin1String("true");
             } else if (xml.name() == QLatin1String("sheet")) {
-                sheet_seen = true;
+                QString rel_id;
                 for (const QXmlStreamAttribute &attr : xml.attributes()) {
                     if (attr.name() == QLatin1String("id"))
                         rel_id = attr.value().toString();
                 }
+                rel_ids.append(rel_id);
             }
         }
     } else if (!missing) {
         return false;
     }
-    if (rel_id.isEmpty())
+    if (rel_ids.isEmpty() || rel_ids.first().isEmpty())
         return true;
     if (!load_xml_part(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), &bytes, &missing, nullptr, stop))
         return missing;
+    // Each relationship the sheets name: whether it is a worksheet, and
+    // its target.
+    const QSet<QString> wanted(rel_ids.cbegin(), rel_ids.cend());
+    QHash<QString, QPair<bool, QString>> relations;
     SPartXml part(bytes, stop);
     const QXmlStreamReader &xml = part.xml;
     while (part.going()) {
-        if (part.next() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Relationship")
-            && xml.attributes().value(QLatin1String("Id")) == rel_id) {
-            workbook->sheet_path = resolve_target(xml.attributes().value(QLatin1String("Target")).toString());
+        if (part.next() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Relationship"))
+            continue;
+        const QString id = xml.attributes().value(QLatin1String("Id")).toString();
+        if (wanted.contains(id) && !relations.contains(id)) {
+            relations.insert(id, qMakePair(is_worksheet_type(xml.attributes().value(QLatin1String("Type"))),
+                                           xml.attributes().value(QLatin1String("Target")).toString()));
+        }
+    }
+    for (const QString &rel_id : qAsConst(rel_ids)) {
+        const auto relation = relations.constFind(rel_id);
+        if (rel_id.isEmpty() || relation == relations.cend())
+            return true;
+        if (relation->first) {
+            workbook->sheet_path = resolve_target(relation->second);
             return true;
         }
     }
+    workbook->no_worksheet = true;
     return true;
 }
 
@@ -660,6 +689,8 @@ bool CQvSheetReader::read_xlsx(QIODevice *device, SSheet *sheet, QString *error_
     SWorkbook workbook;
     if (!read_workbook(&zip, &workbook, stop))
         return refuse(stage, QStringLiteral("broken workbook"));
+    if (workbook.no_worksheet)
+        return refuse(EFailure::FirstSheet, QStringLiteral("no first worksheet"));
     QByteArray bytes;
     bool missing = false;
     bool too_large = false;

@@ -131,6 +131,8 @@ private slots:
     void sheet_number_texts();
     void sheet_large_and_small_numbers();
     void sheet_shared_and_inline_strings();
+    void the_first_worksheet_after_other_sheets_data();
+    void the_first_worksheet_after_other_sheets();
     void broken_sheets_data();
     void broken_sheets();
     void cell_refs_data();
@@ -192,6 +194,29 @@ void TestDataFileReader::text_file_data()
     QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF"
                                                    "1:2\n")
                                      << true << ok_msg << 1 << 2 << QStringList{"1", "2"};
+    // A text file with the byte order mark of UTF-16 (what a Windows shell's
+    // redirection and a "Unicode" save write) reads as its text does: the
+    // lines 1:2 and 2:3, not a format error at line 0.
+    QTest::newRow("utf-16 little-endian with byte order mark")
+        << QByteArray("\xFF\xFE" "1\0:\0" "2\0\r\0\n\0" "2\0:\0" "3\0\r\0\n\0", 22) << true << ok_msg << 2 << 2
+        << QStringList{"1", "2"};
+    QTest::newRow("utf-16 big-endian with byte order mark")
+        << QByteArray("\xFE\xFF" "\0" "1\0:\0" "2\0\n" "\0" "2\0:\0" "3\0\n", 18) << true << ok_msg << 2 << 2
+        << QStringList{"1", "2"};
+    // The mark alone is an empty file; a character beyond ASCII (U+0132,
+    // whose low byte is "2"), bytes of another encoding after the mark and
+    // half a character at the end refuse their line.
+    QTest::newRow("utf-16 byte order mark alone") << QByteArray("\xFF\xFE") << false << QString() << 0 << 0
+                                                  << QStringList();
+    QTest::newRow("utf-16 character beyond ascii")
+        << QByteArray("\xFF\xFE" "1\0:\0" "\x32\x01", 8) << false
+        << QStringLiteral("The data format is abnormal. LINE:0") << 0 << 0 << QStringList();
+    QTest::newRow("utf-16 mark before bytes of another encoding")
+        << QByteArray("\xFF\xFE" "1:2\n") << false << QStringLiteral("The data format is abnormal. LINE:0") << 0
+        << 0 << QStringList();
+    QTest::newRow("utf-16 of an odd length")
+        << QByteArray("\xFE\xFF" "\0" "1\0:\0" "2\0\n" "2", 11) << false
+        << QStringLiteral("The data format is abnormal. LINE:1") << 0 << 0 << QStringList();
     // As reference data sets write them.
     QTest::newRow("y values without a digit before or after the point")
         << QByteArray("150000:.11019 -.5 +.3 1.\n") << true << ok_msg << 1 << 5
@@ -515,6 +540,43 @@ void TestDataFileReader::sheet_shared_and_inline_strings()
     QCOMPARE(outcome.result.lines.at(1).first(), QPointF(12.5, 42));
 }
 
+// A chart sheet or a dialog sheet is no worksheet: a workbook whose first
+// tab is a chart (where a chart moved to a sheet of its own goes, left of
+// its data) gives the table of its first worksheet, as an .xls does.
+void TestDataFileReader::the_first_worksheet_after_other_sheets_data()
+{
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QByteArray>("part");
+
+    const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    QTest::newRow("chart sheet") << QByteArray("chartsheet") << QStringLiteral("chartsheets/sheet1.xml")
+                                 << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><chartsheet " + ns
+                                        + "><sheetViews><sheetView workbookViewId=\"0\"/></sheetViews></chartsheet>";
+    QTest::newRow("dialog sheet") << QByteArray("dialogsheet") << QStringLiteral("dialogsheets/sheet1.xml")
+                                  << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><dialogsheet " + ns
+                                         + "><sheetViews><sheetView workbookViewId=\"0\"/></sheetViews></dialogsheet>";
+}
+
+void TestDataFileReader::the_first_worksheet_after_other_sheets()
+{
+    QFETCH(QByteArray, type);
+    QFETCH(QString, target);
+    QFETCH(QByteArray, part);
+
+    SXlsxFixture fixture;
+    fixture.sheet_data = SXlsxFixture::number_rows({{1, 2}, {2, 4}});
+    fixture.leading_sheets << SXlsxFixture::SLeadingSheet{type, target, part};
+    const QString path = m_dir.filePath(QStringLiteral("after_%1.xlsx").arg(QString::fromLatin1(type)));
+    QVERIFY(fixture.write(path));
+    const SQvImportOutcome outcome = CQvDataFileReader::read_sheet_file(path);
+    QCOMPARE(outcome.message, QStringLiteral("Open file successfly: %0").arg(path));
+    QVERIFY(outcome.ok);
+    QCOMPARE(outcome.result.row_count, 2);
+    QCOMPARE(outcome.result.lines.size(), 1);
+    QCOMPARE(outcome.result.lines.first(), (QList<QPointF>{{1, 2}, {2, 4}}));
+}
+
 namespace {
 
 const QString no_workbook = QStringLiteral("Failed to get active workbook");
@@ -609,6 +671,8 @@ void TestDataFileReader::broken_sheets_data()
         << one_part_zip(QStringLiteral("other.xlsx"), QStringLiteral("word/document.xml"), "<document/>")
         << no_workbook;
     QTest::newRow("bad xml in sheet") << QByteArray() << QString(QStringLiteral("bad-xml")) << no_content;
+    // A workbook of a chart sheet alone has no worksheet.
+    QTest::newRow("chart sheet only") << QByteArray() << QString(QStringLiteral("chart-only")) << no_first_sheet;
 }
 
 void TestDataFileReader::broken_sheets()
@@ -621,6 +685,13 @@ void TestDataFileReader::broken_sheets()
         SXlsxFixture fixture;
         fixture.sheet_data = "<row r=\"1\"><c r=\"A1\"><v>1</v></row>";  // <c> never closed
         path = m_dir.filePath(QStringLiteral("badxml.xlsx"));
+        QFile::remove(path);
+        QVERIFY(fixture.write(path));
+    } else if (source == QLatin1String("chart-only")) {
+        SXlsxFixture fixture;
+        fixture.sheet_data = SXlsxFixture::number_rows({{1, 2}});
+        fixture.sheet_type = "chartsheet";
+        path = m_dir.filePath(QStringLiteral("chartonly.xlsx"));
         QFile::remove(path);
         QVERIFY(fixture.write(path));
     } else if (source.isEmpty()) {

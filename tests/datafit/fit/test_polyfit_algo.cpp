@@ -23,6 +23,8 @@ private slots:
     void fits_small_cases_data();
     void fits_small_cases();
     void refuses_lists_of_different_length();
+    void two_x_one_step_apart_below_the_normal_doubles_are_fitted_data();
+    void two_x_one_step_apart_below_the_normal_doubles_are_fitted();
     void refuses_results_that_are_no_numbers_data();
     void refuses_results_that_are_no_numbers();
     void fresh_fit_keeps_nothing_of_the_previous_one();
@@ -99,6 +101,43 @@ void TestPolyfitAlgo::fits_small_cases()
                  qPrintable(QStringLiteral("coefficient %1 is %2").arg(k).arg(coefficients[k], 0, 'g', 17)));
     }
     QCOMPARE(coefficients[0], 0.0);
+}
+
+// Two x values one step of the smallest subnormal apart have a line
+// through them whose coefficients are doubles: the x differ by the range's
+// whole width, far more than its 2^-1074. Where half of the span rounds to
+// 0 (an odd count of steps at the low end), the fit was refused.
+void TestPolyfitAlgo::two_x_one_step_apart_below_the_normal_doubles_are_fitted_data()
+{
+    QTest::addColumn<double>("x1");
+    QTest::addColumn<double>("x2");
+
+    const double step = std::numeric_limits<double>::denorm_min();
+    QTest::newRow("0 and one step") << 0.0 << step;
+    QTest::newRow("minus one step and 0") << -step << 0.0;
+    QTest::newRow("three and four steps") << 3 * step << 4 * step;
+    QTest::newRow("0 and two steps") << 0.0 << 2 * step;
+    QTest::newRow("two and three steps") << 2 * step << 3 * step;
+}
+
+void TestPolyfitAlgo::two_x_one_step_apart_below_the_normal_doubles_are_fitted()
+{
+    QFETCH(double, x1);
+    QFETCH(double, x2);
+
+    const double y1 = 1e-300;
+    const double y2 = 2e-300;
+    // The line through both points, its slope a double near 1e23.
+    const long double slope = (static_cast<long double>(y2) - y1) / (static_cast<long double>(x2) - x1);
+    const long double constant = y1 - slope * x1;
+    CQvPolyfitAlgo fit;
+    double coefficients[8] = {};
+    QString error;
+    QVERIFY2(fit.polyfit({x1, x2}, {y1, y2}, coefficients, 2, error), qPrintable(error));
+    QVERIFY2(std::fabs(coefficients[2] - slope) <= 1e-12L * std::fabs(slope),
+             qPrintable(QStringLiteral("slope %1").arg(coefficients[2], 0, 'g', 17)));
+    QVERIFY2(std::fabs(coefficients[1] - constant) <= 1e-12L * std::fabs(y1),
+             qPrintable(QStringLiteral("constant %1").arg(coefficients[1], 0, 'g', 17)));
 }
 
 void TestPolyfitAlgo::refuses_lists_of_different_length()

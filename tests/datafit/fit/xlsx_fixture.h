@@ -23,6 +23,8 @@ struct SXlsxFixture
     QByteArray raw_shared_strings;
     // Where the workbook's relationship points; the sheet part is written there.
     QString sheet_target = QStringLiteral("worksheets/sheet1.xml");
+    // The last word of that relationship's type.
+    QByteArray sheet_type = "worksheet";
     // Parts stored as they are instead of compressed, so that their bytes
     // can be found (and tampered with) in the file.
     bool stored = false;
@@ -32,6 +34,16 @@ struct SXlsxFixture
     QByteArray cell_formats;
     // The workbook counts its dates from 1904.
     bool date1904 = false;
+    // Sheets listed before the data sheet (their tabs to its left): the
+    // last word of the relationship type ("chartsheet", "dialogsheet"), the
+    // target and the part's content.
+    struct SLeadingSheet
+    {
+        QByteArray type;
+        QString target;
+        QByteArray part;
+    };
+    QList<SLeadingSheet> leading_sheets;
 
     static QByteArray escape(const QString &text) { return text.toHtmlEscaped().toUtf8(); }
 
@@ -70,12 +82,21 @@ struct SXlsxFixture
                               "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                               "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
                               + QByteArray(date1904 ? "<workbookPr date1904=\"1\"/>" : "")
-                              + "<sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId7\"/></sheets></workbook>";
+                              + "<sheets>";
         QByteArray rels = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                          "<Relationship Id=\"rId7\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                          "relationships/worksheet\" Target=\""
-                          + escape(sheet_target) + "\"/></Relationships>";
+                          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+        for (int i = 0; i < leading_sheets.size(); ++i) {
+            const QByteArray id = "rId" + QByteArray::number(i + 1);
+            workbook += "<sheet name=\"Lead" + QByteArray::number(i + 1) + "\" sheetId=\"" + QByteArray::number(i + 2)
+                        + "\" r:id=\"" + id + "\"/>";
+            rels += "<Relationship Id=\"" + id + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                    "relationships/" + leading_sheets.at(i).type + "\" Target=\"" + escape(leading_sheets.at(i).target)
+                    + "\"/>";
+        }
+        workbook += "<sheet name=\"Data\" sheetId=\"1\" r:id=\"rId7\"/></sheets></workbook>";
+        rels += "<Relationship Id=\"rId7\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                "relationships/" + sheet_type + "\" Target=\""
+                + escape(sheet_target) + "\"/></Relationships>";
         QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                            "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
         if (!dimension.isEmpty())
@@ -84,6 +105,10 @@ struct SXlsxFixture
         bool ok = put(QStringLiteral("[Content_Types].xml"), types) && put(QStringLiteral("xl/workbook.xml"), workbook)
                   && put(QStringLiteral("xl/_rels/workbook.xml.rels"), rels)
                   && put(QDir::cleanPath(QStringLiteral("xl/") + sheet_target), sheet);
+        for (const SLeadingSheet &lead : leading_sheets) {
+            if (ok)
+                ok = put(QDir::cleanPath(QStringLiteral("xl/") + lead.target), lead.part);
+        }
         if (ok && (!number_formats.isEmpty() || !cell_formats.isEmpty())) {
             ok = put(QStringLiteral("xl/styles.xml"),
                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
