@@ -25,10 +25,10 @@ private slots:
     // The board leaves many requests unanswered in a row (more than the
     // link keeps records of, and, as a guard, fewer; the first a read or
     // the probe's own question), then answers again, but the answers of
-    // its first probes are lost as well, one or several in a row (the
-    // engineer disconnects and connects in some rows): the board is heard
-    // all the same, within ten reads each has its own answer again, and
-    // nothing is owed any more.
+    // its first probes are lost as well, one or several in a row (in some
+    // rows the engineer disconnects and connects, or every answer comes
+    // late, within the wait): the board is heard all the same, within ten
+    // reads each has its own answer again, and nothing is owed any more.
     void a_board_is_heard_after_many_lost_answers_and_lost_probe_answers_data()
     {
         QTest::addColumn<quint16>("release");
@@ -36,18 +36,21 @@ private slots:
         QTest::addColumn<int>("lost");
         QTest::addColumn<int>("probes_lost");
         QTest::addColumn<bool>("reconnect");  // Disconnect and Connect after the lost answers
+        QTest::addColumn<int>("latency");     // of every answer after the lost ones (ms)
         const QString read = QStringLiteral("read 34/40");
         for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
             const QString format = release == 0x2001 ? "library" : "built-in";
             for (const int lost : {100, 300}) {
                 for (const int probes_lost : {1, 2, 3})
                     QTest::addRow("%s, %d lost, %d probes lost", qPrintable(format), lost, probes_lost)
-                        << release << read << lost << probes_lost << false;
+                        << release << read << lost << probes_lost << false << 0;
             }
             QTest::addRow("%s, 300 lost, 2 probes lost, Disconnect, Connect", qPrintable(format))
-                << release << read << 300 << 2 << true;
+                << release << read << 300 << 2 << true << 0;
+            QTest::addRow("%s, 300 lost, 2 probes lost, answers 120 ms late", qPrintable(format))
+                << release << read << 300 << 2 << false << 120;
             QTest::addRow("%s, 01/20 first, 300 lost, 2 probes lost", qPrintable(format))
-                << release << QString("global 01/20") << 300 << 2 << false;
+                << release << QString("global 01/20") << 300 << 2 << false << 0;
         }
     }
 
@@ -58,19 +61,17 @@ private slots:
         QFETCH(int, lost);
         QFETCH(int, probes_lost);
         QFETCH(bool, reconnect);
+        QFETCH(int, latency);
         const quint8 ui = release == 0x2001 ? 4 : 3;
         auto usb = launcher_link(release);
-        board->drop_answers(lost);
-        QCOMPARE(outcome(usb.get(), ui, first, 10), QStringLiteral("failed"));
-        for (int i = 1; i < lost; ++i)
-            QCOMPARE(outcome(usb.get(), ui, i % 2 == 0 ? "read 34/40" : "read 34/41", 10), QStringLiteral("failed"));
-        QCOMPARE(usb->owed_answers(), lost);
+        QVERIFY(lose_read_answers(usb.get(), ui, lost, first));
         for (int i = 0; i < probes_lost; ++i)
             board->fault_next_answer_to(0x01, 0x20, EQvSimAnswerFault::Lost);
         if (reconnect) {
             usb->log_out();
             usb->log_in();
         }
+        board->set_latency(latency);
         QVERIFY(back_in_step(usb.get(), ui));
         QCOMPARE(usb->owed_answers(), 0);
     }
