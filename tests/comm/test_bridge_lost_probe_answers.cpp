@@ -2,7 +2,8 @@
 // formats when a board leaves many requests unanswered in a row and then
 // answers again, but the answers of its first probes are lost as well,
 // one or several in a row: the link is heard again all the same, and no
-// request has another's answer.
+// request has another's answer; a Disconnect and Connect keeps what is
+// owed.
 
 #include <QtTest>
 
@@ -73,6 +74,27 @@ private slots:
         }
         board->set_latency(latency);
         QVERIFY(back_in_step(usb.get(), ui));
+        QCOMPARE(usb->owed_answers(), 0);
+    }
+
+    // The engineer disconnects and connects while a read's answer is on
+    // its way (the board stays plugged): what is owed is kept, as the late
+    // answer still comes on the same link, and the next read of a
+    // register whose reply looks alike has its own value, not the late
+    // one.
+    void a_late_answer_after_disconnect_and_connect_answers_no_later_read_data() { add_both_formats(); }
+
+    void a_late_answer_after_disconnect_and_connect_answers_no_later_read()
+    {
+        QFETCH(quint16, release);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        auto usb = launcher_link(release);
+        board->delay_next_answer(150);
+        QCOMPARE(outcome(usb.get(), ui, "read 34/40", 20), QStringLiteral("failed"));
+        usb->log_out();
+        usb->log_in();
+        QVERIFY(usb->is_device_open());
+        QCOMPARE(outcome(usb.get(), ui, "read 34/41", 300), QStringLiteral("ok 2222"));
         QCOMPARE(usb->owed_answers(), 0);
     }
 };
