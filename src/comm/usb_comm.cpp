@@ -32,6 +32,9 @@ constexpr int k_owed_wait_factor = 2;
 // Most records of owed answers kept; the answers owed before them are
 // counted still (m_owed_unrecorded).
 constexpr size_t k_owed_records_limit = 256;
+// Most probes asked before one exchange's frame: each after the one before
+// was answered and its answer placed on an older asking.
+constexpr int k_probes_per_exchange = 8;
 
 // Milliseconds left of a deadline, 0 once it has passed.
 int remaining_ms(const QDeadlineTimer &deadline)
@@ -297,7 +300,9 @@ QDeadlineTimer CQvUsbComm::probe_like_bound() const
 {
     QDeadlineTimer latest = m_unrecorded_probe_like ? m_unrecorded_probe_like_bound : QDeadlineTimer();
     for (const SOwedAnswer &owed : m_owed) {
-        if (owed.probe_like && !owed.passed && latest < wait_bound(owed))
+        // A probe's answer is placed on the oldest probe owed: no later
+        // one is placed past it.
+        if (owed.probe_like && !owed.probe && !owed.passed && latest < wait_bound(owed))
             latest = wait_bound(owed);
     }
     return latest;
@@ -358,9 +363,27 @@ void CQvUsbComm::owe_answer(bool rest_of_answer)
     }
 }
 
-bool CQvUsbComm::probe_owed() const
+bool CQvUsbComm::probe_awaited() const
 {
-    return std::any_of(m_owed.begin(), m_owed.end(), [](const SOwedAnswer &owed) { return owed.probe; });
+    return std::any_of(m_owed.begin(), m_owed.end(), [this](const SOwedAnswer &owed) {
+        return owed.probe && (owed.in_doubt || owed.request > m_heard_after || !wait_bound(owed).hasExpired());
+    });
+}
+
+bool CQvUsbComm::newest_probe_in_doubt() const
+{
+    if (m_owed.empty() || !m_owed.back().probe || !m_owed.back().in_doubt)
+        return false;
+    return m_owed_unrecorded > 0
+           || std::any_of(m_owed.begin(), m_owed.end() - 1, [](const SOwedAnswer &owed) { return !owed.probe; });
+}
+
+void CQvUsbComm::doubt_later_probes(size_t after, const std::function<bool(const QvReplyJudge &)> &takes)
+{
+    for (size_t i = after; i < m_owed.size(); ++i) {
+        if (m_owed[i].probe && takes(m_owed[i].judge))
+            m_owed[i].in_doubt = true;
+    }
 }
 
 bool CQvUsbComm::question_owed(quint32 question) const
@@ -506,6 +529,8 @@ CQvUsbComm::EOwedPlace CQvUsbComm::place_owed_answer(bool own_sent)
     if (m_late_answers > 0 && takes(m_late_judge)) {
         --m_late_answers;
         m_owed_held = 0;
+        // It may have been an owed probe's own.
+        doubt_later_probes(0, takes);
         if (own_sent && m_owed_unrecorded == 0 && answers_exchange_question(m_late_question, 0, takes))
             return serve_exchange(held);
         return EOwedPlace::Owed;
@@ -522,7 +547,9 @@ CQvUsbComm::EOwedPlace CQvUsbComm::place_owed_answer(bool own_sent)
                                     });
     // An owed probe whose judge takes the answer: every answer before it
     // that the probe's judge could take was past its wait when the probe
-    // went out (probe_board), so the answer is the probe's.
+    // went out (probe_board), so the answer is the probe's. Of several
+    // owed probes, whose answers look the same, the oldest: a later one's
+    // answer may then still come, and the records between them stay.
     size_t taker = m_owed.size();
     const auto probe = std::find_if(m_owed.begin(), m_owed.end(), [](const SOwedAnswer &owed) { return owed.probe; });
     const bool probe_takes = probe != m_owed.end() && probe->judge && takes(probe->judge)
@@ -568,6 +595,9 @@ CQvUsbComm::EOwedPlace CQvUsbComm::place_owed_answer(bool own_sent)
             m_unrecorded_probe_like = false;
             m_unrecorded_passed = 0;
         }
+        // A later probe may have had it (its own is then lost, with the
+        // records between).
+        doubt_later_probes(taker + 1, takes);
         for (size_t lost = 0; lost <= taker; ++lost)
             end_oldest_owed();
         return serves ? serve_exchange(held) : EOwedPlace::Owed;
@@ -591,9 +621,9 @@ void CQvUsbComm::owed_answers_not_come(int own_timeout_ms)
 {
     // No wait proves an answer lost: a board that has sent anything since
     // the oldest owed request went out may have lost its answer, or be
-    // slow. Its answer to the probe tells, unless a probe's answer is owed
-    // still: the two could not be told apart.
-    if (oldest_owed_request() <= m_heard_after && !probe_owed())
+    // slow. Its answer to the probe tells, unless an owed probe's answer
+    // may still come as the one it waits for, or may have come.
+    if (oldest_owed_request() <= m_heard_after && !probe_awaited())
         probe_board(own_timeout_ms);
     // Nothing since the oldest owed request went out: the board is silent,
     // not slow.
@@ -602,11 +632,20 @@ void CQvUsbComm::owed_answers_not_come(int own_timeout_ms)
 
 void CQvUsbComm::probe_board(int timeout_ms)
 {
+    // An answer placed on an older probe may have been the newest one's:
+    // then the requests between them lost theirs, and the next probe's
+    // answer, placed on that newest one, ends them. A probe between two
+    // with nothing else between them leaves no request in doubt.
+    for (int asked = 1; ask_probe(timeout_ms) && asked < k_probes_per_exchange && newest_probe_in_doubt(); ++asked) { }
+}
+
+bool CQvUsbComm::ask_probe(int timeout_ms)
+{
     if (!m_probe_maker || m_handle == nullptr || m_devices == nullptr)
-        return;
+        return false;
     SQvUsbProbe probe = m_probe_maker();
     if (probe.tx == nullptr)
-        return;
+        return false;
     // The exchange asks the probe's question, and an earlier asking of it is
     // owed: the exchange's answer serves it as the probe's would, and ends
     // what the probe's would.
@@ -624,7 +663,7 @@ void CQvUsbComm::probe_board(int timeout_ms)
     const bool written = needed && probe.tx->length <= QV_USB_FRAME_BYTES && write_frame(probe.tx);
     delete probe.tx;
     if (!written)
-        return;
+        return false;
     // The let-go answers that could be taken for the probe's are past the
     // wait they would have had: none of them is waited for any more, and
     // the probe's answer may be placed past them.
@@ -640,7 +679,7 @@ void CQvUsbComm::probe_board(int timeout_ms)
     m_owed.back().probe = true;
     // The answers owed come first, then the probe's, which ends every
     // record before it (the answers still owed then are lost) and its own.
-    drop_owed_answers_until(deadline);
+    return drop_owed_answers_until(deadline);
 }
 
 bool CQvUsbComm::drop_owed_answers_until(const QDeadlineTimer &bound)

@@ -113,8 +113,20 @@ public:
     // asks it something whose answer no request's can be taken for (the
     // probe, see set_probe_maker), within the exchange's time-out: its
     // answer ends every record before it, and when it does not come in
-    // time it is owed like any other (then no other probe is asked until
-    // it ends: the answers of two could not be told apart). Nor is it
+    // time it is owed like any other. The answers of two probes cannot be
+    // told apart: another is asked only once the owed one is past its wait
+    // and the board has sent anything since it went out, and an answer
+    // that either may have had is placed on the older, in front of the
+    // records between them (their answers may still come); the newer is
+    // then in doubt (its answer may have been that one), and none is
+    // asked past it. Instead the link asks again at once while the newest
+    // probe is in doubt with requests' answers owed before it: the next
+    // answer, placed on that probe, ends their records, and a probe with
+    // only probes before it leaves no request's answer in doubt (a
+    // request's answer is told from theirs). So a board that lost the
+    // answers of any number of requests and probes is heard once it
+    // answers again: requests fail until then, and none has another's
+    // answer. Nor is it
     // asked while an owed answer that could be taken for its own may still
     // come, recorded or let go (the link keeps 256 records; the answers
     // owed before them are counted): that answer is waited for first, to
@@ -268,10 +280,15 @@ private:
     // probe when the board has sent anything since the oldest owed request
     // went out, else the board is silent.
     void owed_answers_not_come(int own_timeout_ms);
+    // Asks the probe, and again while the newest probe's answer is in
+    // doubt with requests' answers owed before it (at most
+    // k_probes_per_exchange).
+    void probe_board(int timeout_ms);
     // Sends the probe (when there is one) and drops the answers owed as
     // they come, up to the probe's answer (which ends every record) or the
-    // end of its time-out (then it is owed).
-    void probe_board(int timeout_ms);
+    // end of its time-out (then it is owed). False when none went out or
+    // the board is going.
+    bool ask_probe(int timeout_ms);
     // Drops the answers owed as they come, in order, until none is owed,
     // the bound has passed or the board keeps sending reports that end no
     // answer; false when the board is going (nothing it owed is owed any
@@ -298,10 +315,19 @@ private:
     // exchange's time-out (then the next report starts a frame). False
     // while still out of step.
     bool regain_step();
-    // The answer of a probe is owed: a second one could not be told from
-    // it. (It ends with its answer, or as lost with the first later answer
-    // that cannot be its own.)
-    bool probe_owed() const;
+    // An owed probe's answer may still come in its wait or has not been
+    // heard past (the board sent nothing since the probe went out), or
+    // may have come (in doubt): a second probe's answer could be taken
+    // for it. (It ends with its answer, or as lost with the first later
+    // answer that cannot be its own.)
+    bool probe_awaited() const;
+    // The newest owed answer is a probe's in doubt, and answers of
+    // requests are owed before it.
+    bool newest_probe_in_doubt() const;
+    // The whole answer held, placed on an older record, may have been the
+    // answer of each owed probe from after on that takes it: those are in
+    // doubt.
+    void doubt_later_probes(size_t after, const std::function<bool(const QvReplyJudge &)> &takes);
     // The answer of an asking of this question of fixed information is
     // owed (never for 0).
     bool question_owed(quint32 question) const;
@@ -347,6 +373,9 @@ private:
         bool probe = false;       // the link's probe
         bool probe_like = false;  // a probe's judge may take its answer
         bool passed = false;      // probe-like, and past its wait when the probe went out
+        // A probe whose answer may have come: an answer it takes was placed
+        // on an older record after it went out.
+        bool in_doubt = false;
     };
     // The end of the wait the record's answer would have had.
     static QDeadlineTimer wait_bound(const SOwedAnswer &owed);

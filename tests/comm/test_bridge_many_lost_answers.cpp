@@ -69,11 +69,7 @@ private slots:
         QFETCH(int, lost);
         const quint8 ui = release == 0x2001 ? 4 : 3;
         auto usb = launcher_link(release);
-        board->drop_answers(lost);
-        QCOMPARE(outcome(usb.get(), ui, first, 10), QStringLiteral("failed"));
-        for (int i = 1; i < lost; ++i)
-            QCOMPARE(outcome(usb.get(), ui, i % 2 == 0 ? "read 34/40" : "read 34/41", 10), QStringLiteral("failed"));
-        QCOMPARE(usb->owed_answers(), lost);
+        QVERIFY(lose_read_answers(usb.get(), ui, lost, first));
         QVERIFY(back_in_step(usb.get(), ui));
     }
 

@@ -49,11 +49,12 @@ bool CQvBridgeRig::back_in_step(CQvUsbComm *usb, quint8 ui)
     return in_step;
 }
 
-bool CQvBridgeRig::lose_read_answers(CQvUsbComm *usb, quint8 ui, int lost)
+bool CQvBridgeRig::lose_read_answers(CQvUsbComm *usb, quint8 ui, int lost, const QString &first)
 {
     board->drop_answers(lost);
     for (int i = 0; i < lost; ++i) {
-        if (outcome(usb, ui, i % 2 == 0 ? "read 34/40" : "read 34/41", 10) != QStringLiteral("failed"))
+        const QString name = i == 0 && !first.isEmpty() ? first : i % 2 == 0 ? "read 34/40" : "read 34/41";
+        if (outcome(usb, ui, name, 10) != QStringLiteral("failed"))
             return false;
     }
     return usb->owed_answers() == lost;

@@ -44,9 +44,10 @@ protected:
     // the outcomes are logged when it has not.
     bool back_in_step(CQvUsbComm *usb, quint8 ui);
     // The board loses the answers of this many reads in a row (registers
-    // 0x40 and 0x41 of device 0x34 in turn, 10 ms each): true when each
-    // read failed and every answer is owed.
-    bool lose_read_answers(CQvUsbComm *usb, quint8 ui, int lost);
+    // 0x40 and 0x41 of device 0x34 in turn, 10 ms each; the first the named
+    // request when one is given): true when each failed and every answer
+    // is owed.
+    bool lose_read_answers(CQvUsbComm *usb, quint8 ui, int lost, const QString &first = QString());
     // A "release" column with a row for each frame format.
     static void add_both_formats();
 };
