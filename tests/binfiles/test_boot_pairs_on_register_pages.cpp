@@ -199,6 +199,125 @@ private slots:
         QCOMPARE(requests_at(*rig->board(), 0x105).join(' '), QStringLiteral("R W53"));
         QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x53u);
     }
+
+    // C holds 0x80 and was read; the board answers 300 ms late. The
+    // engineer writes LOW = 1 and LOW = 2 (the second waits for the first's
+    // answer), then loads a register-pair file on the bootloader page that
+    // puts 0x77 into C: its job waits its turn behind both. While it waits,
+    // the board is unplugged, or the bootloader page is closed. The page's
+    // operation ends and lets the board go (a stopped file says so); 0x77
+    // never reaches the chip, and the register page shows what the chip
+    // holds.
+    void a_boot_job_waiting_its_turn_ends_with_the_link_or_the_page_data()
+    {
+        QTest::addColumn<QString>("how");
+        for (const char *how : {"unplugged", "page closed"})
+            QTest::newRow(how) << QString::fromLatin1(how);
+    }
+
+    void a_boot_job_waiting_its_turn_ends_with_the_link_or_the_page()
+    {
+        QFETCH(QString, how);
+        QVERIFY(set_up(0x80));
+        rig->board()->set_latency(300);
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        for (quint32 value : {1u, 2u}) {
+            low->get_value_control()->set_value(value);
+            QVERIFY(rig->layout()->write_fields({low}, true));
+        }
+        page->write_pairs({{0x105, 0x77}});
+        QVERIFY(page->is_busy());
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        if (how == QLatin1String("unplugged")) {
+            rig->board()->unplug();
+            QVERIFY2(wait_for([&]() { return !page->is_busy(); }, k_wait), "the page's operation never ended");
+            QVERIFY(qv_drain_comm(rig->comm(), k_wait));
+            QVERIFY(!page->is_board_busy());
+            QCOMPARE(page->pane_count(QStringLiteral("Write pairs stopped at addr = 0x0105")), 1);
+            QVERIFY(rig->board()->register_value(k_dev, 0x105) != 0x77u);
+            return;
+        }
+        page.reset();
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait));
+        rig->board()->set_latency(0);
+        QCOMPARE(requests_at(*rig->board(), 0x105).join(' '), QStringLiteral("W81 W82"));
+        QCOMPARE(c->get_last_value(), 0x82u);
+        QVERIFY(low_written(5));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x85u);
+        QCOMPARE(c->get_last_value(), 0x85u);
+    }
+
+    // C holds 0x80 and was read; the board answers 200 ms late. The
+    // engineer loads a register-pair file whose first pair reaches a
+    // register no page shows (0x200) and whose second puts 0x77 into C;
+    // while the first pair is on its way, the engineer sets LOW to 3 and
+    // writes the field. The chip takes the actions in the order they were
+    // made: the file's 0x77, then the field on it (0x73); the engineer's
+    // later write is not undone by the earlier file.
+    void a_field_write_made_while_a_pair_file_runs_goes_after_the_file_s_pair()
+    {
+        QVERIFY(set_up(0x80));
+        rig->board()->set_latency(200);
+        page->write_pairs({{0x200, 0x11}, {0x105, 0x77}});
+        QVERIFY(page->is_busy());
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        low->get_value_control()->set_value(3);
+        QVERIFY(rig->layout()->write_fields({low}, true));
+        QVERIFY(wait_for([&]() { return !page->is_busy(); }, k_wait));
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait));
+        QCOMPARE(requests_at(*rig->board(), 0x105).join(' '), QStringLiteral("W77 W73"));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x73u);
+        QCOMPARE(rig->reg(QStringLiteral("C"))->get_last_value(), 0x73u);
+    }
+
+    // The board answers 150 ms late; the engineer writes LOW twenty times
+    // (each write waits for the one before it), then the bootloader page
+    // writes 0x77 into C from a register-pair file (or directly, or a job of
+    // the layout's kind): its job waits its turn far longer than its own
+    // watchdog (4 sendings x 500 ms + 1 s). Waiting is no failure: the job
+    // goes out after the writes, nothing is reported stopped, and the chip
+    // and the page end at 0x77.
+    void a_long_wait_for_its_turn_does_not_stop_the_boot_job_data() { add_ways_rows(); }
+
+    void a_long_wait_for_its_turn_does_not_stop_the_boot_job()
+    {
+        QFETCH(QString, how);
+        QVERIFY(set_up(0x80));
+        rig->board()->set_latency(150);
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        for (quint32 value = 1; value <= 20; ++value) {
+            low->get_value_control()->set_value(value & 0xF);
+            QVERIFY(rig->layout()->write_fields({low}, true));
+        }
+        QVERIFY(boot_page_writes(how, 0x105, 0x77));
+        QVERIFY(qv_drain_comm(rig->comm(), 60000));
+        QCOMPARE(page->pane_count(QStringLiteral("stopped")), 0);
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x77u);
+        QCOMPARE(rig->reg(QStringLiteral("C"))->get_last_value(), 0x77u);
+    }
+
+    // C holds 0x80 and was read; the board answers 150 ms late. The
+    // engineer clicks Read on C twenty-five times (reads wait for nothing:
+    // they are all on the queue at once), then loads a register-pair file
+    // that puts 0x77 into C. Its job waits behind the reads longer than its
+    // watchdog (4 sendings x 500 ms + 1 s) though each of them is answered
+    // in time; it then goes out and the chip takes 0x77. The file is not
+    // reported stopped while the chip and the page take its write.
+    void a_boot_job_behind_queued_reads_is_not_reported_stopped()
+    {
+        QVERIFY(set_up(0x80));
+        rig->board()->set_latency(150);
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        for (int i = 0; i < 25; ++i)
+            c->read_on_clicked(false);
+        page->write_pairs({{0x105, 0x77}});
+        QVERIFY(wait_for([&]() { return !page->is_busy(); }, 30000));
+        QVERIFY(qv_drain_comm(rig->comm(), 30000));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x77u);
+        QCOMPARE(c->get_last_value(), 0x77u);
+        QCOMPARE(page->pane_lines().filter(QStringLiteral("stopped")).join(' '), QString());
+        QCOMPARE(page->pane_count(QStringLiteral("[Write]")), 1);
+    }
 };
 
 QTEST_MAIN(TestBootPairsOnRegisterPages)
