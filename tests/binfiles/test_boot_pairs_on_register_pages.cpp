@@ -318,6 +318,62 @@ private slots:
         QCOMPARE(page->pane_lines().filter(QStringLiteral("stopped")).join(' '), QString());
         QCOMPARE(page->pane_count(QStringLiteral("[Write]")), 1);
     }
+
+    // C holds 0x80 and was read; the board answers 300 ms late. The
+    // bootloader page writes 0x77 into C (a register-pair file, directly, or
+    // a job of the layout's kind) and is closed while the write is on its
+    // way; the chip takes 0x77. The engineer then sets LOW to 5 and writes
+    // the field: a write built on 0x80 (0x85) would undo the bits the file
+    // set. The field write builds on what the chip holds (0x75), or sends
+    // nothing until C is read again.
+    void a_boot_write_whose_page_closed_on_its_way_is_no_base_for_a_field_write_data() { add_ways_rows(); }
+
+    void a_boot_write_whose_page_closed_on_its_way_is_no_base_for_a_field_write()
+    {
+        QFETCH(QString, how);
+        QVERIFY(set_up(0x80));
+        rig->board()->set_latency(300);
+        if (how == QLatin1String("pair file"))
+            page->write_pairs({{0x105, 0x77}});
+        else if (how == QLatin1String("layout job"))
+            page->send_template_job(layout_job(QV_STEP_WRITE_REGS, 0x105, 0x77), {0x105, 0x77});
+        else
+            QVERIFY(page->write_words_direct(0x105, {0x77}));
+        QVERIFY(wait_for([&]() { return rig->board()->request_count() > 0; }, k_wait));
+        page.reset();
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x77u);
+        rig->board()->set_latency(0);
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        low->get_value_control()->set_value(5);
+        rig->layout()->write_fields({low}, true);
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait));
+        const quint32 chip = rig->board()->register_value(k_dev, 0x105);
+        QVERIFY2(chip == 0x75u || chip == 0x77u, qPrintable(QString::number(chip, 16)));
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        if (chip == 0x75u)
+            QCOMPARE(c->get_last_value(), 0x75u);
+    }
+
+    // C holds 0x80 and was read; the board answers 20 ms late. The engineer
+    // writes LOW = 1, then LOW = 2; then the bootloader page writes the two
+    // words 0x11 0x77 directly from 0x104, the second of them into C. The
+    // direct write waits for the field writes and the page shows what the
+    // chip holds.
+    void a_direct_write_of_several_words_takes_its_turn_on_each()
+    {
+        QVERIFY(set_up(0x80));
+        rig->board()->set_latency(20);
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        for (quint32 value : {1u, 2u}) {
+            low->get_value_control()->set_value(value);
+            QVERIFY(rig->layout()->write_fields({low}, true));
+        }
+        QVERIFY(page->write_words_direct(0x104, {0x11, 0x77}));
+        QVERIFY(page_done());
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x77u);
+        QCOMPARE(rig->reg(QStringLiteral("C"))->get_last_value(), 0x77u);
+    }
 };
 
 QTEST_MAIN(TestBootPairsOnRegisterPages)
