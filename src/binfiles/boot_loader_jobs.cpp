@@ -262,7 +262,17 @@ void CQvBootLoaderMoudle::go_out(quint64 id, SJobContext *context, SQvCommQueueP
                 stop_operation(id, found->live->address);
         });
     }
-    it->watchdog->start(watchdog_ms(job));
+    // It measures the job's own answers: it runs from when the queue takes
+    // the job up, not while the jobs queued before it run.
+    const int ms = watchdog_ms(job);
+    const std::shared_ptr<CQvJobOwner> guard = m_job_owner;
+    job->on_start = [guard, this, id, context, ms]() {
+        guard->post([this, id, context, ms]() {
+            const auto found = m_operations.constFind(id);
+            if (found != m_operations.constEnd() && found->live == context && found->watchdog != nullptr)
+                found->watchdog->start(ms);
+        });
+    };
     emit m_start_comm(job, true);
 }
 

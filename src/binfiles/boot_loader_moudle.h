@@ -67,8 +67,8 @@ struct SQvControlSignal;
 // and reads; SoC commands and boot-protocol frames go out at once.
 // Before each job goes out the page checks the link (a refused job never
 // answers), and a watchdog per job (steps x 4 sendings x step time-out +
-// 1 s) stops the operation the same way; answers arriving after that are
-// ignored.
+// 1 s, from when the queue takes the job up) stops the operation the same
+// way; answers arriving after that are ignored.
 //
 // Its file tools update the chip from a HEX file, a SoC application bin or
 // a text file of register pairs picked into lists of recent files, and turn
@@ -392,8 +392,8 @@ private:
     // queue's register order (CQvCommOperate::job_order), when there is
     // one, else at once.
     void post(quint64 id, SJobContext *context, SQvCommQueueParam *job);
-    // Hands the job to the queue once it is its turn, with its watchdog;
-    // stops the operation when the queue would refuse it.
+    // Hands the job to the queue once it is its turn, with its watchdog
+    // (started when the queue takes the job up); stops the operation when the queue would refuse it.
     void go_out(quint64 id, SJobContext *context, SQvCommQueueParam *job);
     // Whether the job reads or writes chip registers (not only SoC commands
     // or boot-protocol frames).
