@@ -6,6 +6,7 @@
 #include "comm/comm_operate.h"
 #include "comm/job_order.h"
 #include "comm/job_owner.h"
+#include "comm/order_turn.h"
 #include "core/convert.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/int_spin_box.h"
@@ -129,10 +130,38 @@ void CQvBootLoaderMoudle::end_operation()
     const auto it = m_operations.constFind(id);
     if (it == m_operations.constEnd())
         return;
-    if (it->jobs.isEmpty())
+    if (it->jobs.isEmpty()) {
         finish_operation(id);
-    else
-        start_next(id);
+        return;
+    }
+    take_turn(id);
+    start_next(id);
+}
+
+void CQvBootLoaderMoudle::take_turn(quint64 id)
+{
+    auto it = m_operations.find(id);
+    CQvJobOrder *order = m_comm != nullptr ? m_comm->job_order() : nullptr;
+    if (it == m_operations.end() || order == nullptr)
+        return;
+    // Every job it will send, with the status checks its jobs' ends start
+    // (their polls and the checks' other operations).
+    SQvCommQueueParam reach;
+    fill_job_header(&reach, SQvBootJobTemplate());
+    for (const SPendingJob &pending : qAsConst(it->jobs)) {
+        FQvCommHandler on_end = pending.job_template.on_end;
+        if (pending.prebuilt) {
+            reach.steps += pending.prebuilt->steps;
+            on_end = pending.prebuilt->end_handler;
+        } else {
+            append_steps(&reach, pending.job_template.operations);
+        }
+        const int check = check_number_of(on_end);
+        if (check >= 0)
+            append_steps(&reach, m_templates.value(check).operations);
+    }
+    if (has_register_steps(reach))
+        it->turn = order->hold_turn(reach);
 }
 
 void CQvBootLoaderMoudle::add_pending(SPendingJob pending)
@@ -160,13 +189,7 @@ void CQvBootLoaderMoudle::start_next(quint64 id)
     } else {
         job = new SQvCommQueueParam;
         fill_job_header(job, pending.job_template);
-        for (const SQvBootOperation &operation : qAsConst(pending.job_template.operations)) {
-            if (!operation.enabled)
-                continue;
-            SQvCommStep step;
-            fill_step(step, operation);
-            job->steps.append(step);
-        }
+        append_steps(job, pending.job_template.operations);
     }
     auto *context = new SJobContext;
     context->record = pending.record;
@@ -215,11 +238,17 @@ void CQvBootLoaderMoudle::post(quint64 id, SJobContext *context, SQvCommQueuePar
         return;
     }
     // Its steps reach the chip's registers that the register pages, the
-    // scripts and the quick-setting page act on: it takes its turn there
-    // after the jobs before it, and the registers take what it writes and
+    // scripts and the quick-setting page act on: it takes its turn there,
+    // in the operation's place, and the registers take what it writes and
     // reads. While it waits its watchdog does not run; it is dropped with
-    // the page.
-    order->send_in_order(job, this, [this, id, context](SQvCommQueueParam *ready) { go_out(id, context, ready); });
+    // the page. (The place lives through the call: the job may end the
+    // operation as it goes out.)
+    const auto ready = [this, id, context](SQvCommQueueParam *job_ready) { go_out(id, context, job_ready); };
+    const std::shared_ptr<CQvOrderTurn> turn = it->turn;
+    if (turn != nullptr)
+        turn->send_in_turn(job, this, ready);
+    else
+        order->send_in_order(job, this, ready);
 }
 
 bool CQvBootLoaderMoudle::has_register_steps(const SQvCommQueueParam &job)
@@ -262,7 +291,17 @@ void CQvBootLoaderMoudle::go_out(quint64 id, SJobContext *context, SQvCommQueueP
                 stop_operation(id, found->live->address);
         });
     }
-    it->watchdog->start(watchdog_ms(job));
+    // It measures the job's own answers: it runs from when the queue takes
+    // the job up, not while the jobs queued before it run.
+    const int ms = watchdog_ms(job);
+    const std::shared_ptr<CQvJobOwner> guard = m_job_owner;
+    job->on_start = [guard, this, id, context, ms]() {
+        guard->post([this, id, context, ms]() {
+            const auto found = m_operations.constFind(id);
+            if (found != m_operations.constEnd() && found->live == context && found->watchdog != nullptr)
+                found->watchdog->start(ms);
+        });
+    };
     emit m_start_comm(job, true);
 }
 
@@ -357,13 +396,7 @@ void CQvBootLoaderMoudle::job_finished(SJobContext *context, ENext next, const S
     }
     auto *job = new SQvCommQueueParam;
     fill_job_header(job, check);
-    for (const SQvBootOperation &operation : qAsConst(check.operations)) {
-        if (!operation.enabled)
-            continue;
-        SQvCommStep step;
-        fill_step(step, operation);
-        job->steps.append(step);
-    }
+    append_steps(job, check.operations);
     if (next == ENext::Final && job->steps.isEmpty()) {
         // Nothing follows the status: the check ended well.
         delete job;
@@ -594,6 +627,17 @@ bool CQvBootLoaderMoudle::fill_job_header(SQvCommQueueParam *job, const SQvBootJ
     if (m_adapter_params != nullptr)
         job->adapter_params = *m_adapter_params;
     return true;
+}
+
+void CQvBootLoaderMoudle::append_steps(SQvCommQueueParam *job, const QList<SQvBootOperation> &operations) const
+{
+    for (const SQvBootOperation &operation : operations) {
+        if (!operation.enabled)
+            continue;
+        SQvCommStep step;
+        fill_step(step, operation);
+        job->steps.append(step);
+    }
 }
 
 void CQvBootLoaderMoudle::fill_step(SQvCommStep &step, const SQvBootOperation &operation) const

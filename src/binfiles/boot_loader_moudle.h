@@ -28,6 +28,7 @@ class CQvIntSpinBox;
 class CQvJobOwner;
 class CQvLineEdit;
 class CQvModuleGenerator;
+class CQvOrderTurn;
 class CQvMoudleBlock;
 class CQvPushButton;
 class CQvTextEdit;
@@ -64,11 +65,15 @@ struct SQvControlSignal;
 // A job that reads or writes chip registers takes its turn in the order
 // the register pages keep on them (CQvJobOrder), as the pages', scripts'
 // and quick-setting page's jobs do, and the registers take what it writes
-// and reads; SoC commands and boot-protocol frames go out at once.
+// and reads; SoC commands and boot-protocol frames go out at once. An
+// operation holds its place in that order on every register its jobs and
+// their status checks reach from its start to its end (CQvOrderTurn): a
+// register write the engineer makes meanwhile goes out after its last
+// job, not between two of its jobs.
 // Before each job goes out the page checks the link (a refused job never
 // answers), and a watchdog per job (steps x 4 sendings x step time-out +
-// 1 s) stops the operation the same way; answers arriving after that are
-// ignored.
+// 1 s, from when the queue takes the job up) stops the operation the same
+// way; answers arriving after that are ignored.
 //
 // Its file tools update the chip from a HEX file, a SoC application bin or
 // a text file of register pairs picked into lists of recent files, and turn
@@ -165,6 +170,8 @@ public:
     void send_template_job(const SQvBootJobTemplate &job_template, const QVector<quint32> &record);
     bool fill_job_header(SQvCommQueueParam *job, const SQvBootJobTemplate &job_template) const;
     void fill_step(SQvCommStep &step, const SQvBootOperation &operation) const;
+    // A step of each enabled operation into job.
+    void append_steps(SQvCommQueueParam *job, const QList<SQvBootOperation> &operations) const;
     bool write_words_direct(quint32 start, const QList<quint32> &words);
     bool write_pairs(const QList<QPair<quint32, quint32>> &pairs);
     bool send_soc_commands(const QList<SQvBootSocCommand> &commands, const QVector<quint32> &record);
@@ -266,6 +273,9 @@ protected:
         int next = 0;
         SJobContext *live = nullptr;  // the job in flight
         QTimer *watchdog = nullptr;
+        // Its place in the register order, held from its start to its end
+        // (take_turn).
+        std::shared_ptr<CQvOrderTurn> turn;
     };
 
     // The status check of a check template after an action job or a poll:
@@ -387,13 +397,19 @@ private:
                         const QvGivenControls &given = QvGivenControls());
     void fill_operations_given(QList<SQvBootOperation> &operations, const QString &name, bool use_controls,
                                quint32 value, quint32 value2, const QvGivenControls &given);
+    // The operation takes its place in the queue's register order
+    // (CQvJobOrder::hold_turn) on every register its jobs and their status
+    // checks reach, before its first job goes out: the jobs that other
+    // requesters post meanwhile on those registers wait until it ended,
+    // and its own go out in its place one after another.
+    void take_turn(quint64 id);
     void start_next(quint64 id);
     // Posts the operation's job: a job with register steps through the
-    // queue's register order (CQvCommOperate::job_order), when there is
-    // one, else at once.
+    // queue's register order (CQvCommOperate::job_order), in the
+    // operation's place there (take_turn), when there is one, else at once.
     void post(quint64 id, SJobContext *context, SQvCommQueueParam *job);
-    // Hands the job to the queue once it is its turn, with its watchdog;
-    // stops the operation when the queue would refuse it.
+    // Hands the job to the queue once it is its turn, with its watchdog
+    // (started when the queue takes the job up); stops the operation when the queue would refuse it.
     void go_out(quint64 id, SJobContext *context, SQvCommQueueParam *job);
     // Whether the job reads or writes chip registers (not only SoC commands
     // or boot-protocol frames).

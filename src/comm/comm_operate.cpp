@@ -466,6 +466,8 @@ void CQvCommOperate::start_next_job()
     m_job_target.reset();
     m_queued_mode = m_step_count > k_direct_steps;
     m_adapter->enable_adb_logout(false);
+    if (m_current_job->on_start)
+        m_current_job->on_start();
     schedule(ENext::SendStep);
 }
 

@@ -207,6 +207,10 @@ struct SQvCommQueueParam
     // Shared by the job's copies (null: nobody asks): how many times the
     // queue sent each of its steps (CQvStepsSent).
     std::shared_ptr<CQvStepsSent> steps_sent;
+    // Called by the queue on its thread when it takes the job up, before
+    // its first step goes out (null: nobody asks). It must not wait for
+    // another thread.
+    std::function<void()> on_start;
 };
 
 // One answer. The adapter owns exactly one and every answer pointer refers

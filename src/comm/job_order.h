@@ -4,7 +4,9 @@
 #include "comm/comm_types.h"
 
 #include <functional>
+#include <memory>
 
+class CQvOrderTurn;
 class QObject;
 
 // The order of the jobs on the chip's registers, as a requester that cannot
@@ -26,6 +28,12 @@ public:
     // reach: at once, or later, when it is its turn. A job that waits is
     // owned here and dropped unsent with context.
     virtual void send_in_order(SQvCommQueueParam *job, QObject *context, const FPost &post) = 0;
+    // Takes a place in the order of every register the steps of reach
+    // reach (the steps of all the jobs an operation is made of, with the
+    // adapter parameters they are sent with) for an operation of several
+    // jobs, which then sends them through the place (CQvOrderTurn): null
+    // when they reach none.
+    virtual std::unique_ptr<CQvOrderTurn> hold_turn(const SQvCommQueueParam &reach) = 0;
 };
 
 #endif

@@ -11,6 +11,7 @@
 #include "registers/field_write_job.h"
 #include "registers/reg_request_builder.h"
 #include "registers/register_bar.h"
+#include "registers/register_turn.h"
 #include "widgets/tab.h"
 
 #include <QMetaMethod>
@@ -400,17 +401,34 @@ bool CQvAutoLayout::write_fields(const QList<CQvChipRegField *> &fields, bool sy
 }
 
 void CQvAutoLayout::send_in_turn(SQvCommQueueParam *job, QObject *context, const CQvOrderedJob::FPost &post,
-                                 CQvChipRegister::ERead reads, bool page_values, const void *loop) const
+                                 CQvChipRegister::ERead reads, bool page_values, const void *loop,
+                                 CQvRegisterTurn *turn) const
 {
     if (job == nullptr) {
         return;
     }
     const std::shared_ptr<CQvJobOwner> guard = job->owner_guard;
     CQvOrderedJob::send_steps(job, guard, context, quint8(addr_step), register_reach(job->adapter_params), reads,
-                              page_values, post, loop);
+                              page_values, post, loop, turn);
+}
+
+std::unique_ptr<CQvOrderTurn> CQvAutoLayout::hold_turn(const SQvCommQueueParam &reach)
+{
+    auto turn = std::make_unique<CQvRegisterTurn>(this);
+    if (reaches_registers(reach.adapter_params)) {
+        CQvRegisterWrites::visit_steps(
+            reach.steps, quint8(addr_step), register_reach(reach.adapter_params),
+            [&turn](const SQvCommStep &, int, CQvChipRegister *reg, int) { turn->hold(reg); });
+    }
+    return turn;
 }
 
 void CQvAutoLayout::send_in_order(SQvCommQueueParam *job, QObject *context, const FPost &post)
+{
+    send_in_order(job, context, post, nullptr);
+}
+
+void CQvAutoLayout::send_in_order(SQvCommQueueParam *job, QObject *context, const FPost &post, CQvRegisterTurn *turn)
 {
     if (job == nullptr) {
         return;
@@ -427,7 +445,7 @@ void CQvAutoLayout::send_in_order(SQvCommQueueParam *job, QObject *context, cons
     job->sync_regs = true;
     const std::shared_ptr<CQvJobOwner> owner = job->owner_guard;
     if (owner == nullptr) {
-        send_in_turn(job, context, post, CQvChipRegister::ERead::outside);
+        send_in_turn(job, context, post, CQvChipRegister::ERead::outside, false, nullptr, turn);
         return;
     }
     // The registers forget what the job sent once it was freed, on this
@@ -441,7 +459,7 @@ void CQvAutoLayout::send_in_order(SQvCommQueueParam *job, QObject *context, cons
             ready->owner_guard = std::shared_ptr<CQvJobOwner>(owner.get(), [owner, records](CQvJobOwner *) {});
             post(ready);
         },
-        CQvChipRegister::ERead::outside);
+        CQvChipRegister::ERead::outside, false, nullptr, turn);
 }
 
 CQvRegisterWrites::SReach CQvAutoLayout::register_reach(const QvAdapterParams &job) const

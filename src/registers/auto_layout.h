@@ -27,6 +27,7 @@ class CQvCommOperate;
 class CQvGlobalFunction;
 class CQvJobOwner;
 class CQvRegisterBar;
+class CQvRegisterTurn;
 class CQvTab;
 class CQvXmlTree;
 
@@ -147,14 +148,20 @@ public:
     // nothing stays recorded. A job that waits goes with context. loop:
     // the reading loop whose reads they are (CQvChipRegister::
     // add_pending_read).
+    // turn: the operation the job is one of (CQvOrderedJob::set_turn).
     void send_in_turn(SQvCommQueueParam *job, QObject *context, const CQvOrderedJob::FPost &post,
                       CQvChipRegister::ERead reads = CQvChipRegister::ERead::plain, bool page_values = false,
-                      const void *loop = nullptr) const;
+                      const void *loop = nullptr, CQvRegisterTurn *turn = nullptr) const;
     // A job built where the registers cannot be seen (a script statement,
     // the quick-setting page): in its turn on the registers its steps
     // reach, its words its own; its reads keep the page's unwritten
     // changes (CQvChipRegister::ERead::outside).
     void send_in_order(SQvCommQueueParam *job, QObject *context, const FPost &post) override;
+    // The same for a job of the operation that holds turn, in its place.
+    void send_in_order(SQvCommQueueParam *job, QObject *context, const FPost &post, CQvRegisterTurn *turn);
+    // A place (CQvRegisterTurn) on the registers the steps of reach reach
+    // (none for another device on the link, which its jobs do not reach).
+    std::unique_ptr<CQvOrderTurn> hold_turn(const SQvCommQueueParam &reach) override;
     // Where the steps of a job with these adapter parameters reach the
     // registers: the register at each bus address the chip reads, in the
     // page's address order, as the synchronisation finds it (none is made

@@ -615,9 +615,26 @@ void CQvChipRegister::take_page_of(const CQvChipRegister *earliest)
     show_on_page(true);
 }
 
-void CQvChipRegister::add_waiting_job(const QObject *job, bool built_on_value, std::function<void()> wake)
+void CQvChipRegister::add_waiting_job(const QObject *job, bool built_on_value, std::function<void()> wake,
+                                      const QObject *turn)
 {
-    waiting_jobs.append({job, built_on_value, std::move(wake), {}});
+    // In the operation's place: after its jobs waiting already, before the
+    // place itself and whatever waits behind it.
+    auto at = waiting_jobs.end();
+    if (turn != nullptr) {
+        at = std::find_if(waiting_jobs.begin(), waiting_jobs.end(),
+                          [turn](const SWaitingJob &waiting) { return waiting.job == turn; });
+    }
+    waiting_jobs.insert(at, SWaitingJob{job, built_on_value, std::move(wake), {}});
+}
+
+void CQvChipRegister::hold_turn(const QObject *turn)
+{
+    const bool held = std::any_of(waiting_jobs.cbegin(), waiting_jobs.cend(),
+                                  [turn](const SWaitingJob &waiting) { return waiting.job == turn; });
+    if (!held) {
+        waiting_jobs.append(SWaitingJob{turn, false, {}, {}});
+    }
 }
 
 bool CQvChipRegister::may_go(const QObject *job) const

@@ -411,14 +411,26 @@ public:
     // A job that reads or writes the register may be built and sent now: no
     // job waits for its turn on it, and, for a write built on what the
     // register holds (built_on_value), nothing on its way may change it.
-    bool may_send_now(bool built_on_value) const
+    // A job of the operation that holds a place here (turn: hold_turn)
+    // waits only for what waits before that place.
+    bool may_send_now(bool built_on_value, const QObject *turn = nullptr) const
     {
-        return waiting_jobs.isEmpty() && (!built_on_value || !is_changing());
+        const bool first = waiting_jobs.isEmpty() || (turn != nullptr && waiting_jobs.first().job == turn);
+        return first && (!built_on_value || !is_changing());
     }
     // A job waits for its turn (CQvHeldJob), after the jobs waiting before
     // it; built_on_value as for may_send_now. wake: called when it is the
-    // oldest waiting and may go, until it is taken off.
-    void add_waiting_job(const QObject *job, bool built_on_value, std::function<void()> wake);
+    // oldest waiting and may go, until it is taken off. A job of the
+    // operation turn waits in the operation's place when it holds one
+    // here: before every job that came after the place was taken.
+    void add_waiting_job(const QObject *job, bool built_on_value, std::function<void()> wake,
+                         const QObject *turn = nullptr);
+    // An operation of several jobs (CQvRegisterTurn) takes its place in the
+    // order, after the jobs waiting now, unless it holds one here already.
+    // Every job that comes later waits behind it, but the operation's own
+    // (add_waiting_job's turn), until the place is let go
+    // (take_waiting_job(turn)).
+    void hold_turn(const QObject *turn);
     // The job is the oldest waiting and may go.
     bool may_go(const QObject *job) const;
     // What happened to the register while a job waited for its turn.
@@ -704,6 +716,8 @@ private:
     void count_changing_reads();
     struct SWaitingJob
     {
+        // The job; or the operation whose place it is (hold_turn), which is
+        // never woken.
         const QObject *job = nullptr;
         bool built_on_value = false;
         std::function<void()> wake;

@@ -5,7 +5,8 @@
 #include <QHash>
 
 CQvHeldJob::CQvHeldJob(QObject *context, const QVector<CQvOrderedJob::SNeed> &needs, SQvCommQueueParam *job,
-                       std::shared_ptr<CQvJobOwner> guard, CQvOrderedJob::FBuild build, CQvOrderedJob::FPost post)
+                       std::shared_ptr<CQvJobOwner> guard, CQvOrderedJob::FBuild build, CQvOrderedJob::FPost post,
+                       const QObject *turn)
     : QObject(context), m_job(job), m_guard(std::move(guard)), m_build(std::move(build)), m_post(std::move(post))
 {
     // One place in each register's order, built on its value when any use
@@ -25,9 +26,9 @@ CQvHeldJob::CQvHeldJob(QObject *context, const QVector<CQvOrderedJob::SNeed> &ne
         m_registers.append(reg);
         // Queued: the register finishes what it does (an answer, a Reset
         // taking effect) before the job is built on it.
-        reg->add_waiting_job(this, built_on_value.value(reg), [this]() {
-            QMetaObject::invokeMethod(this, &CQvHeldJob::try_send, Qt::QueuedConnection);
-        });
+        reg->add_waiting_job(
+            this, built_on_value.value(reg),
+            [this]() { QMetaObject::invokeMethod(this, &CQvHeldJob::try_send, Qt::QueuedConnection); }, turn);
         connect(reg, &QObject::destroyed, this, &CQvHeldJob::try_send, Qt::QueuedConnection);
     }
 }

@@ -29,8 +29,11 @@ class CQvHeldJob : public QObject
     Q_OBJECT
 
 public:
+    // turn: the operation the job is one of, which waits in its place
+    // (CQvChipRegister::add_waiting_job).
     CQvHeldJob(QObject *context, const QVector<CQvOrderedJob::SNeed> &needs, SQvCommQueueParam *job,
-               std::shared_ptr<CQvJobOwner> guard, CQvOrderedJob::FBuild build, CQvOrderedJob::FPost post);
+               std::shared_ptr<CQvJobOwner> guard, CQvOrderedJob::FBuild build, CQvOrderedJob::FPost post,
+               const QObject *turn = nullptr);
     ~CQvHeldJob() override;
 
 public slots:

@@ -2,6 +2,7 @@
 
 #include "registers/chip_register.h"
 #include "registers/held_job.h"
+#include "registers/register_turn.h"
 
 void CQvOrderedJob::add(CQvChipRegister *reg, bool built_on_value)
 {
@@ -32,7 +33,7 @@ void CQvOrderedJob::add_steps(const QList<SQvCommStep> &steps, quint8 stride, co
 bool CQvOrderedJob::must_wait() const
 {
     for (const SNeed &need : m_needs) {
-        if (!need.reg->may_send_now(need.built_on_value)) {
+        if (!need.reg->may_send_now(need.built_on_value, m_turn)) {
             return true;
         }
     }
@@ -46,12 +47,17 @@ void CQvOrderedJob::send(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwn
         delete job;
         return;
     }
+    if (m_turn != nullptr) {
+        for (const SNeed &need : m_needs) {
+            m_turn->hold(need.reg);
+        }
+    }
     if (!must_wait()) {
         CQvRegisterWrites writes;
         go_out(job, guard, build, post, writes, false);
         return;
     }
-    new CQvHeldJob(context, m_needs, job, guard, build, post);
+    new CQvHeldJob(context, m_needs, job, guard, build, post, m_turn);
 }
 
 void CQvOrderedJob::go_out(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwner> &guard, const FBuild &build,
@@ -72,12 +78,13 @@ void CQvOrderedJob::go_out(SQvCommQueueParam *job, const std::shared_ptr<CQvJobO
 
 void CQvOrderedJob::send_steps(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwner> &guard, QObject *context,
                                quint8 stride, const CQvRegisterWrites::SReach &reach, CQvChipRegister::ERead reads,
-                               bool page_values, const FPost &post, const void *loop)
+                               bool page_values, const FPost &post, const void *loop, CQvRegisterTurn *turn)
 {
     if (job == nullptr) {
         return;
     }
     CQvOrderedJob order;
+    order.set_turn(turn);
     order.add_steps(job->steps, stride, reach, page_values);
     order.send(
         job, guard, context,

@@ -11,6 +11,7 @@
 #include <memory>
 
 class CQvJobOwner;
+class CQvRegisterTurn;
 class QObject;
 
 // One communication job on the chip's registers, sent in the order the
@@ -55,6 +56,11 @@ public:
     void add_steps(const QList<SQvCommStep> &steps, quint8 stride, const CQvRegisterWrites::SReach &reach,
                    bool built_on_value);
 
+    // The job is one of an operation's that holds its place in the order
+    // (CQvRegisterTurn): on each of its registers it goes out in that place,
+    // which the operation takes there now where it holds none yet.
+    void set_turn(CQvRegisterTurn *turn) { m_turn = turn; }
+
     // A job before it waits, or something that may change a register it
     // builds on is on its way.
     bool must_wait() const;
@@ -76,9 +82,11 @@ public:
     // a Write sends are those the page holds then), and its reads are of
     // the kind reads, of the reading loop loop (CQvRegisterWrites::
     // add_read). The rest as send.
+    // turn: the operation the job is one of (set_turn).
     static void send_steps(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwner> &guard, QObject *context,
                            quint8 stride, const CQvRegisterWrites::SReach &reach, CQvChipRegister::ERead reads,
-                           bool page_values, const FPost &post, const void *loop = nullptr);
+                           bool page_values, const FPost &post, const void *loop = nullptr,
+                           CQvRegisterTurn *turn = nullptr);
     // The page's values into the write steps that name their registers;
     // false, with an error line, and the steps as they were, when one of
     // those registers holds a value the page cannot tell
@@ -100,6 +108,7 @@ private:
     void add(CQvChipRegister *reg, bool built_on_value);
 
     QVector<SNeed> m_needs;
+    CQvRegisterTurn *m_turn = nullptr;
 };
 
 #endif

@@ -112,7 +112,7 @@ private slots:
     void progress_lines_replace_each_other();
     void jobs_that_cannot_run_data();
     void jobs_that_cannot_run();
-    void watchdog_and_late_answers();
+    void watchdog_counts_the_job_s_own_steps();
     void register_pairs();
     void pairs_through_a_pointer_register_data();
     void pairs_through_a_pointer_register();
@@ -725,32 +725,25 @@ void TestBootLoaderJobs::jobs_that_cannot_run()
         BOOT_WAIT_VERIFY(!bench.log.records().filter("invalid communication").isEmpty(), k_wait_ms);
 }
 
-void TestBootLoaderJobs::watchdog_and_late_answers()
+void TestBootLoaderJobs::watchdog_counts_the_job_s_own_steps()
 {
     SBootBench bench;
+    // The read's watchdog: 3 steps x 4 sendings x 100 ms + 1 s.
+    bench.params["timeout"] = 100;
     QVERIFY(bench.link());
     CTestBootPage *page = bench.make_page();
     page->m_edits.value("txt_single_operation_addr")->set_value(0x100);
-    // Another requester holds the queue for about three seconds.
-    bench.board.set_latency(300);
-    post_job(bench.comm, blocker_job(10));
+    bench.board.set_flash_word(0x100, 0x5);
+    // Another requester holds the queue for about three seconds, longer than
+    // the read's watchdog: that wait is not the read's, whose own steps are
+    // answered in time.
+    bench.board.set_latency(80);
+    post_job(bench.comm, blocker_job(40));
     BOOT_WAIT_VERIFY(!bench.comm->is_idle(), k_wait_ms);
     QVERIFY(page->read_step(0x100));
-    // 3 steps x 4 sendings x 50 ms + 1 s: the read waits longer than that.
-    BOOT_WAIT_COMPARE(page->pane_lines(), QStringList{"[Error]: Single read stopped at addr = 0x00000100."}, 2500);
-    QVERIFY(!bench.comm->is_idle());
-    bench.board.set_latency(0);
-    // The read still runs once its turn comes; its end is not followed up.
-    BOOT_WAIT_COMPARE(board_writes(bench.board, k_fcmd), QList<quint32>{1}, k_wait_ms);
     BOOT_WAIT_VERIFY(bench.comm->is_idle(), k_wait_ms);
     QVERIFY(bench.drain());
-    QCOMPARE(board_reads(bench.board, k_fdata), 0);
-    QCOMPARE(page->pane_lines(), QStringList{"[Error]: Single read stopped at addr = 0x00000100."});
-
-    // The page goes on working afterwards.
-    bench.board.set_flash_word(0x100, 0x5);
-    QVERIFY(page->read_step(0x100));
-    BOOT_WAIT_COMPARE(page->pane_count("1[Read]: Addr = 0x00000100, Data = 0x00000005."), 1, k_wait_ms);
+    QCOMPARE(page->pane_lines(), QStringList{"1[Read]: Addr = 0x00000100, Data = 0x00000005."});
 }
 
 void TestBootLoaderJobs::register_pairs()

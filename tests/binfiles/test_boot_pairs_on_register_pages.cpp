@@ -18,6 +18,7 @@
 namespace {
 
 constexpr quint16 k_dev = CQvChipPagesRig::k_dev_addr;
+using QvPairs = QList<QPair<quint32, quint32>>;
 constexpr int k_wait = 10000;
 
 // The register requests the board took that reach the one-byte register
@@ -115,13 +116,16 @@ private:
     }
 
     // The engineer sets LOW to value on the register page and writes the
-    // field; waits until the queue is idle.
-    bool low_written(quint32 value)
+    // field (the write may wait for its turn).
+    bool low_clicked(quint32 value)
     {
         CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
         low->get_value_control()->set_value(value);
-        return rig->layout()->write_fields({low}, true) && qv_drain_comm(rig->comm(), k_wait);
+        return rig->layout()->write_fields({low}, true);
     }
+
+    // low_clicked, then waits until the queue is idle.
+    bool low_written(quint32 value) { return low_clicked(value) && qv_drain_comm(rig->comm(), k_wait); }
 
     static void add_ways_rows()
     {
@@ -172,11 +176,8 @@ private slots:
         QFETCH(QString, how);
         QVERIFY(set_up(0x80));
         rig->board()->set_latency(20);
-        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
-        for (quint32 value : {1u, 2u}) {
-            low->get_value_control()->set_value(value);
-            QVERIFY(rig->layout()->write_fields({low}, true));
-        }
+        for (quint32 value : {1u, 2u})
+            QVERIFY(low_clicked(value));
         QVERIFY(boot_page_writes(how, 0x105, 0x77));
         QVERIFY(qv_drain_comm(rig->comm(), k_wait));
         QCOMPARE(requests_at(*rig->board(), 0x105).join(' '), QStringLiteral("W81 W82 W77"));
@@ -198,6 +199,286 @@ private slots:
         QVERIFY(low_written(3));
         QCOMPARE(requests_at(*rig->board(), 0x105).join(' '), QStringLiteral("R W53"));
         QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x53u);
+    }
+
+    // C holds 0x80 and was read; the board answers 300 ms late. The
+    // engineer writes LOW = 1 and LOW = 2 (the second waits for the first's
+    // answer), then loads a register-pair file on the bootloader page that
+    // puts 0x77 into C: its job waits its turn behind both. While it waits,
+    // the board is unplugged, or the bootloader page is closed. The page's
+    // operation ends and lets the board go (a stopped file says so); 0x77
+    // never reaches the chip, and the register page shows what the chip
+    // holds.
+    void a_boot_job_waiting_its_turn_ends_with_the_link_or_the_page_data()
+    {
+        QTest::addColumn<QString>("how");
+        for (const char *how : {"unplugged", "page closed"})
+            QTest::newRow(how) << QString::fromLatin1(how);
+    }
+
+    void a_boot_job_waiting_its_turn_ends_with_the_link_or_the_page()
+    {
+        QFETCH(QString, how);
+        QVERIFY(set_up(0x80));
+        rig->board()->set_latency(300);
+        for (quint32 value : {1u, 2u})
+            QVERIFY(low_clicked(value));
+        page->write_pairs({{0x105, 0x77}});
+        QVERIFY(page->is_busy());
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        if (how == QLatin1String("unplugged")) {
+            rig->board()->unplug();
+            QVERIFY2(wait_for([&]() { return !page->is_busy(); }, k_wait), "the page's operation never ended");
+            QVERIFY(qv_drain_comm(rig->comm(), k_wait));
+            QVERIFY(!page->is_board_busy());
+            QCOMPARE(page->pane_count(QStringLiteral("Write pairs stopped at addr = 0x0105")), 1);
+            QVERIFY(rig->board()->register_value(k_dev, 0x105) != 0x77u);
+            return;
+        }
+        page.reset();
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait));
+        rig->board()->set_latency(0);
+        QCOMPARE(requests_at(*rig->board(), 0x105).join(' '), QStringLiteral("W81 W82"));
+        QCOMPARE(c->get_last_value(), 0x82u);
+        QVERIFY(low_written(5));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x85u);
+        QCOMPARE(c->get_last_value(), 0x85u);
+    }
+
+    // C holds 0x80 and was read; the board answers 200 ms late. The
+    // engineer loads a register-pair file whose first pair reaches a
+    // register no page shows (0x200) and whose second puts 0x77 into C;
+    // while the first pair is on its way, the engineer sets LOW to 3 and
+    // writes the field. The chip takes the actions in the order they were
+    // made: the file's 0x77, then the field on it (0x73); the engineer's
+    // later write is not undone by the earlier file.
+    void a_field_write_made_while_a_pair_file_runs_goes_after_the_file_s_pair()
+    {
+        QVERIFY(set_up(0x80));
+        rig->board()->set_latency(200);
+        page->write_pairs({{0x200, 0x11}, {0x105, 0x77}});
+        QVERIFY(page->is_busy());
+        QVERIFY(low_clicked(3));
+        QVERIFY(wait_for([&]() { return !page->is_busy(); }, k_wait));
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait));
+        QCOMPARE(requests_at(*rig->board(), 0x105).join(' '), QStringLiteral("W77 W73"));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x73u);
+        QCOMPARE(rig->reg(QStringLiteral("C"))->get_last_value(), 0x73u);
+    }
+
+    // C holds 0x80 and was read; the board answers 200 ms late. The
+    // engineer loads a register-pair file that writes C twice (0x50, then
+    // 0x60), straight after each other or with a pair on a register no page
+    // shows between them; once the file's job of pair `clicked` went out,
+    // the engineer sets LOW to 3 and writes the field. The file runs in one
+    // turn on C: the field write goes after its last pair and builds on it
+    // (0x63), on the chip and the page. (Taken between the file's jobs, it
+    // would be undone by the file's later pair.)
+    void a_field_write_while_a_pair_file_runs_builds_on_its_last_pair_data()
+    {
+        QTest::addColumn<QvPairs>("pairs");
+        QTest::addColumn<int>("clicked");
+        const QPair<quint32, quint32> first(0x105, 0x50);
+        const QPair<quint32, quint32> other(0x200, 0x11);
+        const QPair<quint32, quint32> last(0x105, 0x60);
+        QTest::newRow("during the first pair") << QvPairs{first, last} << 0;
+        QTest::newRow("during a pair between") << QvPairs{first, other, last} << 1;
+    }
+
+    void a_field_write_while_a_pair_file_runs_builds_on_its_last_pair()
+    {
+        QFETCH(QvPairs, pairs);
+        QFETCH(int, clicked);
+        QVERIFY(set_up(0x80));
+        rig->board()->set_latency(200);
+        page->write_pairs(pairs);
+        QVERIFY(wait_for([&]() { return rig->board()->request_count() > clicked; }, k_wait));
+        QVERIFY(low_clicked(3));
+        QVERIFY(wait_for([&]() { return !page->is_busy(); }, k_wait));
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait));
+        QCOMPARE(page->pane_count(QStringLiteral("stopped")), 0);
+        QCOMPARE(requests_at(*rig->board(), 0x105).join(' '), QStringLiteral("W50 W60 W63"));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x63u);
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        QCOMPARE(c->get_last_value(), 0x63u);
+        QCOMPARE(c->get_value(), 0x63u);
+    }
+
+    // C holds 0x80 and was read; the board answers 200 ms late. The
+    // engineer loads a register-pair file whose first pair reaches a
+    // register no page shows (0x200) and whose second puts 0x77 into C;
+    // once the first pair went out, the engineer sets LOW to 3 and writes
+    // the field, which waits behind the file's turn on C. The file ends
+    // before its pair on C: the first pair fails (its answers go missing
+    // until the queue gives up), the board is unplugged, or the bootloader page is
+    // closed. The file's turn ends with it: the field write is free to go
+    // (it reaches the chip, built on what C holds: 0x83, while the board
+    // is there), and 0x77 never reaches the chip.
+    void a_pair_file_that_ends_early_lets_its_turn_go_data()
+    {
+        QTest::addColumn<QString>("how");
+        for (const char *how : {"pair fails", "unplugged", "page closed"})
+            QTest::newRow(how) << QString::fromLatin1(how);
+    }
+
+    void a_pair_file_that_ends_early_lets_its_turn_go()
+    {
+        QFETCH(QString, how);
+        QVERIFY(set_up(0x80));
+        rig->board()->set_latency(200);
+        if (how == QLatin1String("pair fails"))
+            rig->board()->drop_answers(4);
+        page->write_pairs({{0x200, 0x11}, {0x105, 0x77}});
+        QVERIFY(wait_for([&]() { return rig->board()->request_count() > 0; }, k_wait));
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        QVERIFY(low_clicked(3));
+        QVERIFY2(!c->may_send_now(false), "the field write did not wait for the file");
+        if (how == QLatin1String("unplugged"))
+            rig->board()->unplug();
+        else if (how == QLatin1String("page closed"))
+            page.reset();
+        QVERIFY(wait_for([&]() { return page == nullptr || !page->is_busy(); }, k_wait));
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait));
+        QVERIFY2(wait_for([&]() { return c->may_send_now(true); }, k_wait), "C's order stays held");
+        QVERIFY(!requests_at(*rig->board(), 0x105).contains(QStringLiteral("W77")));
+        if (how == QLatin1String("unplugged"))
+            return;
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x83u);
+        QCOMPARE(c->get_last_value(), 0x83u);
+    }
+
+    // C holds 0x80 and was read; the board answers 50 ms late. A job of the
+    // layout's kind writes 0x01 into C and reads C back as a status; its
+    // status check polls C until it reads 0, then writes 0x40 into C. Once
+    // the job went out, the engineer sets LOW to 3 and writes the field;
+    // after a few polls the chip clears C. The polls and the check's write
+    // go out in the job's turn, ahead of the field write that waits behind
+    // it (which holds none of them up), and the field write builds on the
+    // check's write: 0x43.
+    void a_status_check_goes_on_in_its_job_s_turn()
+    {
+        QVERIFY(set_up(0x80));
+        rig->board()->set_latency(50);
+        const SQvBootOperation status = layout_job(QV_STEP_READ_REGS, 0x105, 0).operations.first();
+        SQvBootJobTemplate action = layout_job(QV_STEP_WRITE_REGS, 0x105, 0x01);
+        action.operations.append(status);
+        action.on_end = &CQvBootLoaderMoudle::check_1;
+        SQvBootJobTemplate check;
+        check.operations = {status, layout_job(QV_STEP_WRITE_REGS, 0x105, 0x40).operations.first()};
+        page->m_templates[1] = check;
+        page->send_template_job(action, {0x105, 0x01});
+        QVERIFY(wait_for([&]() { return rig->board()->request_count() > 0; }, k_wait));
+        QVERIFY(low_clicked(3));
+        QVERIFY(wait_for([&]() { return requests_at(*rig->board(), 0x105).count(QStringLiteral("R")) >= 3; }, k_wait));
+        rig->board()->set_register_value(k_dev, 0x105, 0x00);
+        QVERIFY(page_done());
+        QCOMPARE(page->pane_count(QStringLiteral("[Error]")), 0);
+        const QStringList writes = requests_at(*rig->board(), 0x105).filter(QRegularExpression(QStringLiteral("^W")));
+        QCOMPARE(writes.join(' '), QStringLiteral("W1 W40 W43"));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x43u);
+        QCOMPARE(rig->reg(QStringLiteral("C"))->get_last_value(), 0x43u);
+    }
+
+    // The board answers 150 ms late; the engineer writes LOW twenty times
+    // (each write waits for the one before it), then the bootloader page
+    // writes 0x77 into C from a register-pair file (or directly, or a job of
+    // the layout's kind): its job waits its turn far longer than its own
+    // watchdog (4 sendings x 500 ms + 1 s). Waiting is no failure: the job
+    // goes out after the writes, nothing is reported stopped, and the chip
+    // and the page end at 0x77.
+    void a_long_wait_for_its_turn_does_not_stop_the_boot_job_data() { add_ways_rows(); }
+
+    void a_long_wait_for_its_turn_does_not_stop_the_boot_job()
+    {
+        QFETCH(QString, how);
+        QVERIFY(set_up(0x80));
+        rig->board()->set_latency(150);
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        for (quint32 value = 1; value <= 20; ++value) {
+            low->get_value_control()->set_value(value & 0xF);
+            QVERIFY(rig->layout()->write_fields({low}, true));
+        }
+        QVERIFY(boot_page_writes(how, 0x105, 0x77));
+        QVERIFY(qv_drain_comm(rig->comm(), 60000));
+        QCOMPARE(page->pane_count(QStringLiteral("stopped")), 0);
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x77u);
+        QCOMPARE(rig->reg(QStringLiteral("C"))->get_last_value(), 0x77u);
+    }
+
+    // C holds 0x80 and was read; the board answers 150 ms late. The
+    // engineer clicks Read on C twenty-five times (reads wait for nothing:
+    // they are all on the queue at once), then loads a register-pair file
+    // that puts 0x77 into C. Its job waits behind the reads longer than its
+    // watchdog (4 sendings x 500 ms + 1 s) though each of them is answered
+    // in time; it then goes out and the chip takes 0x77. The file is not
+    // reported stopped while the chip and the page take its write.
+    void a_boot_job_behind_queued_reads_is_not_reported_stopped()
+    {
+        QVERIFY(set_up(0x80));
+        rig->board()->set_latency(150);
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        for (int i = 0; i < 25; ++i)
+            c->read_on_clicked(false);
+        page->write_pairs({{0x105, 0x77}});
+        QVERIFY(wait_for([&]() { return !page->is_busy(); }, 30000));
+        QVERIFY(qv_drain_comm(rig->comm(), 30000));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x77u);
+        QCOMPARE(c->get_last_value(), 0x77u);
+        QCOMPARE(page->pane_lines().filter(QStringLiteral("stopped")).join(' '), QString());
+        QCOMPARE(page->pane_count(QStringLiteral("[Write]")), 1);
+    }
+
+    // C holds 0x80 and was read; the board answers 300 ms late. The
+    // bootloader page writes 0x77 into C (a register-pair file, directly, or
+    // a job of the layout's kind) and is closed while the write is on its
+    // way; the chip takes 0x77. The engineer then sets LOW to 5 and writes
+    // the field: a write built on 0x80 (0x85) would undo the bits the file
+    // set. The field write builds on what the chip holds (0x75), or sends
+    // nothing until C is read again.
+    void a_boot_write_whose_page_closed_on_its_way_is_no_base_for_a_field_write_data() { add_ways_rows(); }
+
+    void a_boot_write_whose_page_closed_on_its_way_is_no_base_for_a_field_write()
+    {
+        QFETCH(QString, how);
+        QVERIFY(set_up(0x80));
+        rig->board()->set_latency(300);
+        if (how == QLatin1String("pair file"))
+            page->write_pairs({{0x105, 0x77}});
+        else if (how == QLatin1String("layout job"))
+            page->send_template_job(layout_job(QV_STEP_WRITE_REGS, 0x105, 0x77), {0x105, 0x77});
+        else
+            QVERIFY(page->write_words_direct(0x105, {0x77}));
+        QVERIFY(wait_for([&]() { return rig->board()->request_count() > 0; }, k_wait));
+        page.reset();
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x77u);
+        rig->board()->set_latency(0);
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        low->get_value_control()->set_value(5);
+        rig->layout()->write_fields({low}, true);
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait));
+        const quint32 chip = rig->board()->register_value(k_dev, 0x105);
+        QVERIFY2(chip == 0x75u || chip == 0x77u, qPrintable(QString::number(chip, 16)));
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        if (chip == 0x75u)
+            QCOMPARE(c->get_last_value(), 0x75u);
+    }
+
+    // C holds 0x80 and was read; the board answers 20 ms late. The engineer
+    // writes LOW = 1, then LOW = 2; then the bootloader page writes the two
+    // words 0x11 0x77 directly from 0x104, the second of them into C. The
+    // direct write waits for the field writes and the page shows what the
+    // chip holds.
+    void a_direct_write_of_several_words_takes_its_turn_on_each()
+    {
+        QVERIFY(set_up(0x80));
+        rig->board()->set_latency(20);
+        for (quint32 value : {1u, 2u})
+            QVERIFY(low_clicked(value));
+        QVERIFY(page->write_words_direct(0x104, {0x11, 0x77}));
+        QVERIFY(page_done());
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x77u);
+        QCOMPARE(rig->reg(QStringLiteral("C"))->get_last_value(), 0x77u);
     }
 };
 

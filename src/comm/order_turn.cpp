@@ -1,0 +1,3 @@
+#include "comm/order_turn.h"
+
+CQvOrderTurn::~CQvOrderTurn() = default;
