@@ -29,27 +29,39 @@ bool start_operation(CTestBootPage *page, const QString &kind)
     }
     if (kind == "direct write")
         return page->write_words_direct(0x40030010, {0x11, 0x22});
-    if (kind == "soc command") {
+    if (kind == "soc command" || kind == "two soc commands") {
         SQvBootSocCommand command;
         command.module = 2;
         command.event = 0x11;
         command.address = 0x20000000;
         command.count = 1;
         command.data = {0x1234};
-        page->send_soc_commands({command}, {});
+        QList<SQvBootSocCommand> commands{command};
+        if (kind == "two soc commands") {
+            command.address = 0x20000004;
+            commands << command;
+        }
+        page->send_soc_commands(commands, {});
         return page->is_busy();
+    }
+    if (kind == "direct write of many words") {
+        QList<quint32> words;
+        for (quint32 i = 0; i < 40; ++i)
+            words << i;
+        return page->write_words_direct(0x40030100, words);
     }
     return false;
 }
 
-void add_kind_rows(const QStringList &ways)
+void add_kind_rows(const QStringList &ways,
+                   const QStringList &kinds = {"single read", "single write", "block read", "erase sector", "pair file",
+                                               "direct write", "soc command"})
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("how");
-    for (const char *kind : {"single read", "single write", "block read", "erase sector", "pair file", "direct write",
-                             "soc command"}) {
+    for (const QString &kind : kinds) {
         for (const QString &how : ways)
-            QTest::newRow(qPrintable(QString("%1, %2").arg(kind, how))) << QString(kind) << how;
+            QTest::newRow(qPrintable(QString("%1, %2").arg(kind, how))) << kind << how;
     }
 }
 
@@ -225,6 +237,42 @@ private slots:
         QVERIFY(bench.board.requests().isEmpty());
     }
 
+
+    // The queue takes the page's job up and its first request goes out
+    // (answered 200 ms late); then the communication thread hangs (a link
+    // stuck in a request) for longer than the job's watchdog (at most 3
+    // steps x 4 x 300 ms + 1 s). The watchdog ends the operation while the
+    // queue hangs and says so once; when the queue goes on, the job's late
+    // end adds nothing.
+    // (Jobs of several steps: the queue sends a one-step job's request on
+    // its own thread and would hang only after the job's end.)
+    void a_job_stuck_in_the_queue_is_stopped_by_its_watchdog_once_data()
+    {
+        add_kind_rows({"stuck"}, {"single read", "single write", "block read", "erase sector", "two soc commands",
+                                  "direct write of many words"});
+    }
+
+    void a_job_stuck_in_the_queue_is_stopped_by_its_watchdog_once()
+    {
+        QFETCH(QString, kind);
+        SBootBench bench;
+        bench.params["timeout"] = 300;
+        QVERIFY(bench.link());
+        CTestBootPage *page = bench.make_page();
+        bench.board.set_latency(200);
+        bench.board.clear_history();
+        QVERIFY(start_operation(page, kind));
+        QVERIFY(wait_for([&]() { return bench.board.request_count() > 0; }, k_wait_ms));
+        CQvThreadHold held(11000);
+        QVERIFY(held.hold(bench.comm));
+        QVERIFY2(wait_for([&]() { return !page->is_busy(); }, 10000), "the watchdog never ended the operation");
+        QCOMPARE(stopped_lines(page), 1);
+        held.release();
+        QVERIFY(bench.drain());
+        QCOMPARE(stopped_lines(page), 1);
+        QCOMPARE(page->pane_lines().filter("[Error]").size(), 1);
+        QVERIFY(!page->is_board_busy());
+    }
 };
 
 QTEST_MAIN(TestBootJobsInTheQueue)
