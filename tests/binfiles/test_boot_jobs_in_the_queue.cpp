@@ -273,6 +273,38 @@ private slots:
         QCOMPARE(page->pane_lines().filter("[Error]").size(), 1);
         QVERIFY(!page->is_board_busy());
     }
+
+    // Another requester's read is on its way (answered 300 ms late); the
+    // engineer clicks Disconnect and at once an operation of the page,
+    // before the queue's thread has done the reset: the page still sees the
+    // link up and hands its job over; the queue, reset by then, refuses it
+    // ("Failed to add communication to the queue(0): communication link not
+    // established."). The operation ends and says so once; the page is free.
+    void an_operation_clicked_right_after_disconnect_ends_data()
+    {
+        add_kind_rows({"disconnect"}, {"single read", "pair file", "soc command"});
+    }
+
+    void an_operation_clicked_right_after_disconnect_ends()
+    {
+        QFETCH(QString, kind);
+        SBootBench bench;
+        bench.params["timeout"] = 500;
+        QVERIFY(bench.link());
+        CTestBootPage *page = bench.make_page();
+        bench.board.set_latency(300);
+        bench.board.clear_history();
+        SQvCommQueueParam *read = blocker_job(1);
+        read->by_signal = 0;
+        post_job(bench.comm, read);
+        QVERIFY(wait_for([&]() { return bench.board.request_count() > 0; }, k_wait_ms));
+        bench.comm->reset(false);
+        QVERIFY(start_operation(page, kind));
+        QVERIFY2(wait_for([&]() { return !page->is_busy(); }, 8000), "the operation never ended: the page stays busy");
+        QVERIFY(bench.drain());
+        QCOMPARE(stopped_lines(page), 1);
+        QVERIFY(!page->is_board_busy());
+    }
 };
 
 QTEST_MAIN(TestBootJobsInTheQueue)
