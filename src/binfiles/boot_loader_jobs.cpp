@@ -302,7 +302,18 @@ void CQvBootLoaderMoudle::go_out(quint64 id, SJobContext *context, SQvCommQueueP
                 found->watchdog->start(ms);
         });
     };
-    emit m_start_comm(job, true);
+    // The queue decides at once whether it takes the job: a job it refuses
+    // (the link went down since the check above) never starts and never
+    // answers, so the operation stops here rather than stay busy.
+    if (!m_comm->start_comm(job, true)) {
+        const quint32 address = context->address;
+        const auto found = m_operations.find(id);
+        if (found != m_operations.end() && found->live == context)
+            found->live = nullptr;
+        if (m_contexts.remove(context))
+            delete context;
+        stop_operation(id, address);
+    }
 }
 
 int CQvBootLoaderMoudle::watchdog_ms(const SQvCommQueueParam *job) const

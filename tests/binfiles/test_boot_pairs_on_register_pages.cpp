@@ -10,6 +10,7 @@
 #include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
 #include "support/comm/sim_bridge_board.h"
+#include "support/comm/thread_hold.h"
 #include "support/registers/chip_pages_rig.h"
 #include "widgets/value_control.h"
 
@@ -479,6 +480,35 @@ private slots:
         QVERIFY(page_done());
         QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x77u);
         QCOMPARE(rig->reg(QStringLiteral("C"))->get_last_value(), 0x77u);
+    }
+
+    // C holds 0x80 and was read. The bootloader page writes 0x77 into C (a
+    // register-pair file, directly, or a job of the layout's kind) just as
+    // the link drops: the page saw the link up and handed its job over,
+    // the queue takes it after the reset and refuses it. The operation ends
+    // (a stopped write says so) and lets the board go; the chip keeps 0x80.
+    void a_boot_write_the_queue_refuses_as_it_arrives_ends_data() { add_ways_rows(); }
+
+    void a_boot_write_the_queue_refuses_as_it_arrives_ends()
+    {
+        QFETCH(QString, how);
+        QVERIFY(set_up(0x80));
+        CQvCommOperate *comm = rig->comm();
+        CQvThreadHold held(k_wait);
+        QVERIFY(held.hold(comm));
+        comm->reset(false);
+        if (how == QLatin1String("pair file"))
+            page->write_pairs({{0x105, 0x77}});
+        else if (how == QLatin1String("layout job"))
+            page->send_template_job(layout_job(QV_STEP_WRITE_REGS, 0x105, 0x77), {0x105, 0x77});
+        else
+            QVERIFY(page->write_words_direct(0x105, {0x77}));
+        held.release();
+        QVERIFY2(wait_for([&]() { return !page->is_busy(); }, 8000), "the operation never ended: the page stays busy");
+        QVERIFY(qv_drain_comm(comm, k_wait));
+        QVERIFY(!page->is_board_busy());
+        QCOMPARE(page->pane_count(QStringLiteral("stopped")), 1);
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x80u);
     }
 };
 
