@@ -178,6 +178,8 @@ private slots:
     void a_flat_line_goes_home_within_its_record_s_limits();
     void the_wheel_out_over_a_flat_line_stops_at_the_32_bit_values_data();
     void the_wheel_out_over_a_flat_line_stops_at_the_32_bit_values();
+    void home_holds_every_value_of_a_span_a_double_holds_data();
+    void home_holds_every_value_of_a_span_a_double_holds();
 };
 
 void TestChart::series_colours_and_pens()
@@ -1239,6 +1241,48 @@ void TestChart::the_wheel_out_over_a_flat_line_stops_at_the_32_bit_values()
                             .arg(y->min(), 0, 'g', 17)
                             .arg(y->max(), 0, 'g', 17)
                             .arg(dialogs.requests.size())));
+}
+
+void TestChart::home_holds_every_value_of_a_span_a_double_holds_data()
+{
+    // The lowest and the highest value of a line.
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    const double largest = std::numeric_limits<double>::max();
+    QTest::newRow("0 .. 1.78e308") << 0.0 << 1.78e308;
+    QTest::newRow("-1.78e308 .. 0") << -1.78e308 << 0.0;
+    QTest::newRow("1e306 .. the largest double") << 1e306 << largest;
+    QTest::newRow("-1e306 .. 1.76e308") << -1e306 << 1.76e308;
+    QTest::newRow("1e307 .. the largest double") << 1e307 << largest;
+    QTest::newRow("-9e307 .. 8.9e307") << -9e307 << 8.9e307;
+    // Spans no double holds: the axis keeps their middle part.
+    QTest::newRow("-1e307 .. 1.7e308") << -1e307 << 1.7e308;
+    QTest::newRow("-1.7e308 .. 1e307") << -1.7e308 << 1e307;
+    QTest::newRow("-1e308 .. the largest double") << -1e308 << largest;
+}
+
+// A right click brings the vertical axis home over every value of the
+// lines where a finite axis can hold them all, and over their middle part
+// where none can: the room of a twentieth of the span, cut at the largest
+// double on one side only or infinite, moved the home range off the
+// values (0 .. 1.78e308 went home to -4.45e306 .. 1.753e308, its highest
+// points out of view; -1e307 .. 1.7e308 to -8.99e307 .. 8.99e307, the
+// middle of the doubles, not of the values).
+void TestChart::home_holds_every_value_of_a_span_a_double_holds()
+{
+    QFETCH(double, low);
+    QFETCH(double, high);
+    auto chart = make_chart(SFlags(), {"a"});
+    chart->set_points(QVector<QVector<QPointF>>{line({low, low / 2 + high / 2, high})});
+    right_click(*chart);
+    const QValueAxis *y = chart->y_axis();
+    const QString range = QStringLiteral("%1 .. %2").arg(y->min(), 0, 'g', 17).arg(y->max(), 0, 'g', 17);
+    if (std::isfinite(high - low)) {
+        QVERIFY2(y->min() <= low && high <= y->max(), qPrintable(range));
+    } else {
+        const double middle = low / 2 + high / 2;
+        QVERIFY2(std::fabs((y->min() / 2 + y->max() / 2) - middle) <= 0.01 * (high / 2 - low / 2), qPrintable(range));
+    }
 }
 
 QTEST_MAIN(TestChart)
