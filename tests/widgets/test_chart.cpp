@@ -180,6 +180,8 @@ private slots:
     void the_wheel_out_over_a_flat_line_stops_at_the_32_bit_values();
     void home_holds_every_value_of_a_span_a_double_holds_data();
     void home_holds_every_value_of_a_span_a_double_holds();
+    void the_read_out_names_no_infinite_value_data();
+    void the_read_out_names_no_infinite_value();
 };
 
 void TestChart::series_colours_and_pens()
@@ -1283,6 +1285,37 @@ void TestChart::home_holds_every_value_of_a_span_a_double_holds()
         const double middle = low / 2 + high / 2;
         QVERIFY2(std::fabs((y->min() / 2 + y->max() / 2) - middle) <= 0.01 * (high / 2 - low / 2), qPrintable(range));
     }
+}
+
+void TestChart::the_read_out_names_no_infinite_value_data()
+{
+    // The ends of both axes, and where the cursor stands in the view: its
+    // corners, beyond the plot.
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::addColumn<QString>("corner");
+    QTest::newRow("1e308 .. 1.7e308, top right") << 1e308 << 1.7e308 << "top right";
+    QTest::newRow("-1.7e308 .. -1e308, bottom left") << -1.7e308 << -1e308 << "bottom left";
+    QTest::newRow("0 .. 1.7e308, top right") << 0.0 << 1.7e308 << "top right";
+}
+
+// Wherever the cursor stands over the chart, the read-out names finite
+// values: beside a plot whose axes end near the largest doubles it read
+// "X = inf, Y = inf" (the value at the cursor taken as the axis's end plus
+// its share of the span, past the doubles).
+void TestChart::the_read_out_names_no_infinite_value()
+{
+    QFETCH(double, low);
+    QFETCH(double, high);
+    QFETCH(QString, corner);
+    auto chart = make_chart(SFlags(), {"a"}, axis_cfg(low, high, "%.3e"), axis_cfg(low, high, "%.3e"));
+    const QPoint at = corner == QLatin1String("top right") ? QPoint(chart->viewport()->width() - 1, 0)
+                                                           : QPoint(0, chart->viewport()->height() - 1);
+    QMouseEvent move(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(chart->viewport(), &move);
+    const QString read_out = chart->toolTip();
+    QVERIFY2(!read_out.contains(QLatin1String("inf")) && !read_out.contains(QLatin1String("nan")),
+             qPrintable(read_out));
 }
 
 QTEST_MAIN(TestChart)
