@@ -182,6 +182,8 @@ private slots:
     void home_holds_every_value_of_a_span_a_double_holds();
     void the_read_out_names_no_infinite_value_data();
     void the_read_out_names_no_infinite_value();
+    void the_wheel_out_never_narrows_an_axis_data();
+    void the_wheel_out_never_narrows_an_axis();
 };
 
 void TestChart::series_colours_and_pens()
@@ -1316,6 +1318,42 @@ void TestChart::the_read_out_names_no_infinite_value()
     const QString read_out = chart->toolTip();
     QVERIFY2(!read_out.contains(QLatin1String("inf")) && !read_out.contains(QLatin1String("nan")),
              qPrintable(read_out));
+}
+
+void TestChart::the_wheel_out_never_narrows_an_axis_data()
+{
+    // Where the cursor stands when the wheel turns out over an axis already
+    // at its bounds (the 32-bit values): in the plot, or beside it over the
+    // labels of the horizontal axis.
+    QTest::addColumn<QString>("place");
+    QTest::newRow("in the plot") << "plot";
+    QTest::newRow("below the plot") << "below";
+}
+
+// A turn of the wheel out leaves an axis at least as wide as it was: with
+// the vertical axis at the 32-bit values and the cursor below the plot (a
+// value under the lowest of them), a turn out raised the lower end and
+// narrowed the axis, and each further turn out narrowed it again.
+void TestChart::the_wheel_out_never_narrows_an_axis()
+{
+    QFETCH(QString, place);
+    SDialogRecorder dialogs;
+    auto chart = make_chart(SFlags(), {"a"});
+    chart->set_points(QVector<QVector<QPointF>>{line({0, 50, 100})});
+    right_click(*chart);
+    chart->set_mouse_inside(true);
+    const QValueAxis *y = chart->y_axis();
+    for (int i = 0; i < 200 && range_of(y) != qMakePair(-2147483648.0, 2147483647.0); ++i)
+        wheel(*chart, -120);
+    QCOMPARE(range_of(y), qMakePair(-2147483648.0, 2147483647.0));
+    const QRectF plot = chart->chart()->plotArea();
+    const QPoint at = place == QLatin1String("plot") ? plot_centre(*chart)
+                                                     : QPoint(int(plot.center().x()), int(plot.bottom()) + 12);
+    for (int turn = 0; turn < 3; ++turn) {
+        wheel(*chart, -120, at);
+        QVERIFY2(y->max() - y->min() >= 4294967295.0,
+                 qPrintable(QStringLiteral("turn %1: %2 .. %3").arg(turn + 1).arg(y->min(), 0, 'f', 0).arg(y->max(), 0, 'f', 0)));
+    }
 }
 
 QTEST_MAIN(TestChart)
