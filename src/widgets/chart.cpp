@@ -1045,8 +1045,16 @@ void CQvChart::update_home_range()
         const double size = std::max(std::fabs(lo), std::fabs(hi));
         pad = size == 0 || (size >= k_flat_pad / 10 && size <= k_flat_pad * 10) ? k_flat_pad : size / 10;
     }
+    // The margin is cut to the room a finite axis leaves beside the values
+    // (worked out in halves, which do not overflow), so that the home range
+    // holds them all; a span no double holds gets none, and its axis keeps
+    // the middle of the values, as any range set to them does.
     const double span = hi - lo;
-    const double margin = span > 100 ? std::trunc(span * 0.05) : span * 0.05;
+    double margin = 0;
+    if (std::isfinite(span)) {
+        margin = span > 100 ? std::trunc(span * 0.05) : span * 0.05;
+        margin = std::max(0.0, std::min(margin, k_outermost / 2 - (hi / 2 - lo / 2)));
+    }
     double home_min = lo - margin - pad;
     double home_max = hi + margin + pad;
     constexpr double k_lowest_32 = std::numeric_limits<qint32>::min();
