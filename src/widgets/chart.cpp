@@ -1232,13 +1232,14 @@ QPointF CQvChart::value_at(const QPointF &view_pos) const
     // Linear value axes: the plot area spans the axis ranges.
     const QRectF plot = m_chart->plotArea();
     const QPointF pos = m_chart->mapFromScene(mapToScene(view_pos.toPoint()));
+    // Beyond the plot, past the doubles, a value stands at the largest one.
     double x = m_x_axis->min();
     double y = m_y_axis->max();
     if (plot.width() > 0)
         x += (pos.x() - plot.left()) / plot.width() * (m_x_axis->max() - m_x_axis->min());
     if (plot.height() > 0)
         y -= (pos.y() - plot.top()) / plot.height() * (m_y_axis->max() - m_y_axis->min());
-    return QPointF(x, y);
+    return QPointF(std::clamp(x, -k_largest, k_largest), std::clamp(y, -k_largest, k_largest));
 }
 
 void CQvChart::show_range(QValueAxis *axis, double lo, double hi)
