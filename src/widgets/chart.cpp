@@ -1350,8 +1350,10 @@ bool CQvChart::y_home_beyond_32_bits() const
 
 QPair<double, double> CQvChart::zoom_axis(QValueAxis *axis, double c, double factor, double home_span)
 {
-    // Over the plot the value under the cursor lies in the range, and so
-    // within its bounds: the ends stay on either side of it.
+    // The ends stay on either side of the value under the cursor: beside
+    // the plot, the axis's nearer end stands for it (an end beyond it would
+    // move towards it on a zoom out).
+    c = std::clamp(c, axis->min(), axis->max());
     const QPair<double, double> bounds = range_bounds(axis);
     const double lo = std::max(c - (c - axis->min()) * factor, bounds.first);
     const double hi = std::min(c + (axis->max() - c) * factor, bounds.second);
