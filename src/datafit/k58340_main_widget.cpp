@@ -242,8 +242,13 @@ void CQvK58340MainWidget::init_connections()
     connect(m_data_page, &CQvDataInput::sig_set_point_rows, formula, &CQvFormulaWidget::slot_set_point_rows);
 
     // A plot of another width leaves the labels of the horizontal axis
-    // another room.
+    // another room; another range wants labels of its own, from the first
+    // one on.
     connect(m_chart->chart(), &QChart::plotAreaChanged, this, &CQvK58340MainWidget::fit_axes);
+    for (QValueAxis *axis : {m_chart->x_axis(), m_chart->y_axis()}) {
+        if (axis != nullptr)
+            connect(axis, &QValueAxis::rangeChanged, this, &CQvK58340MainWidget::fit_axes);
+    }
 
     // A chart made smaller (the window, or the splitter) would cut the
     // callouts at its edge: those that no longer show whole are placed
@@ -415,10 +420,6 @@ void CQvK58340MainWidget::update_chart(const QList<QList<QPointF>> &all_lines, b
         m_chart->set_y_axis(axis_cfg(y_min, y_max, y_title));
     }
     fit_axes();
-    for (QValueAxis *axis : {m_chart->x_axis(), m_chart->y_axis()}) {
-        if (axis != nullptr)
-            connect(axis, &QValueAxis::rangeChanged, this, &CQvK58340MainWidget::fit_axes, Qt::UniqueConnection);
-    }
 
     // One pen per series, made together with the series.
     for (int i = 0; i < names.size(); ++i) {

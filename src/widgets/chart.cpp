@@ -1045,8 +1045,16 @@ void CQvChart::update_home_range()
         const double size = std::max(std::fabs(lo), std::fabs(hi));
         pad = size == 0 || (size >= k_flat_pad / 10 && size <= k_flat_pad * 10) ? k_flat_pad : size / 10;
     }
+    // The margin is cut to the room a finite axis leaves beside the values
+    // (worked out in halves, which do not overflow), so that the home range
+    // holds them all; a span no double holds gets none, and its axis keeps
+    // the middle of the values, as any range set to them does.
     const double span = hi - lo;
-    const double margin = span > 100 ? std::trunc(span * 0.05) : span * 0.05;
+    double margin = 0;
+    if (std::isfinite(span)) {
+        margin = span > 100 ? std::trunc(span * 0.05) : span * 0.05;
+        margin = std::max(0.0, std::min(margin, k_outermost / 2 - (hi / 2 - lo / 2)));
+    }
     double home_min = lo - margin - pad;
     double home_max = hi + margin + pad;
     constexpr double k_lowest_32 = std::numeric_limits<qint32>::min();
@@ -1224,13 +1232,14 @@ QPointF CQvChart::value_at(const QPointF &view_pos) const
     // Linear value axes: the plot area spans the axis ranges.
     const QRectF plot = m_chart->plotArea();
     const QPointF pos = m_chart->mapFromScene(mapToScene(view_pos.toPoint()));
+    // Beyond the plot, past the doubles, a value stands at the largest one.
     double x = m_x_axis->min();
     double y = m_y_axis->max();
     if (plot.width() > 0)
         x += (pos.x() - plot.left()) / plot.width() * (m_x_axis->max() - m_x_axis->min());
     if (plot.height() > 0)
         y -= (pos.y() - plot.top()) / plot.height() * (m_y_axis->max() - m_y_axis->min());
-    return QPointF(x, y);
+    return QPointF(std::clamp(x, -k_largest, k_largest), std::clamp(y, -k_largest, k_largest));
 }
 
 void CQvChart::show_range(QValueAxis *axis, double lo, double hi)
@@ -1341,8 +1350,10 @@ bool CQvChart::y_home_beyond_32_bits() const
 
 QPair<double, double> CQvChart::zoom_axis(QValueAxis *axis, double c, double factor, double home_span)
 {
-    // Over the plot the value under the cursor lies in the range, and so
-    // within its bounds: the ends stay on either side of it.
+    // The ends stay on either side of the value under the cursor: beside
+    // the plot, the axis's nearer end stands for it (an end beyond it would
+    // move towards it on a zoom out).
+    c = std::clamp(c, axis->min(), axis->max());
     const QPair<double, double> bounds = range_bounds(axis);
     const double lo = std::max(c - (c - axis->min()) * factor, bounds.first);
     const double hi = std::min(c + (axis->max() - c) * factor, bounds.second);

@@ -254,6 +254,8 @@ private slots:
     void a_line_to_a_point_out_of_view_is_drawn_to_the_plot_s_edge();
     void a_click_on_a_line_between_points_out_of_view_picks_the_nearer_data();
     void a_click_on_a_line_between_points_out_of_view_picks_the_nearer();
+    void the_labels_of_the_chart_before_any_table_follow_its_range_data();
+    void the_labels_of_the_chart_before_any_table_follow_its_range();
 
 private:
     void load_sample();
@@ -2827,4 +2829,48 @@ void TestK58340MainWidget::home_after_a_wheel_gives_the_x_labels_of_home()
     settle();
     QVERIFY2(seen() == home, qPrintable(QStringLiteral("home %1; after the wheel (%2) and home again %3")
                                             .arg(home, zoomed, seen())));
+}
+
+void TestK58340MainWidget::the_labels_of_the_chart_before_any_table_follow_its_range_data()
+{
+    // What the engineer does over the plot of a window that has shown no
+    // table yet: the wheel (plain or with Ctrl) in, so many notches, or a
+    // drag down by so many pixels.
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("times");
+    QTest::newRow("wheel in") << "wheel" << 25;
+    QTest::newRow("ctrl+wheel in") << "ctrl+wheel" << 25;
+    QTest::newRow("wheel in, then a drag") << "wheel then drag" << 12;
+}
+
+// The axes' labels name their grid lines from the first range on: before
+// a table is drawn the labels kept the form of 0 .. 200 ("%.1f") through
+// every zoom, five labels "100.5" on the vertical axis after the wheel.
+void TestK58340MainWidget::the_labels_of_the_chart_before_any_table_follow_its_range()
+{
+    QFETCH(QString, action);
+    QFETCH(int, times);
+    CQvChart *chart = m_page->chart_view();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(chart, &enter);
+    const QPoint centre = chart->chart()->plotArea().center().toPoint();
+    const bool ctrl = action.startsWith(QLatin1String("ctrl"));
+    for (int step = 0; step < times; ++step) {
+        QWheelEvent wheel(centre, chart->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          ctrl ? Qt::ControlModifier : Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(chart->viewport(), &wheel);
+    }
+    if (action.endsWith(QLatin1String("drag"))) {
+        QMouseEvent press(QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(chart->viewport(), &press);
+        QMouseEvent move(QEvent::MouseMove, centre + QPoint(0, 40), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(chart->viewport(), &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, centre + QPoint(0, 40), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(chart->viewport(), &release);
+    }
+    for (int turn = 0; turn < 4; ++turn)
+        QCoreApplication::processEvents();
+    const QStringList faults = axis_faults(chart, Qt::Horizontal) + axis_faults(chart, Qt::Vertical);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }

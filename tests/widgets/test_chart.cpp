@@ -178,6 +178,12 @@ private slots:
     void a_flat_line_goes_home_within_its_record_s_limits();
     void the_wheel_out_over_a_flat_line_stops_at_the_32_bit_values_data();
     void the_wheel_out_over_a_flat_line_stops_at_the_32_bit_values();
+    void home_holds_every_value_of_a_span_a_double_holds_data();
+    void home_holds_every_value_of_a_span_a_double_holds();
+    void the_read_out_names_no_infinite_value_data();
+    void the_read_out_names_no_infinite_value();
+    void the_wheel_out_never_narrows_an_axis_data();
+    void the_wheel_out_never_narrows_an_axis();
 };
 
 void TestChart::series_colours_and_pens()
@@ -1239,6 +1245,115 @@ void TestChart::the_wheel_out_over_a_flat_line_stops_at_the_32_bit_values()
                             .arg(y->min(), 0, 'g', 17)
                             .arg(y->max(), 0, 'g', 17)
                             .arg(dialogs.requests.size())));
+}
+
+void TestChart::home_holds_every_value_of_a_span_a_double_holds_data()
+{
+    // The lowest and the highest value of a line.
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    const double largest = std::numeric_limits<double>::max();
+    QTest::newRow("0 .. 1.78e308") << 0.0 << 1.78e308;
+    QTest::newRow("-1.78e308 .. 0") << -1.78e308 << 0.0;
+    QTest::newRow("1e306 .. the largest double") << 1e306 << largest;
+    QTest::newRow("-1e306 .. 1.76e308") << -1e306 << 1.76e308;
+    QTest::newRow("1e307 .. the largest double") << 1e307 << largest;
+    QTest::newRow("-9e307 .. 8.9e307") << -9e307 << 8.9e307;
+    // Spans no double holds: the axis keeps their middle part.
+    QTest::newRow("-1e307 .. 1.7e308") << -1e307 << 1.7e308;
+    QTest::newRow("-1.7e308 .. 1e307") << -1.7e308 << 1e307;
+    QTest::newRow("-1e308 .. the largest double") << -1e308 << largest;
+}
+
+// A right click brings the vertical axis home over every value of the
+// lines where a finite axis can hold them all, and over their middle part
+// where none can: the room of a twentieth of the span, cut at the largest
+// double on one side only or infinite, moved the home range off the
+// values (0 .. 1.78e308 went home to -4.45e306 .. 1.753e308, its highest
+// points out of view; -1e307 .. 1.7e308 to -8.99e307 .. 8.99e307, the
+// middle of the doubles, not of the values).
+void TestChart::home_holds_every_value_of_a_span_a_double_holds()
+{
+    QFETCH(double, low);
+    QFETCH(double, high);
+    auto chart = make_chart(SFlags(), {"a"});
+    chart->set_points(QVector<QVector<QPointF>>{line({low, low / 2 + high / 2, high})});
+    right_click(*chart);
+    const QValueAxis *y = chart->y_axis();
+    const QString range = QStringLiteral("%1 .. %2").arg(y->min(), 0, 'g', 17).arg(y->max(), 0, 'g', 17);
+    if (std::isfinite(high - low)) {
+        QVERIFY2(y->min() <= low && high <= y->max(), qPrintable(range));
+    } else {
+        const double middle = low / 2 + high / 2;
+        QVERIFY2(std::fabs((y->min() / 2 + y->max() / 2) - middle) <= 0.01 * (high / 2 - low / 2), qPrintable(range));
+    }
+}
+
+void TestChart::the_read_out_names_no_infinite_value_data()
+{
+    // The ends of both axes, and where the cursor stands in the view: its
+    // corners, beyond the plot.
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::addColumn<QString>("corner");
+    QTest::newRow("1e308 .. 1.7e308, top right") << 1e308 << 1.7e308 << "top right";
+    QTest::newRow("-1.7e308 .. -1e308, bottom left") << -1.7e308 << -1e308 << "bottom left";
+    QTest::newRow("0 .. 1.7e308, top right") << 0.0 << 1.7e308 << "top right";
+}
+
+// Wherever the cursor stands over the chart, the read-out names finite
+// values: beside a plot whose axes end near the largest doubles it read
+// "X = inf, Y = inf" (the value at the cursor taken as the axis's end plus
+// its share of the span, past the doubles).
+void TestChart::the_read_out_names_no_infinite_value()
+{
+    QFETCH(double, low);
+    QFETCH(double, high);
+    QFETCH(QString, corner);
+    auto chart = make_chart(SFlags(), {"a"}, axis_cfg(low, high, "%.3e"), axis_cfg(low, high, "%.3e"));
+    const QPoint at = corner == QLatin1String("top right") ? QPoint(chart->viewport()->width() - 1, 0)
+                                                           : QPoint(0, chart->viewport()->height() - 1);
+    QMouseEvent move(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(chart->viewport(), &move);
+    const QString read_out = chart->toolTip();
+    QVERIFY2(!read_out.contains(QLatin1String("inf")) && !read_out.contains(QLatin1String("nan")),
+             qPrintable(read_out));
+}
+
+void TestChart::the_wheel_out_never_narrows_an_axis_data()
+{
+    // Where the cursor stands when the wheel turns out over an axis already
+    // at its bounds (the 32-bit values): in the plot, or beside it over the
+    // labels of the horizontal axis.
+    QTest::addColumn<QString>("place");
+    QTest::newRow("in the plot") << "plot";
+    QTest::newRow("below the plot") << "below";
+}
+
+// A turn of the wheel out leaves an axis at least as wide as it was: with
+// the vertical axis at the 32-bit values and the cursor below the plot (a
+// value under the lowest of them), a turn out raised the lower end and
+// narrowed the axis, and each further turn out narrowed it again.
+void TestChart::the_wheel_out_never_narrows_an_axis()
+{
+    QFETCH(QString, place);
+    SDialogRecorder dialogs;
+    auto chart = make_chart(SFlags(), {"a"});
+    chart->set_points(QVector<QVector<QPointF>>{line({0, 50, 100})});
+    right_click(*chart);
+    chart->set_mouse_inside(true);
+    const QValueAxis *y = chart->y_axis();
+    for (int i = 0; i < 200 && range_of(y) != qMakePair(-2147483648.0, 2147483647.0); ++i)
+        wheel(*chart, -120);
+    QCOMPARE(range_of(y), qMakePair(-2147483648.0, 2147483647.0));
+    const QRectF plot = chart->chart()->plotArea();
+    const QPoint at = place == QLatin1String("plot") ? plot_centre(*chart)
+                                                     : QPoint(int(plot.center().x()), int(plot.bottom()) + 12);
+    for (int turn = 0; turn < 3; ++turn) {
+        wheel(*chart, -120, at);
+        QVERIFY2(y->max() - y->min() >= 4294967295.0,
+                 qPrintable(QStringLiteral("turn %1: %2 .. %3").arg(turn + 1).arg(y->min(), 0, 'f', 0).arg(y->max(), 0, 'f', 0)));
+    }
 }
 
 QTEST_MAIN(TestChart)
