@@ -42,10 +42,12 @@ class TestSensorScriptStops : public QObject
 
 private slots:
     // SLD0_TH0 (0x03) holds 0x1357 on a slow board (80 ms an answer). A
-    // Block Write of TOUCH_TH_X_SLD0_R (bits 0..7) = 0x11 is on the board;
-    // a script of two writes (0x5566, then 0x7788) is run behind it: its
+    // Block Write of TOUCH_TH_X_SLD0_R (bits 0..7) = 0x11 is on the board
+    // (with a second one, 0x22, waiting for it to build on what it leaves);
+    // a script of two writes (0x5566, then 0x7788) is run behind them: its
     // first write is on its way to the queue, which is busy with the Block
-    // Write ("waits"), or is on the board itself. The engineer clicks Stop,
+    // Write, or waits its turn in the register order ("waits"), or is on
+    // the board itself. The engineer clicks Stop,
     // or Disconnect. The program is busy (a redraw, a long log) for a moment
     // while the answer before it comes ("busy"), or not. Whatever the click
     // does to the write, the run ends, and the script's log and the chip
@@ -57,12 +59,15 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<bool>("on_board");
         QTest::addColumn<bool>("busy");
-        for (const char *action : {"Stop", "Disconnect"}) {
-            for (const bool on_board : {false, true}) {
-                for (const bool busy : {false, true}) {
-                    QTest::addRow("%s while the write %s, %s", action, on_board ? "is on the board" : "waits",
-                                  busy ? "busy" : "idle")
-                        << QString::fromLatin1(action) << on_board << busy;
+        QTest::addColumn<int>("block_writes");
+        for (const int block_writes : {1, 2}) {
+            for (const char *action : {"Stop", "Disconnect"}) {
+                for (const bool on_board : {false, true}) {
+                    for (const bool busy : {false, true}) {
+                        QTest::addRow("%d Block Write(s), %s while the write %s, %s", block_writes, action,
+                                      on_board ? "is on the board" : "waits", busy ? "busy" : "idle")
+                            << QString::fromLatin1(action) << on_board << busy << block_writes;
+                    }
                 }
             }
         }
@@ -73,6 +78,7 @@ private slots:
         QFETCH(QString, action);
         QFETCH(bool, on_board);
         QFETCH(bool, busy);
+        QFETCH(int, block_writes);
         CQvSensorRefFixture fixture;
         CQvSensorRefLaunch *launch = fixture.start_linked(QStringLiteral("qsr301_sensor_cfg.xml"));
         QVERIFY(launch != nullptr && build_pages(launch));
@@ -98,13 +104,18 @@ private slots:
 
         touch->get_value_control()->set_value(0x11);
         QVERIFY(launch->auto_layout->write_fields({touch}, true));
+        if (block_writes == 2) {
+            // Waits for the first: built on what it leaves.
+            touch->get_value_control()->set_value(0x22);
+            QVERIFY(launch->auto_layout->write_fields({touch}, true));
+        }
         QString error;
         QVERIFY2(interpreter.parse_script(QStringLiteral("write_regs_0x03_1_0x5566\nwrite_regs_0x03_1_0x7788"),
                                           &error),
                  qPrintable(error));
         interpreter.set_stop_flag(false);
         QVERIFY(interpreter.run_script());
-        const int before = on_board ? 2 : 1;
+        const int before = on_board ? block_writes + 1 : 1;
         QVERIFY(fixture.wait([&] { return fixture.requests_at(0x03).size() >= before; }));
         // The script's write is behind the Block Write, or on the board.
         QCOMPARE(fixture.requests_at(0x03).size(), before);
