@@ -181,7 +181,21 @@ void CQvQuickSetting::btn_on_clicked(bool checked)
     }
     m_access_jobs.insert(static_cast<SAccessLines *>(job->user));
     // In its turn on the chip registers it reaches, as the pages' jobs.
-    qv_script_send_in_order(m_comm, job, this, [this](SQvCommQueueParam *ready) { emit m_start_comm(ready, true); });
+    qv_script_send_in_order(m_comm, job, this, [this](SQvCommQueueParam *ready) {
+        void *user = ready->user;
+        const QString refused =
+            qv_script_start_job(m_comm, ready, [this](SQvCommQueueParam *posted) { emit m_start_comm(posted, true); });
+        if (refused.isEmpty())
+            return;
+        // Refused as it reached the queue (the queue logged why): it never
+        // answers, and the page shows nothing of it, as of a job refused
+        // when clicked; its record is freed here.
+        const auto owned = m_access_jobs.find(static_cast<SAccessLines *>(user));
+        if (owned != m_access_jobs.end()) {
+            delete *owned;
+            m_access_jobs.erase(owned);
+        }
+    });
 }
 
 bool quick_setting_check_answer(void *owner, SQvCommRxParam *answer)

@@ -28,6 +28,24 @@ QString qv_script_job_refusal(QObject *comm, const SQvCommQueueParam &job)
     return QString();
 }
 
+QString qv_script_start_job(QObject *comm, SQvCommQueueParam *job, const CQvJobOrder::FPost &post)
+{
+    auto *queue = qobject_cast<CQvCommOperate *>(comm);
+    if (queue == nullptr) {
+        post(job);
+        return QString();
+    }
+    // What the queue judges a job by, kept: a refused job is gone.
+    SQvCommQueueParam judged;
+    judged.run_without_link = job->run_without_link;
+    judged.run_without_chip = job->run_without_chip;
+    judged.steps = job->steps;
+    if (queue->start_comm(job, true))
+        return QString();
+    const QString reason = queue->refusal(judged);
+    return reason.isEmpty() ? QStringLiteral("the communication queue refused the job.") : reason;
+}
+
 void qv_script_send_in_order(QObject *comm, SQvCommQueueParam *job, QObject *context, const CQvJobOrder::FPost &post)
 {
     auto *queue = qobject_cast<CQvCommOperate *>(comm);

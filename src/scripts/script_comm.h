@@ -34,6 +34,14 @@ QString qv_script_job_refusal(QObject *comm, const SQvCommQueueParam &job);
 // Called on the GUI thread.
 void qv_script_send_in_order(QObject *comm, SQvCommQueueParam *job, QObject *context, const CQvJobOrder::FPost &post);
 
+// Gives the job to the queue from the caller's thread, where the queue
+// decides at once whether it takes it (CQvCommOperate::start_comm): a job
+// taken answers through its handlers or its end signal, also when a reset
+// comes before it runs; a job refused is deleted and never answers, and the
+// queue's reason is returned ("chip connection not established.", ...).
+// Another object gets the job by post and counts as taken (empty text).
+QString qv_script_start_job(QObject *comm, SQvCommQueueParam *job, const CQvJobOrder::FPost &post);
+
 // Whether the object is a communication queue whose idle state can be asked.
 bool qv_script_can_ask_idle(QObject *comm);
 

@@ -250,7 +250,17 @@ private:
             take_own_answer(false, &answer);
             return;
         }
-        emit self()->m_start_comm(job, true);
+        // The queue judges it again as it takes it (the chip may have gone
+        // since): a job refused then never answers, so its refusal is the
+        // statement's answer.
+        const QString refused =
+            qv_script_start_job(m_comm, job, [this](SQvCommQueueParam *ready) { emit self()->m_start_comm(ready, true); });
+        if (!refused.isEmpty()) {
+            SQvCommRxParam answer;
+            answer.ok = false;
+            answer.message = refused;
+            take_own_answer(false, &answer);
+        }
     }
 
     static bool job_over(void *owner, bool ok, SQvCommRxParam *answer)

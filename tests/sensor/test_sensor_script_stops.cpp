@@ -1,0 +1,150 @@
+// A script of the full language on the reference sensor launcher's queue,
+// against the simulated bridge board, stopped or cut off mid-way: what the
+// script's log says it wrote against what the chip took.
+
+#include "comm/comm_operate.h"
+#include "registers/auto_layout.h"
+#include "registers/chip_reg_field.h"
+#include "registers/chip_reg_group.h"
+#include "registers/chip_register.h"
+#include "scripts/interpreter.h"
+#include "support/comm/comm_drain.h"
+#include "support/sensor/sensor_ref_fixture.h"
+#include "widgets/switch_button.h"
+#include "widgets/value_control.h"
+
+#include <QTextEdit>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr quint16 k_dev = CQvSensorRefFixture::k_dev_addr;
+
+bool build_pages(CQvSensorBaseLaunch *launch)
+{
+    for (SQvAutoLayoutData *module : launch->auto_layout->get_fld_map()) {
+        for (CQvChipRegGroup *group : module->groups) {
+            if (!group->ensure_built())
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+class TestSensorScriptStops : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // SLD0_TH0 (0x03) holds 0x1357 on a slow board (80 ms an answer). A
+    // Block Write of TOUCH_TH_X_SLD0_R (bits 0..7) = 0x11 is on the board
+    // (with a second one, 0x22, waiting for it to build on what it leaves);
+    // a script of two writes (0x5566, then 0x7788) is run behind them: its
+    // first write is on its way to the queue, which is busy with the Block
+    // Write, or waits its turn in the register order ("waits"), or is on
+    // the board itself. The engineer clicks Stop,
+    // or Disconnect. The program is busy (a redraw, a long log) for a moment
+    // while the answer before it comes ("busy"), or not. Whatever the click
+    // does to the write, the run ends, and the script's log and the chip
+    // agree: a write the chip took is logged "Write: 0x03=0x5566", one it
+    // did not take is not (a refused one says why), and the second write
+    // never goes.
+    void a_stopped_script_logs_the_write_the_chip_took_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("on_board");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<int>("block_writes");
+        for (const int block_writes : {1, 2}) {
+            for (const char *action : {"Stop", "Disconnect"}) {
+                for (const bool on_board : {false, true}) {
+                    for (const bool busy : {false, true}) {
+                        QTest::addRow("%d Block Write(s), %s while the write %s, %s", block_writes, action,
+                                      on_board ? "is on the board" : "waits", busy ? "busy" : "idle")
+                            << QString::fromLatin1(action) << on_board << busy << block_writes;
+                    }
+                }
+            }
+        }
+    }
+
+    void a_stopped_script_logs_the_write_the_chip_took()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, on_board);
+        QFETCH(bool, busy);
+        QFETCH(int, block_writes);
+        CQvSensorRefFixture fixture;
+        CQvSensorRefLaunch *launch = fixture.start_linked(QStringLiteral("qsr301_sensor_cfg.xml"));
+        QVERIFY(launch != nullptr && build_pages(launch));
+        launch->comm->set_chip_connected(true);
+        QVERIFY(qv_drain_comm(launch->comm));
+        CQvSimBridgeBoard *board = fixture.board();
+        board->set_register_value(k_dev, 0x03, 0x1357);
+        const QList<CQvChipRegister *> found = launch->auto_layout->get_regs_by_addr({0x03});
+        QVERIFY(!found.isEmpty());
+        CQvChipRegister *th0 = found.first();
+        th0->set_value(0x1357, false);
+        th0->refresh_fields(true);
+        CQvChipRegField *touch =
+            launch->auto_layout->get_flds_by_name({QStringLiteral("TOUCH_TH_X_SLD0_R")}).value("TOUCH_TH_X_SLD0_R");
+        QVERIFY(touch != nullptr && touch->get_value_control() != nullptr);
+        touch->set_instant_write(false);
+
+        QTextEdit view;
+        QvAdapterParams params = launch->adapter_params;
+        CQvInterpreter interpreter(nullptr, launch->comm, 1, 2, 1, &params, &view);
+        board->clear_history();
+        board->set_latency(80);
+
+        touch->get_value_control()->set_value(0x11);
+        QVERIFY(launch->auto_layout->write_fields({touch}, true));
+        if (block_writes == 2) {
+            // Waits for the first: built on what it leaves.
+            touch->get_value_control()->set_value(0x22);
+            QVERIFY(launch->auto_layout->write_fields({touch}, true));
+        }
+        QString error;
+        QVERIFY2(interpreter.parse_script(QStringLiteral("write_regs_0x03_1_0x5566\nwrite_regs_0x03_1_0x7788"),
+                                          &error),
+                 qPrintable(error));
+        interpreter.set_stop_flag(false);
+        QVERIFY(interpreter.run_script());
+        const int before = on_board ? block_writes + 1 : 1;
+        QVERIFY(fixture.wait([&] { return fixture.requests_at(0x03).size() >= before; }));
+        // The script's write is behind the Block Write, or on the board.
+        QCOMPARE(fixture.requests_at(0x03).size(), before);
+        if (action == QLatin1String("Stop")) {
+            interpreter.set_stop_flag(true);
+        } else {
+            launch->switch_connect->set_on(true);
+            QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
+            QVERIFY(!launch->comm->is_chip_connected());
+        }
+        if (busy)
+            QThread::msleep(400);  // the answer on its way comes meanwhile
+        const bool ended = fixture.wait([&] { return !interpreter.is_running(); });
+        QVERIFY2(ended, qPrintable(QStringLiteral("the run never ended (queue %1); chip took %2; log:\n%3")
+                                       .arg(launch->comm->is_idle() ? QStringLiteral("idle") : QStringLiteral("busy"),
+                                            fixture.requests_at(0x03).join(' '), view.toPlainText())));
+        QVERIFY(qv_drain_comm(launch->comm));
+        QTest::qWait(300);
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        const QStringList requests = fixture.requests_at(0x03);
+        const QString log = view.toPlainText();
+        QVERIFY2(!requests.contains(QStringLiteral("W7788")), qPrintable(requests.join(' ')));
+        const bool took = requests.contains(QStringLiteral("W5566"));
+        const bool logged = log.contains(QStringLiteral("Write: 0x03=0x5566"));
+        QVERIFY2(took == logged, qPrintable(QStringLiteral("chip took %1; log:\n%2").arg(requests.join(' '), log)));
+        QCOMPARE(th0->get_last_value(), board->register_value(k_dev, 0x03));
+    }
+};
+
+QTEST_MAIN(TestSensorScriptStops)
+#include "test_sensor_script_stops.moc"
