@@ -1017,6 +1017,88 @@ private slots:
             QVERIFY2(value == 0x1234u || value == 0x1235u, qPrintable(QString::number(value, 16) + ": " + steps));
     }
 
+    // A reading of CTRL waits behind a slow Single Write of CTRL; Stop, the
+    // row changed to R10, Start: the new loop's reading goes out first.
+    // Once all ended, CTRL gets its flags back and shows what the chip
+    // holds, and the new loop reads on.
+    void a_restart_with_other_rows_while_a_reading_waits_behind_a_write()
+    {
+        make_page();
+        rig->build_pages();
+        CQvChipRegister *ctrl = reg(QStringLiteral("CTRL"));
+        QVERIFY(ctrl != nullptr);
+        board()->set_register_value(k_dev, 0x40, 0x1234);
+        QVERIFY(rig->single_read(ctrl));
+        board()->set_latency(5);
+        set_rows({0x40});
+        click_start();
+        QTRY_VERIFY_WITH_TIMEOUT(ctrl->get_loop_history(page.get())->size() >= 2, k_wait_ms);
+        ctrl->get_fields().first()->get_value_control()->set_value(1);
+        board()->delay_next_answer(150);
+        ctrl->write_on_clicked(false);
+        click_start();  // Stop
+        page->get_address_edits().first()->set_value(0x10);
+        click_start();  // Start
+        QTRY_VERIFY_WITH_TIMEOUT(drawn("R10")->size() >= 3, k_wait_ms);
+        QVERIFY(page->is_refresh_running());
+        QVERIFY(qv_wait_until([&] { return board()->register_value(k_dev, 0x40) == 0x1235u; }, k_wait_ms));
+        QTest::qWait(500);
+        QVERIFY2(!ctrl->is_storable() && ctrl->row_display && ctrl->is_refreshable(), "CTRL flags");
+        QCOMPARE(ctrl->get_value(), 0x1235u);
+        QCOMPARE(ctrl->get_last_value(), 0x1235u);
+        const int before = reads();
+        QVERIFY(qv_wait_until([&] { return reads() > before + 2; }, k_wait_ms));
+        CHECKED_STEP(stop());
+        QVERIFY(!page->is_refresh_running());
+    }
+
+    // A board whose answers all come later than the wait while the loop
+    // reads CTRL and EN is set and written, then quick again: no late
+    // answer is taken for another (a write's acknowledgement for a
+    // reading's word, or the reverse): the history holds only words the
+    // chip held, and the page ends agreeing with the chip.
+    void answers_later_than_the_wait_while_a_write_and_the_loop_share_a_register_data()
+    {
+        QTest::addColumn<int>("latency");
+        QTest::newRow("just past the wait") << 230;
+        QTest::newRow("twice the wait") << 420;
+    }
+
+    void answers_later_than_the_wait_while_a_write_and_the_loop_share_a_register()
+    {
+        QFETCH(int, latency);
+        make_page();
+        rig->build_pages();
+        CQvChipRegister *ctrl = reg(QStringLiteral("CTRL"));
+        QVERIFY(ctrl != nullptr);
+        board()->set_register_value(k_dev, 0x40, 0x1234);
+        board()->set_register_value(k_dev, 0x10, 0x00AB0000);
+        QVERIFY(rig->single_read(ctrl));
+        set_rows({0x40, 0x10});
+        click_start();
+        const QList<quint32> *history = ctrl->get_loop_history(page.get());
+        QTRY_VERIFY_WITH_TIMEOUT(history->size() >= 2, k_wait_ms);
+        board()->set_latency(latency);
+        QTest::qWait(600);
+        ctrl->get_fields().first()->get_value_control()->set_value(1);
+        ctrl->write_on_clicked(false);
+        QTest::qWait(1500);
+        board()->set_latency(5);
+        QVERIFY(qv_wait_until([&] { return !history->isEmpty() && history->last() == 0x1235u; }, 20000)
+                || board()->register_value(k_dev, 0x40) == 0x1234u);
+        const int seen = history->size();
+        QVERIFY(qv_wait_until([&] { return history->size() >= seen + 3; }, k_wait_ms));
+        CHECKED_STEP(stop());
+        const quint32 chip = board()->register_value(k_dev, 0x40);
+        QVERIFY(chip == 0x1234u || chip == 0x1235u);
+        for (quint32 value : *history)
+            QVERIFY2(value == 0x1234u || value == 0x1235u, qPrintable(QString::number(value, 16)));
+        for (quint32 value : *drawn("R10"))
+            QVERIFY2(value == 0x00AB0000u, qPrintable(QString::number(value, 16)));
+        QCOMPARE(ctrl->get_last_value(), chip);
+        QCOMPARE(board()->register_value(k_dev, 0x10), 0x00AB0000u);
+    }
+
     // Unplugged and plugged back while a reading is on its way, the
     // answer lost or late: the loop either reads on or ends as Stop ends
     // it, never shown running while it reads nothing.
