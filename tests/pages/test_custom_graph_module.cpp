@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
@@ -770,6 +771,385 @@ private slots:
         QCOMPARE(en->get_value(), 1u);
         QCOMPARE(en->get_last_value(), chip & 1u);
         QCOMPARE(en->get_value_control()->value(), 1u);
+    }
+
+    // CTRL (board 0x1234) read by the loop; EN set to 1 and written while
+    // the loop reads it (Single Write or a field write), on a quick board,
+    // a slow one, and one whose answer to the write comes later than the
+    // wait: the chip takes 0x1235, the page and its committed value say
+    // so, and the loop's history holds only what the chip answered, ending
+    // on the value written.
+    void a_write_while_the_loop_reads_the_register_lands_data()
+    {
+        QTest::addColumn<int>("latency");
+        QTest::addColumn<bool>("single");
+        QTest::addColumn<bool>("late_write_answer");
+        for (int latency : {5, 60}) {
+            for (bool single : {true, false}) {
+                QTest::addRow("%s, latency %d", single ? "Single Write" : "field write", latency)
+                    << latency << single << false;
+            }
+        }
+        QTest::newRow("Single Write, its answer late") << 5 << true << true;
+        QTest::newRow("field write, its answer late") << 5 << false << true;
+    }
+
+    void a_write_while_the_loop_reads_the_register_lands()
+    {
+        QFETCH(int, latency);
+        QFETCH(bool, single);
+        QFETCH(bool, late_write_answer);
+        make_page();
+        rig->build_pages();
+        CQvChipRegister *ctrl = reg(QStringLiteral("CTRL"));
+        QVERIFY(ctrl != nullptr && !ctrl->get_fields().isEmpty());
+        CQvChipRegField *en = ctrl->get_fields().first();
+        QVERIFY(en->get_value_control() != nullptr);
+        board()->set_register_value(k_dev, 0x40, 0x1234);
+        board()->set_latency(latency);
+        set_rows({0x40});
+        click_start();
+        const QList<quint32> *history = ctrl->get_loop_history(page.get());
+        QVERIFY(qv_wait_until([&] { return history->size() >= 2; }, k_wait_ms));
+
+        en->get_value_control()->set_value(1);
+        QCOMPARE(ctrl->get_value(), 0x1235u);
+        if (late_write_answer) {
+            // The next answer (the loop's reading on its way, or the
+            // write's) comes later than the wait.
+            board()->delay_next_answer(400);
+        }
+        if (single)
+            ctrl->write_on_clicked(false);
+        else
+            QVERIFY(rig->layout()->write_fields({en}, true));
+        QVERIFY(qv_wait_until([&] { return board()->register_value(k_dev, 0x40) == 0x1235u; }, k_wait_ms));
+        const int seen = history->size();
+        QVERIFY(qv_wait_until([&] { return history->size() >= seen + 3; }, k_wait_ms));
+        CHECKED_STEP(stop());
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+
+        QCOMPARE(board()->register_value(k_dev, 0x40), 0x1235u);
+        QCOMPARE(ctrl->get_value(), 0x1235u);
+        QCOMPARE(ctrl->get_last_value(), 0x1235u);
+        QCOMPARE(en->get_value(), 1u);
+        QCOMPARE(en->get_value_control()->value(), 1u);
+        for (quint32 value : *history)
+            QVERIFY2(value == 0x1234u || value == 0x1235u, qPrintable(QString::number(value, 16)));
+        QCOMPARE(history->last(), 0x1235u);
+        QVERIFY(!page->is_refresh_running());
+    }
+
+    // CTRL (board 0x1234) read by the loop; EN set to 1 and Single Write
+    // clicked, the answer to the write or to the loop's next reading lost,
+    // broken or unreadable: the chip ends holding 0x1235 (a write sent
+    // again writes the same word), and once the loop has read it the page,
+    // its committed value and the field say 0x1235; the loop reads on, and
+    // its history holds only what the chip answered.
+    void a_write_whose_answer_or_a_reading_s_goes_wrong_while_the_loop_reads_data()
+    {
+        QTest::addColumn<bool>("write_answer");
+        QTest::addColumn<int>("fault");
+        const QList<QPair<const char *, EQvSimAnswerFault>> faults{{"lost", EQvSimAnswerFault::Lost},
+                                                                 {"flipped", EQvSimAnswerFault::FlippedByte},
+                                                                 {"garbled", EQvSimAnswerFault::Garbled}};
+        for (bool write_answer : {true, false}) {
+            for (const auto &fault : faults) {
+                QTest::addRow("%s answer %s", write_answer ? "write" : "reading", fault.first)
+                    << write_answer << int(fault.second);
+            }
+        }
+    }
+
+    void a_write_whose_answer_or_a_reading_s_goes_wrong_while_the_loop_reads()
+    {
+        QFETCH(bool, write_answer);
+        QFETCH(int, fault);
+        make_page();
+        rig->build_pages();
+        CQvChipRegister *ctrl = reg(QStringLiteral("CTRL"));
+        QVERIFY(ctrl != nullptr && !ctrl->get_fields().isEmpty());
+        CQvChipRegField *en = ctrl->get_fields().first();
+        QVERIFY(en->get_value_control() != nullptr);
+        board()->set_register_value(k_dev, 0x40, 0x1234);
+        board()->set_latency(20);
+        set_rows({0x40});
+        click_start();
+        const QList<quint32> *history = ctrl->get_loop_history(page.get());
+        QVERIFY(qv_wait_until([&] { return history->size() >= 2; }, k_wait_ms));
+
+        en->get_value_control()->set_value(1);
+        board()->fault_next_answer_to(0x10, write_answer ? 0x11 : 0x01, EQvSimAnswerFault(fault));
+        ctrl->write_on_clicked(false);
+        QVERIFY(qv_wait_until([&] { return board()->register_value(k_dev, 0x40) == 0x1235u; }, k_wait_ms));
+        QVERIFY(qv_wait_until([&] { return !history->isEmpty() && history->last() == 0x1235u; }, k_wait_ms));
+        const int seen = history->size();
+        QVERIFY(qv_wait_until([&] { return history->size() >= seen + 2; }, k_wait_ms));
+        QVERIFY(page->is_refresh_running());
+        CHECKED_STEP(stop());
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+
+        QCOMPARE(board()->register_value(k_dev, 0x40), 0x1235u);
+        QCOMPARE(ctrl->get_value(), 0x1235u);
+        QCOMPARE(ctrl->get_last_value(), 0x1235u);
+        QCOMPARE(en->get_value(), 1u);
+        QCOMPARE(en->get_last_value(), 1u);
+        QCOMPARE(en->get_value_control()->value(), 1u);
+        for (quint32 value : *history)
+            QVERIFY2(value == 0x1234u || value == 0x1235u, qPrintable(QString::number(value, 16)));
+        QVERIFY(!page->is_refresh_running());
+    }
+
+    // Fast hands on a flaky board: Start/Stop, Clear, EN toggled, Single
+    // Write, the tab left and entered, the board out and back (linked
+    // again), answers late or lost, in a random
+    // order with little time between. Once settled the page and its panel
+    // agree on whether the loop runs, a running loop reads, and after Stop
+    // the chip, the committed value and the page agree (the last edit
+    // written) and the history holds only words the chip held.
+    void fast_hands_on_a_flaky_board_data()
+    {
+        QTest::addColumn<int>("seed");
+        for (int seed = 1; seed <= 12; ++seed)
+            QTest::addRow("seed %d", seed) << seed;
+    }
+
+    void fast_hands_on_a_flaky_board()
+    {
+        QFETCH(int, seed);
+        make_page();
+        rig->build_pages();
+        CQvChipRegister *ctrl = reg(QStringLiteral("CTRL"));
+        QVERIFY(ctrl != nullptr && !ctrl->get_fields().isEmpty());
+        CQvChipRegField *en = ctrl->get_fields().first();
+        QVERIFY(en->get_value_control() != nullptr);
+        board()->set_register_value(k_dev, 0x40, 0x1234);
+        board()->set_latency(10);
+        set_rows({0x40, 0x10});
+        // The page starts from what the chip holds.
+        QVERIFY(rig->single_read(ctrl));
+        QCOMPARE(ctrl->get_value(), 0x1234u);
+        const QList<quint32> *history = ctrl->get_loop_history(page.get());
+        QRandomGenerator random{quint32(seed)};
+        QStringList done;
+        for (int step = 0; step < 30; ++step) {
+            const int action = int(random.bounded(10));
+            switch (action) {
+            case 0:
+            case 1:
+                click_start();
+                done << QStringLiteral("start/stop");
+                break;
+            case 2:
+                panel()->get_clear_button()->click();
+                done << QStringLiteral("clear");
+                break;
+            case 3:
+                en->get_value_control()->set_value(en->get_value_control()->value() ^ 1u);
+                done << QStringLiteral("toggle EN");
+                break;
+            case 4:
+                ctrl->write_on_clicked(false);
+                done << QStringLiteral("write");
+                break;
+            case 5:
+                board()->delay_next_answer(300);
+                done << QStringLiteral("late");
+                break;
+            case 6:
+                board()->fault_next_answer_to(0x10, random.bounded(2) ? 0x11 : 0x01, EQvSimAnswerFault::Lost);
+                done << QStringLiteral("lost");
+                break;
+            case 7:
+                page->tab_on_left();
+                page->tab_on_entered();
+                done << QStringLiteral("tab out/in");
+                break;
+            case 8:
+                board()->unplug();
+                rig->comm()->device_on_changed(false);
+                QTest::qWait(int(random.bounded(40)));
+                board()->plug();
+                if (!rig->link())
+                    QVERIFY(rig->link(30000));
+                done << QStringLiteral("out and back");
+                break;
+            default:
+                break;
+            }
+            QTest::qWait(int(random.bounded(60)));
+        }
+        const QString steps = done.join(QStringLiteral(", "));
+        // The last edit goes out; then everything settles.
+        ctrl->write_on_clicked(false);
+        QTest::qWait(2500);
+        QCOMPARE(page->is_refresh_running(), panel()->is_refreshing());
+        if (panel()->is_refreshing()) {
+            const int before = reads();
+            QVERIFY2(qv_wait_until([&] { return reads() > before + 2; }, k_wait_ms), qPrintable(steps));
+        } else {
+            QVERIFY2(panel()->get_extra_box()->isEnabled(), qPrintable(steps));
+        }
+        CHECKED_STEP(stop());
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        QVERIFY(!page->is_refresh_running());
+        QVERIFY2(panel()->get_extra_box()->isEnabled(), qPrintable(steps));
+        const quint32 chip = board()->register_value(k_dev, 0x40);
+        QVERIFY2(chip == 0x1234u || chip == 0x1235u,
+                 qPrintable(QStringLiteral("chip %1: ").arg(chip, 0, 16) + steps));
+        // A write refused or unanswered leaves the edit a change: the page
+        // keeps the last edit, and says the chip holds what it last heard.
+        bool write_failed = false;
+        for (const QString &line : log->take())
+            write_failed = write_failed || line.contains(QLatin1String("failed"), Qt::CaseInsensitive);
+        QCOMPARE(en->get_value_control()->value(), ctrl->get_value() & 1u);
+        if (!write_failed) {
+            QVERIFY2(ctrl->get_value() == chip, qPrintable(QStringLiteral("page %1 chip %2: ")
+                                                               .arg(ctrl->get_value(), 0, 16)
+                                                               .arg(chip, 0, 16)
+                                                           + steps));
+            QVERIFY2(ctrl->get_last_value() == chip, qPrintable(QStringLiteral("last %1 chip %2: ")
+                                                                    .arg(ctrl->get_last_value(), 0, 16)
+                                                                    .arg(chip, 0, 16)
+                                                                + steps));
+        }
+        for (quint32 value : *history)
+            QVERIFY2(value == 0x1234u || value == 0x1235u, qPrintable(QString::number(value, 16) + ": " + steps));
+    }
+
+    // A reading of CTRL waits behind a slow Single Write of CTRL; Stop, the
+    // row changed to R10, Start: the new loop's reading goes out first.
+    // Once all ended, CTRL gets its flags back and shows what the chip
+    // holds, and the new loop reads on.
+    void a_restart_with_other_rows_while_a_reading_waits_behind_a_write()
+    {
+        make_page();
+        rig->build_pages();
+        CQvChipRegister *ctrl = reg(QStringLiteral("CTRL"));
+        QVERIFY(ctrl != nullptr);
+        board()->set_register_value(k_dev, 0x40, 0x1234);
+        QVERIFY(rig->single_read(ctrl));
+        board()->set_latency(5);
+        set_rows({0x40});
+        click_start();
+        QTRY_VERIFY_WITH_TIMEOUT(ctrl->get_loop_history(page.get())->size() >= 2, k_wait_ms);
+        ctrl->get_fields().first()->get_value_control()->set_value(1);
+        board()->delay_next_answer(150);
+        ctrl->write_on_clicked(false);
+        click_start();  // Stop
+        page->get_address_edits().first()->set_value(0x10);
+        click_start();  // Start
+        QTRY_VERIFY_WITH_TIMEOUT(drawn("R10")->size() >= 3, k_wait_ms);
+        QVERIFY(page->is_refresh_running());
+        QVERIFY(qv_wait_until([&] { return board()->register_value(k_dev, 0x40) == 0x1235u; }, k_wait_ms));
+        QTest::qWait(500);
+        QVERIFY2(!ctrl->is_storable() && ctrl->row_display && ctrl->is_refreshable(), "CTRL flags");
+        QCOMPARE(ctrl->get_value(), 0x1235u);
+        QCOMPARE(ctrl->get_last_value(), 0x1235u);
+        const int before = reads();
+        QVERIFY(qv_wait_until([&] { return reads() > before + 2; }, k_wait_ms));
+        CHECKED_STEP(stop());
+        QVERIFY(!page->is_refresh_running());
+    }
+
+    // A board whose answers all come later than the wait while the loop
+    // reads CTRL and EN is set and written, then quick again: no late
+    // answer is taken for another (a write's acknowledgement for a
+    // reading's word, or the reverse): the history holds only words the
+    // chip held, and the page ends agreeing with the chip.
+    void answers_later_than_the_wait_while_a_write_and_the_loop_share_a_register_data()
+    {
+        QTest::addColumn<int>("latency");
+        QTest::newRow("just past the wait") << 230;
+        QTest::newRow("twice the wait") << 420;
+    }
+
+    void answers_later_than_the_wait_while_a_write_and_the_loop_share_a_register()
+    {
+        QFETCH(int, latency);
+        make_page();
+        rig->build_pages();
+        CQvChipRegister *ctrl = reg(QStringLiteral("CTRL"));
+        QVERIFY(ctrl != nullptr);
+        board()->set_register_value(k_dev, 0x40, 0x1234);
+        board()->set_register_value(k_dev, 0x10, 0x00AB0000);
+        QVERIFY(rig->single_read(ctrl));
+        set_rows({0x40, 0x10});
+        click_start();
+        const QList<quint32> *history = ctrl->get_loop_history(page.get());
+        QTRY_VERIFY_WITH_TIMEOUT(history->size() >= 2, k_wait_ms);
+        board()->set_latency(latency);
+        QTest::qWait(600);
+        ctrl->get_fields().first()->get_value_control()->set_value(1);
+        ctrl->write_on_clicked(false);
+        QTest::qWait(1500);
+        board()->set_latency(5);
+        QVERIFY(qv_wait_until([&] { return !history->isEmpty() && history->last() == 0x1235u; }, 20000)
+                || board()->register_value(k_dev, 0x40) == 0x1234u);
+        const int seen = history->size();
+        QVERIFY(qv_wait_until([&] { return history->size() >= seen + 3; }, k_wait_ms));
+        CHECKED_STEP(stop());
+        const quint32 chip = board()->register_value(k_dev, 0x40);
+        QVERIFY(chip == 0x1234u || chip == 0x1235u);
+        for (quint32 value : *history)
+            QVERIFY2(value == 0x1234u || value == 0x1235u, qPrintable(QString::number(value, 16)));
+        for (quint32 value : *drawn("R10"))
+            QVERIFY2(value == 0x00AB0000u, qPrintable(QString::number(value, 16)));
+        QCOMPARE(ctrl->get_last_value(), chip);
+        QCOMPARE(board()->register_value(k_dev, 0x10), 0x00AB0000u);
+    }
+
+    // Unplugged and plugged back while a reading is on its way, the
+    // answer lost or late: the loop either reads on or ends as Stop ends
+    // it, never shown running while it reads nothing.
+    void a_loop_is_never_left_running_and_idle_after_a_replug_data()
+    {
+        QTest::addColumn<int>("latency");
+        QTest::addColumn<bool>("tell_unplug");
+        QTest::newRow("quick board, unplug told") << 5 << true;
+        QTest::newRow("slow board, unplug told") << 150 << true;
+        QTest::newRow("later than the wait, unplug told") << 400 << true;
+    }
+
+    void a_loop_is_never_left_running_and_idle_after_a_replug()
+    {
+        QFETCH(int, latency);
+        QFETCH(bool, tell_unplug);
+        make_page();
+        CQvCommOperate *comm = rig->comm();
+        board()->set_register_value(k_dev, 0x10, 0x1234);
+        set_rows({0x10});
+        click_start();
+        QTRY_VERIFY_WITH_TIMEOUT(!drawn("R10")->isEmpty(), k_wait_ms);
+        board()->set_latency(latency);
+        QTest::qWait(30);
+        board()->unplug();
+        if (tell_unplug)
+            comm->device_on_changed(false);
+        QTest::qWait(20);
+        board()->plug();
+        if (tell_unplug)
+            comm->device_on_changed(true);
+        board()->set_latency(5);
+        // Settled: nothing more happens on its own.
+        QTest::qWait(3000);
+        const int before = reads();
+        const int drawn_before = drawn("R10")->size();
+        QTest::qWait(1500);
+        const bool reading = reads() > before && drawn("R10")->size() > drawn_before;
+        const bool running = page->is_refresh_running() || panel()->is_refreshing();
+        QVERIFY2(reading || !running, qPrintable(QStringLiteral("running %1/%2, reads %3 -> %4, start text %5")
+                                                      .arg(page->is_refresh_running())
+                                                      .arg(panel()->is_refreshing())
+                                                      .arg(before)
+                                                      .arg(reads())
+                                                      .arg(panel()->get_start_button()->text())));
+        if (!running) {
+            QVERIFY(panel()->get_extra_box()->isEnabled());
+            QCOMPARE(panel()->get_start_button()->text(), QStringLiteral("Start"));
+        }
+        if (panel()->is_refreshing())
+            click_start();
     }
 
     void clear_while_reading_empties_the_histories_at_the_next_answer()

@@ -515,6 +515,199 @@ private slots:
             QCOMPARE(cap1->get_value_control()->value(), 5u);
     }
 
+    // A pair file loaded while a reading of the register it sets is with a
+    // slow board (answered in time, or its answer lost), on either loop:
+    // the page shows the file's value as a change, the history holds only
+    // what the chip answered, and the loop reads on.
+    void a_file_loaded_while_a_reading_is_out_stays_out_of_the_history_data()
+    {
+        QTest::addColumn<bool>("custom");
+        QTest::addColumn<bool>("lost");
+        for (bool custom : {false, true}) {
+            for (bool lost : {false, true}) {
+                QTest::addRow("%s, reading answer %s", custom ? "custom graph page" : "data graph loop",
+                              lost ? "lost" : "slow")
+                    << custom << lost;
+            }
+        }
+    }
+
+    void a_file_loaded_while_a_reading_is_out_stays_out_of_the_history()
+    {
+        QFETCH(bool, custom);
+        QFETCH(bool, lost);
+        CQvSensorRefFixture fixture;
+        auto *launch = start_with_custom_graph(fixture);
+        QVERIFY(launch != nullptr);
+        launch->comm->set_chip_connected(true);
+        fill_pages(launch);
+        fixture.board()->set_register_value(k_dev, 0x10, 0x0123);
+        CQvChipRegister *ch0 = reg_at(launch, 0x10);
+        QVERIFY(ch0 != nullptr);
+        CQvCustomGraphModule *page = launch->custom_graph_page;
+        QVERIFY(page != nullptr);
+        if (custom) {
+            page->get_address_edits().at(0)->set_value(0x10);
+            page->get_panel()->get_start_button()->click();
+        } else {
+            launch->data_graph_page->get_shown_charts() = {0, 1};
+            launch->update_graph_regs(true);
+        }
+        const QList<quint32> *history = drawn(ch0, custom ? page : nullptr);
+        QVERIFY(fixture.wait([&] { return history->size() >= 2; }));
+        fixture.board()->set_latency(120);
+        if (lost)
+            fixture.board()->fault_next_answer_to(0x10, 0x01, EQvSimAnswerFault::Lost);
+        // A reading on its way.
+        const int before = fixture.board()->requests().size();
+        QVERIFY(fixture.wait([&] { return fixture.board()->requests().size() > before; }));
+
+        const QString path = fixture.work_path() + QStringLiteral("/loaded.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("0x10,0x777\n");
+        file.close();
+        QString error;
+        QVERIFY2(launch->load_regs_from_txt(path, error), qPrintable(error));
+        QCOMPARE(ch0->get_value(), 0x0777u);
+        fixture.board()->set_latency(5);
+        const int seen = history->size();
+        QVERIFY(fixture.wait([&] { return history->size() >= seen + 2; }));
+        QVERIFY(custom ? page->is_refresh_running() : launch->refresh_running);
+        if (custom)
+            page->get_panel()->get_start_button()->click();
+        else
+            launch->close_graph_module(false);
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        for (quint32 value : *history)
+            QCOMPARE(value, 0x0123u);
+        QCOMPARE(ch0->get_value(), 0x0777u);
+        QCOMPARE(ch0->get_last_value(), 0x0123u);
+        QCOMPARE(fixture.board()->register_value(k_dev, 0x10), 0x0123u);
+    }
+
+    // Disconnect and Connect clicked at once while either loop reads on a
+    // slow board: once settled the loop reads on, or it ended as Stop ends
+    // it; never shown running while it reads nothing.
+    void disconnect_and_connect_at_once_leave_no_idle_loop_data()
+    {
+        QTest::addColumn<bool>("custom");
+        QTest::addColumn<int>("latency");
+        for (bool custom : {false, true}) {
+            for (int latency : {5, 80}) {
+                QTest::addRow("%s, latency %d", custom ? "custom graph page" : "data graph loop", latency)
+                    << custom << latency;
+            }
+        }
+    }
+
+    void disconnect_and_connect_at_once_leave_no_idle_loop()
+    {
+        QFETCH(bool, custom);
+        QFETCH(int, latency);
+        CQvSensorRefFixture fixture;
+        auto *launch = start_with_custom_graph(fixture);
+        QVERIFY(launch != nullptr);
+        launch->comm->set_chip_connected(true);
+        CQvChipRegister *ch0 = reg_at(launch, 0x10);
+        QVERIFY(ch0 != nullptr);
+        CQvCustomGraphModule *custom_page = launch->custom_graph_page;
+        QVERIFY(custom_page != nullptr);
+        CQvDataGraphModule *panel = custom ? custom_page->get_panel() : launch->data_graph_page.data();
+        if (custom)
+            custom_page->get_address_edits().at(0)->set_value(0x10);
+        else
+            launch->data_graph_page->get_shown_charts() = {0, 1};
+        const auto running = [&] { return custom ? custom_page->is_refresh_running() : launch->refresh_running; };
+        const QList<quint32> *history = drawn(ch0, custom ? custom_page : nullptr);
+        panel->get_start_button()->click();
+        QVERIFY(fixture.wait([&] { return history->size() >= 2; }));
+        fixture.board()->set_latency(latency);
+        QTest::qWait(latency / 2 + 1);
+
+        QVERIFY(click_disconnect(launch));
+        QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
+        QTest::qWait(3000);
+        QVERIFY(qv_drain_comm(launch->comm, 20000) || running());
+        QCOMPARE(panel->is_refreshing(), running());
+        if (running()) {
+            const int before = fixture.board()->requests().size();
+            QVERIFY2(fixture.wait([&] { return fixture.board()->requests().size() > before + 2; }),
+                     qPrintable(fixture.log.lines().join(QLatin1Char('\n')).right(3000)));
+            panel->get_start_button()->click();
+            QVERIFY(qv_drain_comm(launch->comm));
+        } else {
+            QCOMPARE(panel->get_start_button()->text(), QStringLiteral("Start"));
+            QVERIFY(launch->btn_reset->isEnabled());
+        }
+        QVERIFY(!running());
+    }
+
+    // CAP1_CH0 set to 5 and written (a field write, or Single Write of
+    // CH0_CFG) while the loop reads CH0_CFG (board 0x0AB0), the answer to the write or to a reading lost, broken or
+    // unreadable: the chip ends holding 0x0AB5, and once the loop has read
+    // it the register, its committed value and the field say so; the loop
+    // reads on, and its history holds only what the chip answered.
+    void a_write_whose_answer_or_a_reading_s_goes_wrong_in_the_loop_data()
+    {
+        QTest::addColumn<bool>("single");
+        QTest::addColumn<bool>("write_answer");
+        QTest::addColumn<int>("fault");
+        const QList<QPair<const char *, EQvSimAnswerFault>> faults{{"lost", EQvSimAnswerFault::Lost},
+                                                                 {"flipped", EQvSimAnswerFault::FlippedByte},
+                                                                 {"garbled", EQvSimAnswerFault::Garbled}};
+        for (bool single : {false, true}) {
+            for (bool write_answer : {true, false}) {
+                for (const auto &fault : faults) {
+                    QTest::addRow("%s, %s answer %s", single ? "Single Write" : "field write",
+                                  write_answer ? "write" : "reading", fault.first)
+                        << single << write_answer << int(fault.second);
+                }
+            }
+        }
+    }
+
+    void a_write_whose_answer_or_a_reading_s_goes_wrong_in_the_loop()
+    {
+        QFETCH(bool, single);
+        QFETCH(bool, write_answer);
+        QFETCH(int, fault);
+        CQvSensorRefFixture fixture;
+        SLoopOnCh0 loop;
+        QVERIFY(loop.start(fixture, 0x0AB0, 20));
+        auto [launch, ch0, cap1] = loop;
+        const QList<quint32> *history = drawn(ch0);
+
+        // Single Write sends the register as the page shows it: the edit is
+        // made on the field's control.
+        if (single)
+            cap1->get_value_control()->set_value(5);
+        else
+            cap1->set_value(5);
+        fixture.board()->fault_next_answer_to(0x10, write_answer ? 0x11 : 0x01, EQvSimAnswerFault(fault));
+        if (single)
+            ch0->write_on_clicked(false);
+        else
+            QVERIFY(launch->build_field_write_job({cap1}, true, true, nullptr, nullptr));
+        QVERIFY(fixture.wait([&] { return fixture.board()->register_value(k_dev, 0x10) == 0x0AB5u; }));
+        QVERIFY(fixture.wait([&] { return !history->isEmpty() && history->last() == 0x0AB5u; }));
+        const int seen = launch->readings;
+        QVERIFY(fixture.wait([&] { return launch->readings >= seen + 2; }));
+        QVERIFY(launch->refresh_running);
+        launch->close_graph_module(false);
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QCOMPARE(fixture.board()->register_value(k_dev, 0x10), 0x0AB5u);
+        QCOMPARE(ch0->get_value(), 0x0AB5u);
+        QCOMPARE(ch0->get_last_value(), 0x0AB5u);
+        QCOMPARE(cap1->get_value(), 5u);
+        QCOMPARE(cap1->get_last_value(), 5u);
+        QCOMPARE(cap1->get_value_control()->value(), 5u);
+        for (quint32 value : *history)
+            QVERIFY2(value == 0x0AB0u || value == 0x0AB5u, qPrintable(QString::number(value, 16)));
+    }
+
     // Two field jobs of CAP1_CH0 (CH0_CFG bits 0..3) while the loop reads
     // CH0_CFG on a slow board: the second waits for the first one's answer,
     // and the loop's next reading waits for its turn behind it. The board
