@@ -223,6 +223,8 @@ QString uart_result_text(qint32 code)
 }  // namespace
 
 Q_DECLARE_METATYPE(CScriptedPort::SBurst)
+using QvServiceTimes = QMap<QByteArray, int>;
+Q_DECLARE_METATYPE(QvServiceTimes)
 
 class CQvUartCommTest : public QObject
 {
@@ -1902,6 +1904,129 @@ private slots:
                 wrong << QString::fromLatin1(name) + QStringLiteral(" at %1 ms: ok ").arg(start) + got;
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(QString::number(wrong.size()) + " wrong: " + wrong.mid(0, 6).join("; ")));
+    }
+
+    void a_device_that_serves_lines_in_turn_never_gets_one_ok_with_another_s_answer_data()
+    {
+        using SBurst = CScriptedPort::SBurst;
+        // The bursts of each line's answer, a to f, timed from when the
+        // device takes the line; it takes the next once it sent the last.
+        QTest::addColumn<QList<QList<SBurst>>>("answers");
+        QTest::addColumn<int>("timeout");
+        const auto served = [](const QList<int> &times) {
+            QList<QList<SBurst>> answers;
+            for (int i = 0; i < k_lines.size(); ++i)
+                answers << QList<SBurst>{{times.value(i, 10), "re:" + k_lines.at(i) + "\r\n"}};
+            return answers;
+        };
+        QTest::newRow("a at once, b after 800 ms, c after 1000 ms, then at once")
+            << served({10, 800, 1000}) << 255;
+        QTest::newRow("a at once, b after 700 ms, c after 900 ms, then at once") << served({10, 700, 900}) << 255;
+        QTest::newRow("a at once, b after 700 ms, c after 900 ms, wait 50 ms") << served({10, 700, 900}) << 50;
+        QTest::newRow("every line after 900 ms, then after 1100 ms")
+            << served({900, 900, 900, 1100, 1100, 1100}) << 255;
+        // A console that echoes each line at once and answers it later.
+        QList<QList<SBurst>> echoed;
+        for (const QByteArray &name : k_lines)
+            echoed << QList<SBurst>{{0, name + "\r\n"}, {500, "re:" + name + "\r\n"}};
+        QTest::newRow("each line echoed at once, answered 500 ms later") << echoed << 255;
+        QTest::newRow("each line echoed at once, answered 500 ms later, wait 50 ms") << echoed << 50;
+    }
+
+    // A device that takes each line in turn and answers it once it is done
+    // with it (a line that comes while it is busy waits), taking longer for
+    // some lines than others (a measurement, say), each well within 1.2 s.
+    // Every answer comes, in order, and nothing else: no line is shown ok
+    // with bytes other than (the start of) its own answer.
+    void a_device_that_serves_lines_in_turn_never_gets_one_ok_with_another_s_answer()
+    {
+        QFETCH(QList<QList<CScriptedPort::SBurst>>, answers);
+        QFETCH(int, timeout);
+        qint64 busy_until = 0;
+        prepare = [&](CScriptedPort *port) {
+            port->answer_for = [&, port](const QByteArray &line) {
+                const qint64 taken = qMax<qint64>(busy_until, port->clock_ms());
+                for (const CScriptedPort::SBurst &burst : answers.value(int(k_lines.indexOf(line)))) {
+                    const CScriptedPort::SBurst at{int(taken + burst.at_ms), burst.bytes};
+                    busy_until = qMax<qint64>(busy_until, at.at_ms);
+                    port->unasked.insert(std::upper_bound(port->unasked.begin(), port->unasked.end(), at,
+                                                          [](const auto &x, const auto &y) { return x.at_ms < y.at_ms; }),
+                                         at);
+                }
+                return QList<CScriptedPort::SBurst>{};
+            };
+        };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        QStringList seen;
+        QStringList taken_wrongly;
+        for (int i = 0; i < k_lines.size(); ++i) {
+            const QByteArray &name = k_lines.at(i);
+            QByteArray own;
+            for (const CScriptedPort::SBurst &burst : answers.at(i))
+                own += burst.bytes;
+            const qint64 start = scripted->clock_ms();
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, quint16(timeout)).get());
+            const QByteArray got = answer_bytes(rx);
+            seen << QString::fromLatin1(name) + QStringLiteral(" at %1 ms: ").arg(start)
+                        + (rx->ok ? "ok " + QString::fromLatin1(got.simplified())
+                                  : rx->unsure ? "unsure " + QString::fromLatin1(got.simplified()) : rx->message);
+            if (rx->ok && (got.isEmpty() || !own.startsWith(got)))
+                taken_wrongly << seen.last();
+        }
+        QVERIFY2(taken_wrongly.isEmpty(), qPrintable(seen.join("; ")));
+    }
+
+    void a_device_that_serves_lines_in_turn_on_a_pty_pair_data()
+    {
+        QTest::addColumn<QvServiceTimes>("service");  // ms of work on a line (10 unless named)
+        QTest::addColumn<bool>("echo");                      // each line echoed before the work
+        QTest::newRow("b 800 ms, c 1000 ms") << QvServiceTimes{{"b", 800}, {"c", 1000}} << false;
+        QTest::newRow("echoed, each 500 ms") << QvServiceTimes{{"a", 500}, {"b", 500}, {"c", 500}, {"d", 500},
+                                                                        {"e", 500}, {"f", 500}}
+                                             << true;
+    }
+
+    // The same devices on a pseudo-terminal pair: the device reads a line,
+    // echoes it or not, works on it, answers it, and only then reads the
+    // next line.
+    void a_device_that_serves_lines_in_turn_on_a_pty_pair()
+    {
+        QFETCH(QvServiceTimes, service);
+        QFETCH(bool, echo);
+        CQvPtyPair pair;
+        auto uart = pty_link(pair);
+        QVERIFY2(uart, qPrintable(pair.error()));
+        std::atomic<bool> finished{false};
+        std::thread device([&]() {
+            QByteArray pending;
+            while (!finished) {
+                pending += pair.device_read_until("\r\n", 200);
+                if (!pending.endsWith("\r\n"))
+                    continue;
+                const QByteArray line = pending.chopped(2);
+                pending.clear();
+                if (echo)
+                    pair.device_write(line + "\r\n");
+                std::this_thread::sleep_for(std::chrono::milliseconds(service.value(line, 10)));
+                pair.device_write("re:" + line + "\r\n");
+            }
+        });
+        QStringList seen;
+        QStringList taken_wrongly;
+        for (const QByteArray &name : k_lines) {
+            const QByteArray own = (echo ? name + "\r\n" : QByteArray()) + "re:" + name + "\r\n";
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, 255).get());
+            const QByteArray got = answer_bytes(rx);
+            seen << QString::fromLatin1(name) + ": "
+                        + (rx->ok ? "ok " + QString::fromLatin1(got.simplified())
+                                  : rx->unsure ? "unsure " + QString::fromLatin1(got.simplified()) : rx->message);
+            if (rx->ok && (got.isEmpty() || !own.startsWith(got)))
+                taken_wrongly << seen.last();
+        }
+        finished = true;
+        device.join();
+        QVERIFY2(taken_wrongly.isEmpty(), qPrintable(seen.join("; ")));
     }
 
     void a_device_late_once_is_heard_again_after_a_long_pause_data()
