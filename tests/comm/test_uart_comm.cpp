@@ -1977,6 +1977,62 @@ private slots:
         QVERIFY2(taken_wrongly.isEmpty(), qPrintable(seen.join("; ")));
     }
 
+    void a_device_whose_work_per_line_varies_never_gets_one_ok_with_another_s_answer_data()
+    {
+        QTest::addColumn<int>("seed");
+        QTest::addColumn<int>("step");  // ms the work may change at most from one line to the next
+        QTest::addColumn<int>("most");  // ms of work at most
+        for (int step : {250, 500, 800})
+            for (int most : {600, 1100})
+                for (int seed = 1; seed <= 4; ++seed)
+                    QTest::addRow("step %d most %d seed %d", step, most, seed) << seed << step << most;
+    }
+
+    // The device of the test above, its work on each line changing by up to
+    // step ms from one line to the next, never more than 1.1 s; the
+    // engineer pauses between lines or not. Every answer comes, in order.
+    void a_device_whose_work_per_line_varies_never_gets_one_ok_with_another_s_answer()
+    {
+        QFETCH(int, seed);
+        QFETCH(int, step);
+        QFETCH(int, most);
+        std::mt19937 rng(quint32(seed * 7919 + step + most));
+        const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        qint64 busy_until = 0;
+        int work = pick(0, most);
+        prepare = [&](CScriptedPort *port) {
+            port->answer_for = [&, port](const QByteArray &line) {
+                work = qBound(0, work + pick(-step, step), most);
+                busy_until = qMax<qint64>(busy_until, port->clock_ms()) + work;
+                const CScriptedPort::SBurst at{int(busy_until), "re:" + line + "\r\n"};
+                port->unasked.insert(std::upper_bound(port->unasked.begin(), port->unasked.end(), at,
+                                                      [](const auto &x, const auto &y) { return x.at_ms < y.at_ms; }),
+                                     at);
+                return QList<CScriptedPort::SBurst>{};
+            };
+        };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        QStringList wrong;
+        for (int i = 0; i < 300; ++i) {
+            const int way = pick(0, 3);
+            const int pause = way == 0   ? 0
+                              : way == 1 ? pick(0, 2500)
+                              : way == 2 ? qMax(0, work + pick(-300, 300))
+                                         : pick(0, 400);
+            if (pause > 0)
+                scripted->idle(pause);
+            const QByteArray name = QByteArray::number(i);
+            const qint64 start = scripted->clock_ms();
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, quint16(pick(50, 255))).get());
+            const QByteArray got = answer_bytes(rx);
+            if (rx->ok && got != "re:" + name + "\r\n")
+                wrong << QString::fromLatin1(name) + QStringLiteral(" at %1 ms (work %2 ms): ok ").arg(start).arg(work)
+                             + QString::fromLatin1(got.simplified());
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(QString::number(wrong.size()) + " wrong: " + wrong.mid(0, 4).join("; ")));
+    }
+
     void a_device_that_serves_lines_in_turn_on_a_pty_pair_data()
     {
         QTest::addColumn<QvServiceTimes>("service");  // ms of work on a line (10 unless named)
