@@ -1931,6 +1931,10 @@ private slots:
             echoed << QList<SBurst>{{0, name + "\r\n"}, {500, "re:" + name + "\r\n"}};
         QTest::newRow("each line echoed at once, answered 500 ms later") << echoed << 255;
         QTest::newRow("each line echoed at once, answered 500 ms later, wait 50 ms") << echoed << 50;
+        QList<QList<SBurst>> echoed_sooner;
+        for (const QByteArray &name : k_lines)
+            echoed_sooner << QList<SBurst>{{0, name + "\r\n"}, {350, "re:" + name + "\r\n"}};
+        QTest::newRow("each line echoed at once, answered 350 ms later, wait 50 ms") << echoed_sooner << 50;
     }
 
     // A device that takes each line in turn and answers it once it is done
