@@ -396,6 +396,32 @@ private slots:
         QVERIFY2(lines.at(b + 1) == CQvUartComm::unsure_text, qPrintable(lines.join(" | ")));
     }
 
+    // A console that echoes each line at once and answers it 350 ms later
+    // (a command that takes a while), at the terminal's own wait. No answer
+    // is shown in black under a line other than its own.
+    void an_echoing_console_s_answers_are_shown_under_their_own_lines()
+    {
+        terminal->set_answer_wait(CQvSerial::default_answer_wait_ms);
+        device->set_answer([this](const QByteArray &line) {
+            pair->device_write(line + "\r\n");
+            std::this_thread::sleep_for(std::chrono::milliseconds(350));
+            return "re:" + line + "\r\n";
+        });
+        send(QStringLiteral("a\nb\nc\nd"));
+        const QStringList lines = shown();
+        const QList<QColor> painted = colours();
+        QString sent;
+        QStringList misplaced;
+        for (int i = 0; i < lines.size() && i < painted.size(); ++i) {
+            if (painted.at(i) == k_grey)
+                sent = lines.at(i);
+            else if (painted.at(i) == k_black && lines.at(i).startsWith(QStringLiteral("re:"))
+                     && lines.at(i) != QStringLiteral("re:") + sent)
+                misplaced << sent + QStringLiteral(" shows ") + lines.at(i);
+        }
+        QVERIFY2(misplaced.isEmpty(), qPrintable(lines.join(QStringLiteral(" | "))));
+    }
+
     void open_file()
     {
         QTemporaryDir folder;
