@@ -215,6 +215,24 @@ QByteArray answer_bytes(const SQvUartRxParam *answer)
     return QByteArray(reinterpret_cast<const char *>(answer->data), answer->len);
 }
 
+// A device that takes each line in turn (a line that comes while it is busy
+// waits) and sends the bursts of its answer (answers, by the line's place in
+// k_lines), timed from when it takes the line; it is busy until the last.
+void serve_in_turn(CScriptedPort *port, const QList<QList<CScriptedPort::SBurst>> &answers, qint64 *busy_until)
+{
+    port->answer_for = [port, answers, busy_until](const QByteArray &line) {
+        const qint64 taken = qMax<qint64>(*busy_until, port->clock_ms());
+        for (const CScriptedPort::SBurst &burst : answers.value(int(k_lines.indexOf(line)))) {
+            const CScriptedPort::SBurst at{int(taken + burst.at_ms), burst.bytes};
+            *busy_until = qMax<qint64>(*busy_until, at.at_ms);
+            port->unasked.insert(std::upper_bound(port->unasked.begin(), port->unasked.end(), at,
+                                                  [](const auto &x, const auto &y) { return x.at_ms < y.at_ms; }),
+                                 at);
+        }
+        return QList<CScriptedPort::SBurst>{};
+    };
+}
+
 QString uart_result_text(qint32 code)
 {
     return CQvUartComm::uart_result_map.value(code);
@@ -1947,19 +1965,7 @@ private slots:
         QFETCH(QList<QList<CScriptedPort::SBurst>>, answers);
         QFETCH(int, timeout);
         qint64 busy_until = 0;
-        prepare = [&](CScriptedPort *port) {
-            port->answer_for = [&, port](const QByteArray &line) {
-                const qint64 taken = qMax<qint64>(busy_until, port->clock_ms());
-                for (const CScriptedPort::SBurst &burst : answers.value(int(k_lines.indexOf(line)))) {
-                    const CScriptedPort::SBurst at{int(taken + burst.at_ms), burst.bytes};
-                    busy_until = qMax<qint64>(busy_until, at.at_ms);
-                    port->unasked.insert(std::upper_bound(port->unasked.begin(), port->unasked.end(), at,
-                                                          [](const auto &x, const auto &y) { return x.at_ms < y.at_ms; }),
-                                         at);
-                }
-                return QList<CScriptedPort::SBurst>{};
-            };
-        };
+        prepare = [&](CScriptedPort *port) { serve_in_turn(port, answers, &busy_until); };
         auto uart = scripted_link();
         QVERIFY(uart);
         QStringList seen;
@@ -2037,10 +2043,51 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(QString::number(wrong.size()) + " wrong: " + wrong.mid(0, 4).join("; ")));
     }
 
+    void a_device_slower_than_it_has_shown_is_heard_again_data()
+    {
+        using SBurst = CScriptedPort::SBurst;
+        QTest::addColumn<QList<QList<SBurst>>>("answers");  // as above, lines a to f
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<QStringList>("outcomes");
+        QList<QList<SBurst>> echoed;
+        for (const QByteArray &name : k_lines)
+            echoed << QList<SBurst>{{0, name + "\r\n"}, {350, "re:" + name + "\r\n"}};
+        QTest::newRow("each line echoed at once, answered 350 ms later, wait 50 ms")
+            << echoed << 50 << QStringList{"ok a", "unsure re:a b", "ok c", "ok d", "ok e", "ok f"};
+        QList<QList<SBurst>> slower{{{10, "re:a\r\n"}}};
+        for (const QByteArray &name : k_lines.mid(1))
+            slower << QList<SBurst>{{100, "re:" + name + "\r\n"}};
+        QTest::newRow("a at once, the others after 100 ms")
+            << slower << 255 << QStringList{"ok re:a", "unsure re:b", "ok re:c", "ok re:d", "ok re:e", "ok re:f"};
+    }
+
+    // A device that takes lines in turn answers a line later than any before
+    // it, counted from the line: the bytes may as well be the rest of the
+    // answer before, after a pause longer than the link waited for. That line
+    // is unsure; the link then takes the device to pause and to answer as
+    // late, and the lines after it have their own answers.
+    void a_device_slower_than_it_has_shown_is_heard_again()
+    {
+        QFETCH(QList<QList<CScriptedPort::SBurst>>, answers);
+        QFETCH(int, timeout);
+        QFETCH(QStringList, outcomes);
+        qint64 busy_until = 0;
+        prepare = [&](CScriptedPort *port) { serve_in_turn(port, answers, &busy_until); };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        QStringList seen;
+        for (const QByteArray &name : k_lines) {
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, quint16(timeout)).get());
+            const QString got = QString::fromLatin1(answer_bytes(rx).simplified());
+            seen << (rx->ok ? "ok " + got : rx->unsure ? "unsure " + got : rx->message);
+        }
+        QCOMPARE(seen, outcomes);
+    }
+
     void a_device_that_serves_lines_in_turn_on_a_pty_pair_data()
     {
         QTest::addColumn<QvServiceTimes>("service");  // ms of work on a line (10 unless named)
-        QTest::addColumn<bool>("echo");                      // each line echoed before the work
+        QTest::addColumn<bool>("echo");               // each line echoed before the work
         QTest::newRow("b 800 ms, c 1000 ms") << QvServiceTimes{{"b", 800}, {"c", 1000}} << false;
         QTest::newRow("echoed, each 500 ms") << QvServiceTimes{{"a", 500}, {"b", 500}, {"c", 500}, {"d", 500},
                                                                         {"e", 500}, {"f", 500}}
