@@ -349,8 +349,9 @@ private slots:
 
     // The device answers every line at once but line a, whose answer it
     // loses, or sends only with line b's. Line a says it was not answered;
-    // b's answer may hold a's and says so first; the link then waits for
-    // b's own answer as late as a's may have come, and c has its own.
+    // b's answer may hold a's and says so first, and is not shown in black
+    // as b's own (held back, it is a's); the link then waits for b's own
+    // answer as late as a's may have come, and c has its own.
     void a_lost_answer_is_told_and_left_behind()
     {
         QFETCH(bool, held);
@@ -373,7 +374,7 @@ private slots:
         QCOMPARE(shown(),
                  (QStringList{QStringLiteral("a"), QStringLiteral("Communication receive timeout"), QStringLiteral("b"),
                               CQvUartComm::unsure_text, second_answer, QStringLiteral("c"), QStringLiteral("re:c")}));
-        QCOMPARE(colours(), (QList<QColor>{k_grey, k_red, k_grey, k_red, k_black, k_grey, k_black}));
+        QCOMPARE(colours(), (QList<QColor>{k_grey, k_red, k_grey, k_red, k_red, k_grey, k_black}));
     }
 
     // The device does not answer line a in its time; while the link still
