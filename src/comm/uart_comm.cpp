@@ -334,7 +334,7 @@ bool CQvUartComm::stop_reading()
 {
     if (!m_port->input_waiting())
         return false;
-    heard_unasked(waiting_heard_at(m_port->clock_ms()), !m_owed);
+    heard_unasked(waiting_heard_at(m_port->clock_ms()));
     // Bytes heard while an answer is owed: as in drop_earlier_output.
     if (m_owed) {
         log(k_dropped_late_text, 1);
@@ -381,10 +381,8 @@ void CQvUartComm::rest_from(qint64 heard_at)
     m_rest_until = qMax(m_rest_until, heard_at + rest_window());
 }
 
-void CQvUartComm::heard_unasked(qint64 heard_at, bool pause_shown)
+void CQvUartComm::heard_unasked(qint64 heard_at)
 {
-    if (pause_shown && m_answer_last_at >= 0 && heard_at - m_answer_last_at <= k_longest_hold_ms)
-        m_pause = qMax(m_pause, heard_at - m_answer_last_at);
     m_answer_last_at = qMax(m_answer_last_at, heard_at);
 }
 
@@ -409,7 +407,7 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
     const bool stray_noted = stray && m_port->arrival_of_waiting() >= 0;
     const qint64 stray_at = stray ? waiting_heard_at(start) : start;
     if (stray)
-        heard_unasked(stray_at, !m_owed);
+        heard_unasked(stray_at);
     if (stray && !m_owed)
         rest_from(stray_at);
     // With the port opened again since, whether the device fell quiet
@@ -490,7 +488,7 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
                 // bytes found waiting before the wait among them), or now.
                 const qint64 piece_at = waiting_heard_at(m_port->clock_ms());
                 m_port->clear_input();
-                heard_unasked(piece_at, !m_owed);
+                heard_unasked(piece_at);
                 if (!m_owed)
                     rest_from(m_port->clock_ms());
                 quiet = 0;

@@ -107,19 +107,21 @@ struct SQvUartRxParam
 // request drops again.
 //
 // None of these times is more than a guess until the device has shown how
-// it answers, so the link learns it: the longest pause between pieces (bytes
-// heard outside a line's wait, within 1.2 s of the bytes before them, with
-// no answer owed), how late a line's own answer has begun after its line,
-// and the longest lateness of an unsure or late answer (within 1.2 s). An
-// answer heard with nothing owed may yet be the rest of the answer before
-// it: so it may when it began no longer after the bytes before it than the
-// longest pause shown, or later after its line than any answer taken as a
-// line's own (two polls aside, as far apart as the link can measure two
+// it answers, so the link learns it: how late a line's own answer has begun
+// after its line, the longest pause it has been taken to make within an
+// answer, and the longest lateness of an unsure or late answer (within 1.2
+// s). An answer heard with nothing owed may yet be the rest of the answer
+// before it: so it may when it began no longer after the bytes before it
+// than the longest pause, or later after its line than any answer taken as
+// a line's own (two polls aside, as far apart as the link can measure two
 // answers equally late), the bytes before it heard within 1.2 s. It is then
 // unsure (ok false, unsure set, unsure_text), and the device is taken to
 // pause as long as from those bytes to it and to answer as late: the next
 // request waits for a quiet that long and the gap, and a device that goes
-// on answering as late has its lines again. An answer owed after an unsure
+// on answering as late has its lines again. Bytes heard while the link sits
+// idle, past that quiet, lengthen it for no line: a device that says a
+// status line now and then would otherwise never be quiet long enough; if
+// such a pause falls inside a line's wait, the answer's lateness tells. An answer owed after an unsure
 // one is owed as late as the device has ever been shown to answer, counted
 // from the end of the bytes heard in that line's wait (the device could
 // begin that line only once it had sent them, if they were the earlier
@@ -217,10 +219,8 @@ private:
     // The device has shown it may answer as late as that (m_lateness): kept
     // in m_longest_lateness when within the longest hold.
     void note_lateness(qint64 lateness);
-    // Bytes came at heard_at outside a line's wait: they may be a piece of
-    // the answer heard last, after a pause the device is then taken to make
-    // (pause_shown; not so with an answer owed, whose answer they may be).
-    void heard_unasked(qint64 heard_at, bool pause_shown);
+    // Bytes came at heard_at outside a line's wait (m_answer_last_at).
+    void heard_unasked(qint64 heard_at);
     // Before a request: drops what the device sends. With an answer owed,
     // until the device has been quiet for the gap at the owed time or later;
     // the answer is then no longer owed, and bytes heard meanwhile leave the
@@ -289,9 +289,9 @@ private:
     // out: if that one times out, it is reckoned from itself (m_owed_since);
     // after late bytes, so too if it is answered.
     bool m_came_in_time = false;
-    // The longest pause between pieces of what the device sent that it has
-    // shown (bytes heard outside a line's wait, in the longest hold after
-    // the last bytes before them).
+    // The longest pause the device has been taken to make within an answer:
+    // from the last bytes before an unsure answer (may_be_a_piece in
+    // recieve_data) to it.
     qint64 m_pause = 0;
     // The longest a line's answer heard as its own began after the line;
     // -1 before the first.
