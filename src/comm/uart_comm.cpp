@@ -27,6 +27,9 @@ constexpr qint64 k_late_answer_ms = 300;
 // wait with its gap and 300 ms, the next line's wait with its gap, and 300
 // ms more).
 constexpr qint64 k_longest_hold_ms = 4 * k_late_answer_ms;
+// How far apart two answers equally late may be measured: the line and its
+// answer are each noted at the end of a poll.
+constexpr qint64 k_lateness_error_ms = 2 * k_poll_ms;
 const QString k_dropped_late_text =
     QStringLiteral("The answer of an earlier request came after its time; it was dropped.");
 // Bound of the wait for a written request to leave for the device.
@@ -67,8 +70,8 @@ const QString CQvUartComm::owed_text =
     QStringLiteral("An earlier request's answer may still come; the request was not sent, so that its answer is not "
                    "taken for that one");
 const QString CQvUartComm::unsure_text =
-    QStringLiteral("An earlier request's answer did not come in its time and may be part of this answer; the link "
-                   "cannot tell them apart");
+    QStringLiteral("An earlier request's answer, or the rest of one, may be part of this answer; the link cannot "
+                   "tell them apart");
 
 CQvUartComm::CQvUartComm(QObject *parent, CQvGlobalFunction *global, qint32 baud_rate, qint32 data_bits, qint32 parity,
                          qint32 stop_bits)
@@ -322,7 +325,7 @@ void CQvUartComm::owe_answer(qint64 sent_at)
     m_owed = true;
     // Reckoned from its own line: as late as the device has shown it may
     // answer, and 300 ms more (otherwise the earlier line's time stands).
-    const qint64 lateness = m_owed_timed_out ? m_lateness : 0;
+    const qint64 lateness = m_owed_timed_out ? qMax(m_lateness, m_longest_lateness) : 0;
     m_owed_until = qMax(m_owed_until, qMax(m_port->clock_ms(), sent_at + lateness) + k_late_answer_ms);
     m_next_unsure = true;
 }
@@ -331,6 +334,7 @@ bool CQvUartComm::stop_reading()
 {
     if (!m_port->input_waiting())
         return false;
+    heard_unasked(waiting_heard_at(m_port->clock_ms()));
     // Bytes heard while an answer is owed: as in drop_earlier_output.
     if (m_owed) {
         log(k_dropped_late_text, 1);
@@ -361,9 +365,25 @@ qint64 CQvUartComm::waiting_heard_at(qint64 now) const
     return noted >= 0 ? qMin(noted, now) : now;
 }
 
+void CQvUartComm::note_lateness(qint64 lateness)
+{
+    if (lateness <= k_longest_hold_ms)
+        m_longest_lateness = qMax(m_longest_lateness, lateness);
+}
+
+qint64 CQvUartComm::rest_window() const
+{
+    return qBound(k_late_answer_ms, m_pause + k_gap_polls * k_poll_ms, k_longest_hold_ms);
+}
+
 void CQvUartComm::rest_from(qint64 heard_at)
 {
-    m_rest_until = qMax(m_rest_until, heard_at + k_late_answer_ms);
+    m_rest_until = qMax(m_rest_until, heard_at + rest_window());
+}
+
+void CQvUartComm::heard_unasked(qint64 heard_at)
+{
+    m_answer_last_at = qMax(m_answer_last_at, heard_at);
 }
 
 void CQvUartComm::owe_rest()
@@ -386,6 +406,8 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
     // its rest would be taken for none).
     const bool stray_noted = stray && m_port->arrival_of_waiting() >= 0;
     const qint64 stray_at = stray ? waiting_heard_at(start) : start;
+    if (stray)
+        heard_unasked(stray_at);
     if (stray && !m_owed)
         rest_from(stray_at);
     // With the port opened again since, whether the device fell quiet
@@ -466,6 +488,7 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
                 // bytes found waiting before the wait among them), or now.
                 const qint64 piece_at = waiting_heard_at(m_port->clock_ms());
                 m_port->clear_input();
+                heard_unasked(piece_at);
                 if (!m_owed)
                     rest_from(m_port->clock_ms());
                 quiet = 0;
@@ -549,6 +572,7 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
     // unsure answer may be the owed one, as late as from its line.)
     if (m_came_in_time && late_known) {
         m_lateness = qMax(m_lateness, first_heard - m_owed_since);
+        note_lateness(m_lateness);
         m_owed_since = m_port->clock_ms();
     }
     m_rest_owed = false;
@@ -633,10 +657,29 @@ bool CQvUartComm::recieve_data()
         }
     }
 
+    // Bytes dropped with the buffer came at the latest now.
+    const qint64 heard_last = m_port->input_waiting() ? m_port->clock_ms() : last_at;
+    // Bytes heard, with nothing owed, after an earlier line's answer may be
+    // a piece of it that came after a pause: so they may, by what the device
+    // has shown, when they began no longer after the last bytes before them
+    // than it has paused within an answer, or later after this line than
+    // it has answered a line of its own (and the earlier answer heard in the
+    // longest hold before them). Whose they are cannot be told: they are
+    // unsure, and the device is taken to pause and to answer as late as that
+    // from now on; the next request waits for a pause as long.
+    const qint64 lateness = began_at - sent_at;
+    const qint64 pause = began_at - m_answer_last_at;
+    const bool may_be_a_piece =
+        !m_next_unsure && !m_owed && m_answer_last_at >= 0 && pause <= k_longest_hold_ms
+        && (pause <= m_pause || (m_own_lateness >= 0 && lateness > m_own_lateness + k_lateness_error_ms));
+    if (may_be_a_piece) {
+        m_pause = qMax(m_pause, pause);
+        m_own_lateness = qMax(m_own_lateness, lateness);
+    }
+    m_answer_last_at = qMax(m_answer_last_at, heard_last);
     // Its rest may follow after a pause longer than the gap: the next
     // request waits for it.
-    // Bytes dropped with the buffer came at the latest now.
-    rest_from(m_port->input_waiting() ? m_port->clock_ms() : last_at);
+    rest_from(heard_last);
     SQvUartRxParam *answer = m_rx_param.get();
     answer->len = static_cast<quint8>(collected.size());
     std::memcpy(answer->data, collected.constData(), static_cast<size_t>(collected.size()));
@@ -655,6 +698,11 @@ bool CQvUartComm::recieve_data()
                            "kept."),
             1);
     set_result(k_comm_ok);
+    if (may_be_a_piece) {
+        answer->unsure = true;
+        log(unsure_text, 1);
+        return false;
+    }
     if (m_next_unsure || m_owed) {
         // What the device sent may be an earlier request's answer, sent
         // later than the link waited for it. It would then have been late
@@ -663,11 +711,18 @@ bool CQvUartComm::recieve_data()
         // request's own answer may come as late, and is owed until then and
         // 300 ms more.
         // Only a later request that goes out with the device quiet all that
-        // time has its own answer.
+        // time has its own answer. If they were the earlier answer, the
+        // device could start this line only once it had sent them: its
+        // answer is owed as late after their end. The device may answer as
+        // late again after a spell of answers of its own: each line is owed
+        // at least as late as it has ever been shown to answer (within the
+        // longest hold).
         const qint64 now = m_port->clock_ms();
         m_lateness = qMax(m_lateness, began_at - m_owed_since);
+        note_lateness(m_lateness);
         m_owed = true;
-        m_owed_until = qMax(m_owed_until, qMax(now, sent_at + m_lateness) + k_late_answer_ms);
+        m_owed_until = qMax(m_owed_until, qMax(now, qMax(sent_at, last_at) + qMax(m_lateness, m_longest_lateness))
+                                              + k_late_answer_ms);
         m_owed_since = sent_at;
         m_next_unsure = false;
         m_owed_timed_out = false;
@@ -678,6 +733,7 @@ bool CQvUartComm::recieve_data()
     }
     m_lateness = 0;
     m_came_in_time = false;
+    m_own_lateness = qMax(m_own_lateness, lateness);
     log(result_text(), 0);
     return true;
 }

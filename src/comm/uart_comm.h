@@ -94,7 +94,8 @@ struct SQvUartRxParam
 // follow) and what the device sent while nobody asked are dropped too,
 // until the device is quiet for 50 ms, a quiet that must begin within 300
 // ms. An answer may also go on after a pause longer than the gap that ended
-// it, in any number of pieces: a request goes out no sooner than 300 ms
+// it, in any number of pieces: a request goes out no sooner than 300 ms (or
+// the longest pause the device has shown and the gap, at most 1.2 s; below)
 // after the last bytes of the answer before, or of what was dropped since
 // (moved on by each piece; from the opening of a port opened again when the
 // old one held bytes, something was owed, or that rest could still follow
@@ -104,6 +105,30 @@ struct SQvUartRxParam
 // device still sending once a bound has passed fails the
 // request unsent (code 4, with a message that says why), and the next
 // request drops again.
+//
+// None of these times is more than a guess until the device has shown how
+// it answers, so the link learns it: how late a line's own answer has begun
+// after its line, the longest pause it has been taken to make within an
+// answer, and the longest lateness of an unsure or late answer (within 1.2
+// s). An answer heard with nothing owed may yet be the rest of the answer
+// before it: so it may when it began no longer after the bytes before it
+// than the longest pause, or later after its line than any answer taken as
+// a line's own (two polls aside, as far apart as the link can measure two
+// answers equally late), the bytes before it heard within 1.2 s. It is then
+// unsure (ok false, unsure set, unsure_text), and the device is taken to
+// pause as long as from those bytes to it and to answer as late: the next
+// request waits for a quiet that long and the gap, and a device that goes
+// on answering as late has its lines again. Bytes heard while the link sits
+// idle, past that quiet, lengthen it for no line: a device that says a
+// status line now and then would otherwise never be quiet long enough; if
+// such a pause falls inside a line's wait, the answer's lateness tells. An answer owed after an unsure
+// one is owed as late as the device has ever been shown to answer, counted
+// from the end of the bytes heard in that line's wait (the device could
+// begin that line only once it had sent them, if they were the earlier
+// answer), and so is that of a line that times out, from its line. A piece
+// that comes after a longer pause than the device has ever shown, as soon
+// after the next line as the device answers its own, cannot be told from
+// that line's answer: it is taken as the line's own.
 //
 // Port names: "COM" and a number (any case, kept upper case), this
 // platform's ttyUSB<n>, ttyACM<n> and ttyS<n> (any case), each opened when
@@ -187,6 +212,15 @@ private:
     // come: more may follow them after a pause, until 300 ms later
     // (m_rest_until).
     void rest_from(qint64 heard_at);
+    // How long after the last bytes heard more may follow: 300 ms, or the
+    // longest pause within an answer the device has shown and the gap, at
+    // most the longest hold.
+    qint64 rest_window() const;
+    // The device has shown it may answer as late as that (m_lateness): kept
+    // in m_longest_lateness when within the longest hold.
+    void note_lateness(qint64 lateness);
+    // Bytes came at heard_at outside a line's wait (m_answer_last_at).
+    void heard_unasked(qint64 heard_at);
     // Before a request: drops what the device sends. With an answer owed,
     // until the device has been quiet for the gap at the owed time or later;
     // the answer is then no longer owed, and bytes heard meanwhile leave the
@@ -235,6 +269,10 @@ private:
     // heard at a known time after an owed answer's time, have shown since
     // it was last heard with an answer of its own.
     qint64 m_lateness = 0;
+    // The longest m_lateness has been within the longest hold, kept across
+    // answers of the device's own: a line whose answer is owed is owed at
+    // least as late.
+    qint64 m_longest_lateness = 0;
     // The answer owed is that of a line that timed out (or whose write
     // failed, or whose port was lost), reckoned from that line.
     bool m_owed_timed_out = false;
@@ -251,6 +289,16 @@ private:
     // out: if that one times out, it is reckoned from itself (m_owed_since);
     // after late bytes, so too if it is answered.
     bool m_came_in_time = false;
+    // The longest pause the device has been taken to make within an answer:
+    // from the last bytes before an unsure answer (may_be_a_piece in
+    // recieve_data) to it.
+    qint64 m_pause = 0;
+    // The longest a line's answer heard as its own began after the line;
+    // -1 before the first.
+    qint64 m_own_lateness = -1;
+    // When the last bytes heard or dropped came, on the port's clock; -1
+    // before any.
+    qint64 m_answer_last_at = -1;
     // The rest of the last bytes heard or dropped (an answer, a piece of
     // one, what the device said unasked, what an old port held) may follow
     // them, after a pause, until then (on the port's clock): the next

@@ -114,7 +114,8 @@ void CQvSerial::btn_send_on_clicked()
         // closed or lost) says why in red. The link keeps its last answer
         // when a send fails: only bytes that this send received are shown,
         // and bytes that may hold an earlier line's answer follow the
-        // link's warning.
+        // link's warning, in its colour: they are not shown as this line's
+        // answer.
         if (!answer->ok) {
             qv_append_plain_text(m_output, answer->message, k_refused_colour);
             if (!answer->unsure)
@@ -122,7 +123,8 @@ void CQvSerial::btn_send_on_clicked()
         }
         const QByteArray received = up_to_zero(reinterpret_cast<const char *>(answer->data), answer->len);
         // Answers are in the system's encoding; GBK is for script files.
-        qv_append_plain_text(m_output, QString::fromLocal8Bit(received), k_answer_colour);
+        qv_append_plain_text(m_output, QString::fromLocal8Bit(received),
+                             answer->ok ? k_answer_colour : k_refused_colour);
     }
 }
 

@@ -18,13 +18,14 @@ class CQvUartComm;
 // its time, the port closed or lost), with the link's reason. What the
 // device sent before a line (a late answer, or while the page was idle) is
 // not that line's answer: the link drops it first, and a device that does
-// not fall quiet gets no line. An answer that may hold an earlier line's
-// answer (which the device held back, say) follows the link's warning in
-// red.
+// not fall quiet gets no line. Bytes that may hold an earlier line's answer
+// (which the device held back, say, or sent in pieces) follow the link's
+// warning, in red like it: black is kept for what the link took as the
+// line's own answer.
 //
 // Everything runs on the GUI thread: a press of Send blocks it for 5 ms per
 // line plus the link's wait for each answer (and, after a line left
-// unanswered, up to 300 ms for its late answer).
+// unanswered or an answer that came in pieces, up to 1.2 s for the rest).
 class CQvSerial : public QWidget
 {
     Q_OBJECT

@@ -1776,6 +1776,52 @@ private slots:
     // bridge open; an end from before such an event still belongs to the
     // link in use. A board pulled out, plugged in, a link switch or a reset
     // is another link.
+    // Driver bridge: the board behind the link is pulled and another one of
+    // the same class plugged while a job waits between two steps (the
+    // device event comes, the link opens the new board). The job's first
+    // step read the first board, its second the other: it may not end as a
+    // good job on the link it began on, and the link it left is not the
+    // link in use.
+    void a_board_swapped_between_two_steps_is_another_link()
+    {
+        CQvFakeDriverLibrary fake;
+        QVERIFY2(fake.load(), qPrintable(fake.error()));
+        fake.reset();
+        fake.set_register_codes(0x80102001u, 0x40102002u);
+        fake.add_interface("/dev/boardA", true);
+        fake.set_reg(0x30, 0x1111);
+        fake.set_reg(0x31, 0x1111);
+        make_comm(QvFirmwareTable(), CQvFakeDriverLibrary::path());
+        QVERIFY(comm->change_comm_type(5));
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        comm->set_chip_connected(true);
+        const quint64 generation = comm->link_generation();
+        probe->clear();
+        SQvCommStep second = read_step(0x31, 1);
+        second.delay = 1500;
+        post(job_of({read_step(0x30, 1), second}, probe.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(fake.calls().size() >= 1, k_wait_ms);
+        // Board A out, board B in: B holds 0x2222 where A held 0x1111.
+        fake.reset();
+        fake.set_register_codes(0x80102001u, 0x40102002u);
+        fake.add_interface("/dev/boardB", true);
+        fake.set_reg(0x30, 0x2222);
+        fake.set_reg(0x31, 0x2222);
+        comm->device_on_changed(false);
+        comm->device_on_changed(true);
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        const SQvProbeEnd end = probe->ends().first();
+        const bool read_b = end.answer.data[0] == 0x2222u;
+        QVERIFY2(!(end.ok && read_b && comm->link_generation() == generation),
+                 "the job read board A, then board B, and ended ok on the link it began on");
+        QVERIFY2(comm->link_generation() != generation || !comm->is_chip_connected(),
+                 "another board is behind the link, still counted as the connected chip");
+        close_comm();
+        fake.reset();
+    }
+
     void the_link_generation_follows_the_link_data()
     {
         QTest::addColumn<int>("interface");

@@ -215,6 +215,24 @@ QByteArray answer_bytes(const SQvUartRxParam *answer)
     return QByteArray(reinterpret_cast<const char *>(answer->data), answer->len);
 }
 
+// A device that takes each line in turn (a line that comes while it is busy
+// waits) and sends the bursts of its answer (answers, by the line's place in
+// k_lines), timed from when it takes the line; it is busy until the last.
+void serve_in_turn(CScriptedPort *port, const QList<QList<CScriptedPort::SBurst>> &answers, qint64 *busy_until)
+{
+    port->answer_for = [port, answers, busy_until](const QByteArray &line) {
+        const qint64 taken = qMax<qint64>(*busy_until, port->clock_ms());
+        for (const CScriptedPort::SBurst &burst : answers.value(int(k_lines.indexOf(line)))) {
+            const CScriptedPort::SBurst at{int(taken + burst.at_ms), burst.bytes};
+            *busy_until = qMax<qint64>(*busy_until, at.at_ms);
+            port->unasked.insert(std::upper_bound(port->unasked.begin(), port->unasked.end(), at,
+                                                  [](const auto &x, const auto &y) { return x.at_ms < y.at_ms; }),
+                                 at);
+        }
+        return QList<CScriptedPort::SBurst>{};
+    };
+}
+
 QString uart_result_text(qint32 code)
 {
     return CQvUartComm::uart_result_map.value(code);
@@ -223,6 +241,8 @@ QString uart_result_text(qint32 code)
 }  // namespace
 
 Q_DECLARE_METATYPE(CScriptedPort::SBurst)
+using QvServiceTimes = QMap<QByteArray, int>;
+Q_DECLARE_METATYPE(QvServiceTimes)
 
 class CQvUartCommTest : public QObject
 {
@@ -1902,6 +1922,218 @@ private slots:
                 wrong << QString::fromLatin1(name) + QStringLiteral(" at %1 ms: ok ").arg(start) + got;
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(QString::number(wrong.size()) + " wrong: " + wrong.mid(0, 6).join("; ")));
+    }
+
+    void a_device_that_serves_lines_in_turn_never_gets_one_ok_with_another_s_answer_data()
+    {
+        using SBurst = CScriptedPort::SBurst;
+        // The bursts of each line's answer, a to f, timed from when the
+        // device takes the line; it takes the next once it sent the last.
+        QTest::addColumn<QList<QList<SBurst>>>("answers");
+        QTest::addColumn<int>("timeout");
+        const auto served = [](const QList<int> &times) {
+            QList<QList<SBurst>> answers;
+            for (int i = 0; i < k_lines.size(); ++i)
+                answers << QList<SBurst>{{times.value(i, 10), "re:" + k_lines.at(i) + "\r\n"}};
+            return answers;
+        };
+        QTest::newRow("a at once, b after 800 ms, c after 1000 ms, then at once")
+            << served({10, 800, 1000}) << 255;
+        QTest::newRow("a at once, b after 700 ms, c after 900 ms, then at once") << served({10, 700, 900}) << 255;
+        QTest::newRow("a at once, b after 700 ms, c after 900 ms, wait 50 ms") << served({10, 700, 900}) << 50;
+        QTest::newRow("every line after 900 ms, then after 1100 ms")
+            << served({900, 900, 900, 1100, 1100, 1100}) << 255;
+        // A console that echoes each line at once and answers it later.
+        QList<QList<SBurst>> echoed;
+        for (const QByteArray &name : k_lines)
+            echoed << QList<SBurst>{{0, name + "\r\n"}, {500, "re:" + name + "\r\n"}};
+        QTest::newRow("each line echoed at once, answered 500 ms later") << echoed << 255;
+        QTest::newRow("each line echoed at once, answered 500 ms later, wait 50 ms") << echoed << 50;
+        QList<QList<SBurst>> echoed_sooner;
+        for (const QByteArray &name : k_lines)
+            echoed_sooner << QList<SBurst>{{0, name + "\r\n"}, {350, "re:" + name + "\r\n"}};
+        QTest::newRow("each line echoed at once, answered 350 ms later, wait 50 ms") << echoed_sooner << 50;
+    }
+
+    // A device that takes each line in turn and answers it once it is done
+    // with it (a line that comes while it is busy waits), taking longer for
+    // some lines than others (a measurement, say), each well within 1.2 s.
+    // Every answer comes, in order, and nothing else: no line is shown ok
+    // with bytes other than (the start of) its own answer.
+    void a_device_that_serves_lines_in_turn_never_gets_one_ok_with_another_s_answer()
+    {
+        QFETCH(QList<QList<CScriptedPort::SBurst>>, answers);
+        QFETCH(int, timeout);
+        qint64 busy_until = 0;
+        prepare = [&](CScriptedPort *port) { serve_in_turn(port, answers, &busy_until); };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        QStringList seen;
+        QStringList taken_wrongly;
+        for (int i = 0; i < k_lines.size(); ++i) {
+            const QByteArray &name = k_lines.at(i);
+            QByteArray own;
+            for (const CScriptedPort::SBurst &burst : answers.at(i))
+                own += burst.bytes;
+            const qint64 start = scripted->clock_ms();
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, quint16(timeout)).get());
+            const QByteArray got = answer_bytes(rx);
+            seen << QString::fromLatin1(name) + QStringLiteral(" at %1 ms: ").arg(start)
+                        + (rx->ok ? "ok " + QString::fromLatin1(got.simplified())
+                                  : rx->unsure ? "unsure " + QString::fromLatin1(got.simplified()) : rx->message);
+            if (rx->ok && (got.isEmpty() || !own.startsWith(got)))
+                taken_wrongly << seen.last();
+        }
+        QVERIFY2(taken_wrongly.isEmpty(), qPrintable(seen.join("; ")));
+    }
+
+    void a_device_whose_work_per_line_varies_never_gets_one_ok_with_another_s_answer_data()
+    {
+        QTest::addColumn<int>("seed");
+        QTest::addColumn<int>("step");  // ms the work may change at most from one line to the next
+        QTest::addColumn<int>("most");  // ms of work at most
+        for (int step : {250, 500, 800})
+            for (int most : {600, 1100})
+                for (int seed = 1; seed <= 4; ++seed)
+                    QTest::addRow("step %d most %d seed %d", step, most, seed) << seed << step << most;
+    }
+
+    // The device of the test above, its work on each line changing by up to
+    // step ms from one line to the next, never more than 1.1 s; the
+    // engineer pauses between lines or not. Every answer comes, in order.
+    void a_device_whose_work_per_line_varies_never_gets_one_ok_with_another_s_answer()
+    {
+        QFETCH(int, seed);
+        QFETCH(int, step);
+        QFETCH(int, most);
+        std::mt19937 rng(quint32(seed * 7919 + step + most));
+        const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        qint64 busy_until = 0;
+        int work = pick(0, most);
+        prepare = [&](CScriptedPort *port) {
+            port->answer_for = [&, port](const QByteArray &line) {
+                work = qBound(0, work + pick(-step, step), most);
+                busy_until = qMax<qint64>(busy_until, port->clock_ms()) + work;
+                const CScriptedPort::SBurst at{int(busy_until), "re:" + line + "\r\n"};
+                port->unasked.insert(std::upper_bound(port->unasked.begin(), port->unasked.end(), at,
+                                                      [](const auto &x, const auto &y) { return x.at_ms < y.at_ms; }),
+                                     at);
+                return QList<CScriptedPort::SBurst>{};
+            };
+        };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        QStringList wrong;
+        for (int i = 0; i < 300; ++i) {
+            const int way = pick(0, 3);
+            const int pause = way == 0   ? 0
+                              : way == 1 ? pick(0, 2500)
+                              : way == 2 ? qMax(0, work + pick(-300, 300))
+                                         : pick(0, 400);
+            if (pause > 0)
+                scripted->idle(pause);
+            const QByteArray name = QByteArray::number(i);
+            const qint64 start = scripted->clock_ms();
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, quint16(pick(50, 255))).get());
+            const QByteArray got = answer_bytes(rx);
+            if (rx->ok && got != "re:" + name + "\r\n")
+                wrong << QString::fromLatin1(name) + QStringLiteral(" at %1 ms (work %2 ms): ok ").arg(start).arg(work)
+                             + QString::fromLatin1(got.simplified());
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(QString::number(wrong.size()) + " wrong: " + wrong.mid(0, 4).join("; ")));
+    }
+
+    void a_device_slower_than_it_has_shown_is_heard_again_data()
+    {
+        using SBurst = CScriptedPort::SBurst;
+        QTest::addColumn<QList<QList<SBurst>>>("answers");  // as above, lines a to f
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<QStringList>("outcomes");
+        QList<QList<SBurst>> echoed;
+        for (const QByteArray &name : k_lines)
+            echoed << QList<SBurst>{{0, name + "\r\n"}, {350, "re:" + name + "\r\n"}};
+        QTest::newRow("each line echoed at once, answered 350 ms later, wait 50 ms")
+            << echoed << 50 << QStringList{"ok a", "unsure re:a b", "ok c", "ok d", "ok e", "ok f"};
+        QList<QList<SBurst>> slower{{{10, "re:a\r\n"}}};
+        for (const QByteArray &name : k_lines.mid(1))
+            slower << QList<SBurst>{{100, "re:" + name + "\r\n"}};
+        QTest::newRow("a at once, the others after 100 ms")
+            << slower << 255 << QStringList{"ok re:a", "unsure re:b", "ok re:c", "ok re:d", "ok re:e", "ok re:f"};
+    }
+
+    // A device that takes lines in turn answers a line later than any before
+    // it, counted from the line: the bytes may as well be the rest of the
+    // answer before, after a pause longer than the link waited for. That line
+    // is unsure; the link then takes the device to pause and to answer as
+    // late, and the lines after it have their own answers.
+    void a_device_slower_than_it_has_shown_is_heard_again()
+    {
+        QFETCH(QList<QList<CScriptedPort::SBurst>>, answers);
+        QFETCH(int, timeout);
+        QFETCH(QStringList, outcomes);
+        qint64 busy_until = 0;
+        prepare = [&](CScriptedPort *port) { serve_in_turn(port, answers, &busy_until); };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        QStringList seen;
+        for (const QByteArray &name : k_lines) {
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, quint16(timeout)).get());
+            const QString got = QString::fromLatin1(answer_bytes(rx).simplified());
+            seen << (rx->ok ? "ok " + got : rx->unsure ? "unsure " + got : rx->message);
+        }
+        QCOMPARE(seen, outcomes);
+    }
+
+    void a_device_that_serves_lines_in_turn_on_a_pty_pair_data()
+    {
+        QTest::addColumn<QvServiceTimes>("service");  // ms of work on a line (10 unless named)
+        QTest::addColumn<bool>("echo");               // each line echoed before the work
+        QTest::newRow("b 800 ms, c 1000 ms") << QvServiceTimes{{"b", 800}, {"c", 1000}} << false;
+        QTest::newRow("echoed, each 500 ms") << QvServiceTimes{{"a", 500}, {"b", 500}, {"c", 500}, {"d", 500},
+                                                                        {"e", 500}, {"f", 500}}
+                                             << true;
+    }
+
+    // The same devices on a pseudo-terminal pair: the device reads a line,
+    // echoes it or not, works on it, answers it, and only then reads the
+    // next line.
+    void a_device_that_serves_lines_in_turn_on_a_pty_pair()
+    {
+        QFETCH(QvServiceTimes, service);
+        QFETCH(bool, echo);
+        CQvPtyPair pair;
+        auto uart = pty_link(pair);
+        QVERIFY2(uart, qPrintable(pair.error()));
+        std::atomic<bool> finished{false};
+        std::thread device([&]() {
+            QByteArray pending;
+            while (!finished) {
+                pending += pair.device_read_until("\r\n", 200);
+                if (!pending.endsWith("\r\n"))
+                    continue;
+                const QByteArray line = pending.chopped(2);
+                pending.clear();
+                if (echo)
+                    pair.device_write(line + "\r\n");
+                std::this_thread::sleep_for(std::chrono::milliseconds(service.value(line, 10)));
+                pair.device_write("re:" + line + "\r\n");
+            }
+        });
+        QStringList seen;
+        QStringList taken_wrongly;
+        for (const QByteArray &name : k_lines) {
+            const QByteArray own = (echo ? name + "\r\n" : QByteArray()) + "re:" + name + "\r\n";
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, 255).get());
+            const QByteArray got = answer_bytes(rx);
+            seen << QString::fromLatin1(name) + ": "
+                        + (rx->ok ? "ok " + QString::fromLatin1(got.simplified())
+                                  : rx->unsure ? "unsure " + QString::fromLatin1(got.simplified()) : rx->message);
+            if (rx->ok && (got.isEmpty() || !own.startsWith(got)))
+                taken_wrongly << seen.last();
+        }
+        finished = true;
+        device.join();
+        QVERIFY2(taken_wrongly.isEmpty(), qPrintable(seen.join("; ")));
     }
 
     void a_device_late_once_is_heard_again_after_a_long_pause_data()

@@ -349,8 +349,9 @@ private slots:
 
     // The device answers every line at once but line a, whose answer it
     // loses, or sends only with line b's. Line a says it was not answered;
-    // b's answer may hold a's and says so first; the link then waits for
-    // b's own answer as late as a's may have come, and c has its own.
+    // b's answer may hold a's and says so first, and is not shown in black
+    // as b's own (held back, it is a's); the link then waits for b's own
+    // answer as late as a's may have come, and c has its own.
     void a_lost_answer_is_told_and_left_behind()
     {
         QFETCH(bool, held);
@@ -373,7 +374,7 @@ private slots:
         QCOMPARE(shown(),
                  (QStringList{QStringLiteral("a"), QStringLiteral("Communication receive timeout"), QStringLiteral("b"),
                               CQvUartComm::unsure_text, second_answer, QStringLiteral("c"), QStringLiteral("re:c")}));
-        QCOMPARE(colours(), (QList<QColor>{k_grey, k_red, k_grey, k_red, k_black, k_grey, k_black}));
+        QCOMPARE(colours(), (QList<QColor>{k_grey, k_red, k_grey, k_red, k_red, k_grey, k_black}));
     }
 
     // The device does not answer line a in its time; while the link still
@@ -394,6 +395,32 @@ private slots:
         const int b = lines.indexOf(QStringLiteral("b"));
         QVERIFY2(b >= 0 && b + 1 < lines.size(), qPrintable(lines.join(" | ")));
         QVERIFY2(lines.at(b + 1) == CQvUartComm::unsure_text, qPrintable(lines.join(" | ")));
+    }
+
+    // A console that echoes each line at once and answers it 350 ms later
+    // (a command that takes a while), at the terminal's own wait. No answer
+    // is shown in black under a line other than its own.
+    void an_echoing_console_s_answers_are_shown_under_their_own_lines()
+    {
+        terminal->set_answer_wait(CQvSerial::default_answer_wait_ms);
+        device->set_answer([this](const QByteArray &line) {
+            pair->device_write(line + "\r\n");
+            std::this_thread::sleep_for(std::chrono::milliseconds(350));
+            return "re:" + line + "\r\n";
+        });
+        send(QStringLiteral("a\nb\nc\nd"));
+        const QStringList lines = shown();
+        const QList<QColor> painted = colours();
+        QString sent;
+        QStringList misplaced;
+        for (int i = 0; i < lines.size() && i < painted.size(); ++i) {
+            if (painted.at(i) == k_grey)
+                sent = lines.at(i);
+            else if (painted.at(i) == k_black && lines.at(i).startsWith(QStringLiteral("re:"))
+                     && lines.at(i) != QStringLiteral("re:") + sent)
+                misplaced << sent + QStringLiteral(" shows ") + lines.at(i);
+        }
+        QVERIFY2(misplaced.isEmpty(), qPrintable(lines.join(QStringLiteral(" | "))));
     }
 
     void open_file()
