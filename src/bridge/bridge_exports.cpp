@@ -1,6 +1,6 @@
-// The five exports of the driver bridge over the OS layer of the library
-// being built. Process-wide state is the device handle and the
-// configuration; both are constant-initialised, so loading the library runs
+// The exports of the driver bridge over the OS layer of the library being
+// built. Process-wide state is the device handle, the path it was opened
+// by and the configuration; all are constant-initialised, so loading the library runs
 // no code of ours. Every buffer taken inside a call is released before the
 // call returns, and a failed call leaves the caller's output untouched.
 
@@ -16,10 +16,12 @@ static_assert(std::is_same_v<decltype(&qv_uninit), qv_uninit_fn>);
 static_assert(std::is_same_v<decltype(&qv_read_regs), qv_read_regs_fn>);
 static_assert(std::is_same_v<decltype(&qv_write_regs), qv_write_regs_fn>);
 static_assert(std::is_same_v<decltype(&qv_send_ioctl), qv_send_ioctl_fn>);
+static_assert(std::is_same_v<decltype(&qv_check_device), qv_check_device_fn>);
 
 namespace {
 
-intptr_t s_device = 0;  // 0: no device open
+intptr_t s_device = 0;                            // 0: no device open
+char s_device_path[QV_BRIDGE_DETAIL_BYTES] = {};  // the path s_device was opened by
 SQvBridgeConfig s_config = {0, 0, 0};
 
 void put_le32(uint8_t *bytes, uint32_t value)
@@ -86,6 +88,7 @@ QV_BRIDGE_EXPORT int32_t qv_init(const GUID *class_guid, const SQvBridgeConfig *
         const intptr_t device = os.open_device(detail);
         if (device != 0) {
             s_device = device;
+            std::memcpy(s_device_path, detail, QV_BRIDGE_DETAIL_BYTES);
             break;
         }
         if (index == UINT32_MAX)
@@ -103,6 +106,13 @@ QV_BRIDGE_EXPORT int32_t qv_uninit(void)
         qv_bridge_os_layer().close_device(s_device);
         s_device = 0;
     }
+    return QV_BRIDGE_OK;
+}
+
+QV_BRIDGE_EXPORT int32_t qv_check_device(void)
+{
+    if (s_device == 0 || !qv_bridge_os_layer().device_present(s_device, s_device_path))
+        return QV_BRIDGE_INVALID_HANDLE;
     return QV_BRIDGE_OK;
 }
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -124,6 +125,17 @@ void CQvBridgeLinuxOs::close_device(intptr_t device) noexcept
 {
     if (device > 0)
         close(static_cast<int>(device - 1));  // also drops the lock
+}
+
+bool CQvBridgeLinuxOs::device_present(intptr_t device, const char *path) noexcept
+{
+    if (device <= 0 || path == nullptr)
+        return false;
+    struct stat opened = {};
+    struct stat named = {};
+    if (fstat(static_cast<int>(device - 1), &opened) != 0 || stat(path, &named) != 0)
+        return false;
+    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 void *CQvBridgeLinuxOs::allocate(size_t size) noexcept

@@ -10,7 +10,9 @@
 // read-write (never created) and held with an exclusive, non-blocking
 // flock, which stands for the exclusive share mode of the interface; a
 // second opener is refused. Device I/O control is one ioctl whose argument
-// is an SQvBridgeIoctlDescriptor. Handles are file descriptors plus one, so
+// is an SQvBridgeIoctlDescriptor. An open device is present while its path
+// still names the file it opened (the node of a pulled device goes, and a
+// device plugged again gets a new one). Handles are file descriptors plus one, so
 // that 0 stays "no device".
 class CQvBridgeLinuxOs final : public CQvBridgeOs
 {
@@ -25,6 +27,7 @@ public:
     bool device_io_control(intptr_t device, uint32_t code, const void *in, uint32_t in_len, void *out,
                            uint32_t out_len) noexcept override;
     void close_device(intptr_t device) noexcept override;
+    bool device_present(intptr_t device, const char *path) noexcept override;
     void *allocate(size_t size) noexcept override;
     void release(void *block) noexcept override;
 };

@@ -36,6 +36,10 @@ public:
     virtual bool device_io_control(intptr_t device, uint32_t code, const void *in, uint32_t in_len, void *out,
                                    uint32_t out_len) noexcept = 0;
     virtual void close_device(intptr_t device) noexcept = 0;
+    // Whether the open device is still the interface at path: false once
+    // that interface has gone (its device pulled out), also when another one
+    // has come under the same path since. Nothing reaches the driver.
+    virtual bool device_present(intptr_t device, const char *path) noexcept = 0;
 
     // A zero-filled buffer of size bytes (a valid pointer also for 0), or
     // null; released with release.

@@ -2,7 +2,7 @@
 #define QV_BRIDGE_REGIO_RELAY_H
 
 /*
- * The driver bridge library regio_relay: its five exports. The records they
+ * The driver bridge library regio_relay: its exports. The records they
  * take, their result codes and the calling order are those of the
  * communication layer's loader (comm/regio_relay_api.h), which the library
  * implements.
@@ -68,6 +68,11 @@ QV_BRIDGE_EXPORT int32_t qv_write_regs(const SQvWinDriverCommRegOperateCfg *requ
  * 0, 2, 3, 4 or 7. */
 QV_BRIDGE_EXPORT int32_t qv_send_ioctl(uint32_t code, uint32_t in_len, uint32_t out_len, const uint8_t *in,
                                        uint8_t *out);
+/* Whether the device qv_init opened is still there: 0 when it is, 3 when no
+ * device is open or the one open has gone. Nothing reaches the driver and
+ * nothing changes: a device that has gone stays open until qv_uninit or
+ * the next qv_init. */
+QV_BRIDGE_EXPORT int32_t qv_check_device(void);
 
 #ifdef __cplusplus
 }

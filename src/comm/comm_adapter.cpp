@@ -773,7 +773,10 @@ bool CQvCommAdapter::log_in(bool mode_change)
     case SPI:
     case MIPI: result = m_usb_comm->log_in(mode_change); break;
     case ADB: result = m_adb_comm->log_in(); break;
-    case WIN: result = m_win_comm->log_in(); break;
+    case WIN:
+        // A device event only checks the device the link holds.
+        result = mode_change ? m_win_comm->log_in() : m_win_comm->device_changed(true);
+        break;
     default:
         // UART and unknown interfaces.
         break;
@@ -790,6 +793,8 @@ bool CQvCommAdapter::log_out(bool forced)
         result = m_usb_comm->log_out();
     else if (m_comm_type.load() == ADB)
         result = m_adb_comm->log_out(forced);
+    else if (m_comm_type.load() == WIN)
+        result = m_win_comm->device_changed(false);
     refresh_device_state();
     return result;
 }

@@ -1314,8 +1314,8 @@ void CQvCommOperate::on_plug_answer(const SQvCommRxParam &answer, quint64 number
         return;
     m_plug_acted_on = number;
     // A device gone, or a link coming up, is another link; a log-in answer
-    // that finds the link up (the driver link answers every device event)
-    // leaves it as it was.
+    // that finds the link up leaves it as it was. A link answers a device it
+    // held that went (or went and came back) as gone before any log-in.
     if (!answer.ok || !m_link_established.load())
         next_link_generation();
     const bool boot_loader = answer.ok && answer.state == 1;

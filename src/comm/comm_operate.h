@@ -90,9 +90,9 @@ struct SQvFirmwareImage;
 // Link generations. Which link a job ran on is a number, the link
 // generation, that changes in the communication thread when something
 // happens to the link: at every plug answer the queue acts on that brings
-// the link up or down (a device logged in or out; the driver link's answer
-// to each device event while it is up leaves it as it was), every link
-// switch and every reset. The queue stamps
+// the link up or down (a device logged in or out: a device pulled, another
+// one or the same one plugged again, is another link), every link switch
+// and every reset. The queue stamps
 // each job with the generation when it takes it and again when the job
 // starts, and gives it back with the end (SQvJobEnd::link_generation, for
 // the handlers of a job that names its owner's guard). An end whose

@@ -4,13 +4,13 @@
 /*
  * The calls of the driver bridge library as the communication layer makes
  * them: the records the library takes, its result codes and the types of
- * its five exports. The workbench loads the library at run time by file
+ * its exports. The workbench loads the library at run time by file
  * name and resolves the exports by name (it never links it); the library
  * (src/bridge, regio_relay.h) implements these calls. Plain C so that any
  * caller can load the library and call it.
  *
  * Calling order: qv_init first, then any number of qv_read_regs,
- * qv_write_regs and qv_send_ioctl, qv_uninit last; qv_init may be called
+ * qv_write_regs, qv_send_ioctl and qv_check_device, qv_uninit last; qv_init may be called
  * again after qv_uninit. The library keeps one process-wide device handle
  * and configuration without a lock: the caller calls it from one thread at
  * a time. The caller owns every buffer.
@@ -74,6 +74,7 @@ typedef int32_t (*qv_uninit_fn)(void);
 typedef int32_t (*qv_read_regs_fn)(const SQvWinDriverCommRegOperateCfg *request, uint32_t *values);
 typedef int32_t (*qv_write_regs_fn)(const SQvWinDriverCommRegOperateCfg *request, const uint32_t *values);
 typedef int32_t (*qv_send_ioctl_fn)(uint32_t code, uint32_t in_len, uint32_t out_len, const uint8_t *in, uint8_t *out);
+typedef int32_t (*qv_check_device_fn)(void);
 
 #ifdef __cplusplus
 }

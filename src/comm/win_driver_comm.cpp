@@ -17,6 +17,10 @@ const QString k_uninit = QStringLiteral("qv_uninit");
 const QString k_read_regs = QStringLiteral("qv_read_regs");
 const QString k_write_regs = QStringLiteral("qv_write_regs");
 const QString k_send_ioctl = QStringLiteral("qv_send_ioctl");
+const QString k_check_device = QStringLiteral("qv_check_device");
+
+// The client's own code for a device that is not (or no longer) there.
+constexpr qint32 k_device_not_found = 9;
 
 }  // namespace
 
@@ -24,7 +28,7 @@ CQvWinDriverComm::CQvWinDriverComm(QObject *parent, CQvGlobalFunction *global, c
                                    SQvBridgeConfig config)
     : QObject(parent), m_global(global), m_guid(guid), m_config(config), m_dll_path(dll_path)
 {
-    for (const QString &name : {k_init, k_uninit, k_read_regs, k_write_regs, k_send_ioctl})
+    for (const QString &name : {k_init, k_uninit, k_read_regs, k_write_regs, k_send_ioctl, k_check_device})
         m_win_dll_api_dct.insert(name, nullptr);
     load_library(dll_path);
 }
@@ -116,6 +120,7 @@ bool CQvWinDriverComm::log_in()
     if (init == nullptr)
         return true;
     m_result = init(&m_guid, &m_config);
+    m_open = m_result == 0;
     if (m_result != 0) {
         answer_plug(false);
         log(QStringLiteral("Win Driver log in error"), EQvLogType::Info, true);
@@ -138,8 +143,37 @@ bool CQvWinDriverComm::log_out()
         return true;
     }
     uninit();  // always 0; the previous result code stands
+    m_open = false;
     answer_plug(true);
     return true;
+}
+
+bool CQvWinDriverComm::device_changed(bool plugged)
+{
+    if (m_library == nullptr)
+        return true;  // no answers without a library, as log_in
+    if (m_open) {
+        const auto check = reinterpret_cast<qv_check_device_fn>(export_function(k_check_device));
+        if (check != nullptr && check() == 0)
+            return true;
+        lose_device();
+    }
+    if (plugged)
+        log_in();
+    return true;
+}
+
+void CQvWinDriverComm::lose_device()
+{
+    // The handle of a device that went is let go of; whatever is plugged
+    // now is opened only by a log-in.
+    const auto uninit = reinterpret_cast<qv_uninit_fn>(export_function(k_uninit));
+    if (uninit != nullptr)
+        uninit();
+    m_open = false;
+    m_result = k_device_not_found;
+    log(QStringLiteral("Lost win driver device."), EQvLogType::Info, false);
+    answer_plug(false);
 }
 
 SQvWinDriverCommRxParam *CQvWinDriverComm::read_regs(SQvWinDriverCommRegOperateCfg *p_win_comm_operate_regs_cfg)

@@ -22,11 +22,17 @@ inline const QMap<int, QString> win_driver_result_map = {
 };
 
 // The link behind interface "WIN": the program's side of the driver bridge
-// library. It loads the library once, at construction, resolves its five
+// library. It loads the library once, at construction, resolves its
 // exports by name and turns register reads, register writes and
 // pass-through requests into calls of them. Every operation answers with the
 // one record m_rx_param, valid until the next operation; log-in and log-out
-// answers are also emitted. The library itself is never unloaded: it keeps
+// answers are also emitted.
+//
+// The device opened at a log-in is the link's until it goes: a device event
+// (device_changed) leaves a device that is still there alone, whatever else
+// came or went, and answers one that has gone as lost, so that a board
+// plugged in its place, or the same board plugged again, is a new log-in,
+// never the device of the link that was up. The library itself is never unloaded: it keeps
 // the open device, and another client of the same file shares it.
 //
 // Requests whose reply could not fit the answer's 1024 bytes (a read of more
@@ -49,6 +55,11 @@ public:
 public slots:
     bool log_in();
     bool log_out();
+    // Some device came (plugged) or went. An open device that has gone is
+    // closed and answered as lost (plug 1, ok 0); without the library's
+    // check it cannot be told from another one and counts as gone. Then an
+    // arrival logs in when no device is open. A device still there: nothing.
+    bool device_changed(bool plugged);
     SQvWinDriverCommRxParam *read_regs(SQvWinDriverCommRegOperateCfg *p_win_comm_operate_regs_cfg);
     SQvWinDriverCommRxParam *write_regs(SQvWinDriverCommRegOperateCfg *p_win_comm_operate_regs_cfg,
                                         quint32 *p_reg_data);
@@ -63,11 +74,14 @@ private:
     // becomes 8 and the message "Load dll error").
     void *export_function(const QString &name);
     void answer_plug(bool ok);
+    void lose_device();
     SQvWinDriverCommRxParam *answer_failed();
     void log(const QString &text, EQvLogType type, bool display);
 
     CQvGlobalFunction *m_global;
     qint32 m_result = 9;
+    // The last log-in opened the device, and no log-out or loss came since.
+    bool m_open = false;
     GUID m_guid;
     SQvBridgeConfig m_config;
     SQvWinDriverCommRxParam m_rx_param;

@@ -330,6 +330,32 @@ private slots:
         QCOMPARE(fake.read_regs(&req, &value), int32_t(QV_BRIDGE_INVALID_HANDLE));
     }
 
+    // The check tells whether the device init opened is still there, and
+    // changes nothing: a device pulled out stays open on nothing until
+    // uninit or the next init, and the driver hears nothing of the check.
+    void check_tells_whether_the_open_device_is_still_there()
+    {
+        QCOMPARE(fake.check_device(), int32_t(QV_BRIDGE_INVALID_HANDLE));  // nothing open yet
+        open_device(1);
+        QCOMPARE(fake.check_device(), int32_t(QV_BRIDGE_OK));
+
+        // Pulled out, then the same path plugged again: another device.
+        fake.fake_reset();
+        fake.set_class(&guid);
+        QCOMPARE(fake.check_device(), int32_t(QV_BRIDGE_INVALID_HANDLE));
+        fake.add_interface("/dev/fake0", true);
+        QCOMPARE(fake.check_device(), int32_t(QV_BRIDGE_INVALID_HANDLE));
+        QCOMPARE(fake.close_count(), 0u);
+        QCOMPARE(fake.call_count(), 0u);
+
+        // The next init lets go of the old handle and opens the new device.
+        const SQvBridgeConfig cfg = config(1);
+        QCOMPARE(fake.init(&guid, &cfg), int32_t(QV_BRIDGE_OK));
+        QCOMPARE(fake.check_device(), int32_t(QV_BRIDGE_OK));
+        QCOMPARE(fake.uninit(), int32_t(QV_BRIDGE_OK));
+        QCOMPARE(fake.check_device(), int32_t(QV_BRIDGE_INVALID_HANDLE));
+    }
+
     void driver_failures_leave_the_output_alone()
     {
         open_device(1);

@@ -1,6 +1,7 @@
 // The delivered regio_relay with its Linux layer, against interface folders
 // in a temporary directory: finding, opening and locking interfaces, I/O
-// control failures on files that are no driver, and the library's shape.
+// control failures on files that are no driver, whether the open device is
+// still there, and the library's shape.
 
 #include <QtTest>
 
@@ -67,6 +68,7 @@ private:
     qv_read_regs_fn relay_read_regs = nullptr;
     qv_write_regs_fn relay_write_regs = nullptr;
     qv_send_ioctl_fn relay_send_ioctl = nullptr;
+    qv_check_device_fn relay_check_device = nullptr;
 
     QTemporaryDir *base = nullptr;
     QString folder;  // the class folder under the base
@@ -93,7 +95,9 @@ private slots:
         relay_read_regs = reinterpret_cast<qv_read_regs_fn>(library.resolve("qv_read_regs"));
         relay_write_regs = reinterpret_cast<qv_write_regs_fn>(library.resolve("qv_write_regs"));
         relay_send_ioctl = reinterpret_cast<qv_send_ioctl_fn>(library.resolve("qv_send_ioctl"));
-        QVERIFY(relay_init && relay_uninit && relay_read_regs && relay_write_regs && relay_send_ioctl);
+        relay_check_device = reinterpret_cast<qv_check_device_fn>(library.resolve("qv_check_device"));
+        QVERIFY(relay_init && relay_uninit && relay_read_regs && relay_write_regs && relay_send_ioctl
+                && relay_check_device);
     }
 
     void init()
@@ -201,6 +205,30 @@ private slots:
         QVERIFY(!lockable(folder + "/dev_b"));
     }
 
+    // The open device is there while its path still names the node that
+    // was opened: a node removed (the device pulled out) or made anew under
+    // the same path (plugged again) is not the open device.
+    void check_follows_the_node_behind_the_path()
+    {
+        QVERIFY(QDir().mkpath(folder));
+        make_file("dev_a");
+        QCOMPARE(relay_check_device(), int32_t(QV_BRIDGE_INVALID_HANDLE));
+        const SQvBridgeConfig cfg = {1, 1, 2};
+        QCOMPARE(relay_init(&k_class, &cfg), int32_t(QV_BRIDGE_OK));
+        QCOMPARE(relay_check_device(), int32_t(QV_BRIDGE_OK));
+
+        QVERIFY(QFile::remove(folder + "/dev_a"));
+        QCOMPARE(relay_check_device(), int32_t(QV_BRIDGE_INVALID_HANDLE));
+        make_file("dev_a");
+        QCOMPARE(relay_check_device(), int32_t(QV_BRIDGE_INVALID_HANDLE));
+        QCOMPARE(content("dev_a"), QByteArray("keep"));
+
+        QCOMPARE(relay_init(&k_class, &cfg), int32_t(QV_BRIDGE_OK));
+        QCOMPARE(relay_check_device(), int32_t(QV_BRIDGE_OK));
+        QCOMPARE(relay_uninit(), int32_t(QV_BRIDGE_OK));
+        QCOMPARE(relay_check_device(), int32_t(QV_BRIDGE_INVALID_HANDLE));
+    }
+
     void calls_on_a_file_that_is_no_driver()
     {
         QVERIFY(QDir().mkpath(folder));
@@ -232,7 +260,7 @@ private slots:
         QCOMPARE(content("dev0"), QByteArray("0123456789abcdef"));
     }
 
-    void only_the_five_exports_and_no_project_library()
+    void only_the_exports_and_no_project_library()
     {
         const QString symbols = run_tool("nm", {"-D", "--defined-only", library_path()});
         if (symbols.isEmpty())
@@ -244,7 +272,8 @@ private slots:
                 functions << fields[2];
         }
         functions.sort();
-        QCOMPARE(functions, QStringList({"qv_init", "qv_read_regs", "qv_send_ioctl", "qv_uninit", "qv_write_regs"}));
+        QCOMPARE(functions, QStringList({"qv_check_device", "qv_init", "qv_read_regs", "qv_send_ioctl", "qv_uninit",
+                                         "qv_write_regs"}));
 
         const QString dynamic = run_tool("readelf", {"-d", library_path()});
         QVERIFY(!dynamic.isEmpty());

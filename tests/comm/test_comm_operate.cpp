@@ -1781,9 +1781,22 @@ private slots:
     // device event comes, the link opens the new board). The job's first
     // step read the first board, its second the other: it may not end as a
     // good job on the link it began on, and the link it left is not the
-    // link in use.
+    // link in use. The same board plugged again has lost its state (its
+    // registers are back at their defaults): another link too. A device that
+    // comes and goes elsewhere leaves the link and its job alone.
+    void a_board_swapped_between_two_steps_is_another_link_data()
+    {
+        QTest::addColumn<QString>("between");  // what happens while the job waits
+        QTest::addColumn<bool>("new_link");
+        QTest::newRow("another board plugged") << "another board" << true;
+        QTest::newRow("the same board plugged again") << "same board" << true;
+        QTest::newRow("another device came and went") << "other device" << false;
+    }
+
     void a_board_swapped_between_two_steps_is_another_link()
     {
+        QFETCH(QString, between);
+        QFETCH(bool, new_link);
         CQvFakeDriverLibrary fake;
         QVERIFY2(fake.load(), qPrintable(fake.error()));
         fake.reset();
@@ -1802,22 +1815,47 @@ private slots:
         second.delay = 1500;
         post(job_of({read_step(0x30, 1), second}, probe.get()));
         QTRY_VERIFY_WITH_TIMEOUT(fake.calls().size() >= 1, k_wait_ms);
-        // Board A out, board B in: B holds 0x2222 where A held 0x1111.
-        fake.reset();
-        fake.set_register_codes(0x80102001u, 0x40102002u);
-        fake.add_interface("/dev/boardB", true);
-        fake.set_reg(0x30, 0x2222);
-        fake.set_reg(0x31, 0x2222);
-        comm->device_on_changed(false);
-        comm->device_on_changed(true);
+        if (between == "another board") {
+            // Board A out, board B in: B holds 0x2222 where A held 0x1111.
+            fake.reset();
+            fake.set_register_codes(0x80102001u, 0x40102002u);
+            fake.add_interface("/dev/boardB", true);
+            fake.set_reg(0x30, 0x2222);
+            fake.set_reg(0x31, 0x2222);
+        } else if (between == "same board") {
+            // Board A out and in again, its registers at their defaults; the
+            // library still holds the handle of the board that went.
+            fake.fake_reset();
+            const GUID guid = CQvFakeDriverLibrary::test_class();
+            fake.set_class(&guid);
+            fake.set_register_codes(0x80102001u, 0x40102002u);
+            fake.add_interface("/dev/boardA", true);
+        }
+        if (between == "other device") {
+            comm->device_on_changed(true);
+            comm->device_on_changed(false);
+        } else {
+            comm->device_on_changed(false);
+            comm->device_on_changed(true);
+        }
         QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
         QVERIFY(qv_drain_comm(comm, k_wait_ms));
         const SQvProbeEnd end = probe->ends().first();
-        const bool read_b = end.answer.data[0] == 0x2222u;
-        QVERIFY2(!(end.ok && read_b && comm->link_generation() == generation),
-                 "the job read board A, then board B, and ended ok on the link it began on");
-        QVERIFY2(comm->link_generation() != generation || !comm->is_chip_connected(),
-                 "another board is behind the link, still counted as the connected chip");
+        if (new_link) {
+            const bool read_b = end.answer.data[0] == 0x2222u;
+            QVERIFY2(!(end.ok && read_b && comm->link_generation() == generation),
+                     "the job read board A, then board B, and ended ok on the link it began on");
+            QVERIFY2(comm->link_generation() != generation || !comm->is_chip_connected(),
+                     "another board is behind the link, still counted as the connected chip");
+        }
+        QCOMPARE(end.ok, !new_link);
+        QCOMPARE(comm->link_generation() != generation, new_link);
+        QCOMPARE(comm->is_chip_connected(), !new_link);
+        if (!new_link)
+            QCOMPARE(end.answer.data[0], 0x1111u);
+        // The link is up on the board plugged now.
+        QVERIFY(comm->is_link_established());
+        QCOMPARE(fake.open_index(), 0);
         close_comm();
         fake.reset();
     }

@@ -18,7 +18,8 @@ constexpr quint32 k_read_code = 0x80102001u;
 constexpr quint32 k_write_code = 0x40102002u;
 constexpr quint32 k_pass_code = 0xC0102003u;
 
-const QStringList k_exports = {"qv_init", "qv_read_regs", "qv_send_ioctl", "qv_uninit", "qv_write_regs"};
+const QStringList k_exports = {"qv_check_device", "qv_init",   "qv_read_regs",
+                               "qv_send_ioctl",   "qv_uninit", "qv_write_regs"};
 
 // Answers a pass-through request with the sum of its input bytes in every
 // reply byte.
@@ -349,6 +350,47 @@ private slots:
         QCOMPARE(answers.size(), 3);
     }
 
+    // A device event leaves the device opened at the log-in alone while it
+    // is there, whatever else came or went. One pulled out (or pulled and
+    // plugged again) is answered as lost; an arrival then logs in to what
+    // is plugged now.
+    void device_events_keep_the_device_while_it_is_there_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<bool>("plugged");
+        QTest::addColumn<QString>("answers");  // the plug answers' ok, in order
+        QTest::newRow("still there, another device came") << "stays" << true << "";
+        QTest::newRow("still there, another device went") << "stays" << false << "";
+        QTest::newRow("pulled out") << "pulled" << false << "0";
+        QTest::newRow("pulled out, another device came") << "pulled" << true << "00";
+        QTest::newRow("pulled and plugged again") << "replugged" << true << "01";
+        QTest::newRow("pulled and plugged again, another device went") << "replugged" << false << "0";
+    }
+
+    void device_events_keep_the_device_while_it_is_there()
+    {
+        QFETCH(QString, device);
+        QFETCH(bool, plugged);
+        QFETCH(QString, answers);
+        auto comm = client();
+        QVERIFY(comm->log_in());
+        QString heard;
+        connect(comm.get(), &CQvWinDriverComm::sig_comm_changed, this,
+                [&heard](SQvWinDriverCommRxParam *answer) { heard += QString::number(answer->ok); });
+        if (device != "stays") {
+            // The library's handle stays open on nothing.
+            fake.fake_reset();
+            const GUID guid = CQvFakeDriverLibrary::test_class();
+            fake.set_class(&guid);
+            if (device == "replugged")
+                fake.add_interface("/dev/fake0", true);
+        }
+        QVERIFY(comm->device_changed(plugged));
+        QCOMPARE(heard, answers);
+        QCOMPARE(fake.open_index(), answers.endsWith('1') || device == "stays" ? 0 : -1);
+        QCOMPARE(fake.call_count(), 0u);
+    }
+
     void null_read_request_keeps_the_code()
     {
         auto comm = client();
@@ -389,6 +431,20 @@ private slots:
         QCOMPARE(answers.size(), 1);
         QCOMPARE(take_log(), QStringList{"0|1|Win Driver log in OK"});
 
+        if (missing == "qv_check_device") {
+            // Whether the device is still the one opened cannot be told: a
+            // device event counts it as gone.
+            QVERIFY(comm->device_changed(false));
+            QCOMPARE(answers.size(), 2);
+            const auto *lost = answers.at(1).at(0).value<SQvWinDriverCommRxParam *>();
+            QCOMPARE(lost->plug, quint8(1));
+            QCOMPARE(lost->ok, quint8(0));
+            QCOMPARE(lost->message, QString("Device not found"));
+            QCOMPARE(take_log(), (QStringList{unresolved(missing), "0|0|Lost win driver device."}));
+            QCOMPARE(variant.open_index(), -1);
+            variant.reset();
+            return;
+        }
         SQvWinDriverCommRegOperateCfg req = request(0, 1);
         quint32 word = 5;
         SQvWinDriverCommIoctlCfg cfg;
@@ -460,7 +516,7 @@ private slots:
         CQvWinDriverComm comm(nullptr, global.get(), ".\\qv_fake_driver.dll", CQvFakeDriverLibrary::test_class(),
                               SQvBridgeConfig{1, k_read_code, k_write_code});
         QVERIFY(QDir::setCurrent(saved));
-        QCOMPARE(take_log().size(), 5);
+        QCOMPARE(take_log().size(), k_exports.size());
         QSignalSpy answers(&comm, &CQvWinDriverComm::sig_comm_changed);
         comm.log_in();
         QCOMPARE(answers.size(), 1);

@@ -33,6 +33,7 @@ bool CQvFakeDriverLibrary::load()
     resolve(read_regs, "qv_read_regs", false);
     resolve(write_regs, "qv_write_regs", false);
     resolve(send_ioctl, "qv_send_ioctl", false);
+    resolve(check_device, "qv_check_device", false);
     resolve(fake_reset, "qv_fake_reset", true);
     resolve(set_class, "qv_fake_set_class", true);
     resolve(add_interface_raw, "qv_fake_add_interface", true);

@@ -27,7 +27,7 @@ struct SQvFakeDriverCall
 class CQvFakeDriverLibrary
 {
 public:
-    // variant: empty for the library with all five exports, else the name of
+    // variant: empty for the library with all its exports, else the name of
     // the export that the variant lacks ("qv_send_ioctl").
     explicit CQvFakeDriverLibrary(const QString &variant = QString());
 
@@ -50,6 +50,7 @@ public:
     qv_read_regs_fn read_regs = nullptr;
     qv_write_regs_fn write_regs = nullptr;
     qv_send_ioctl_fn send_ioctl = nullptr;
+    qv_check_device_fn check_device = nullptr;
 
     qv_fake_reset_fn fake_reset = nullptr;
     qv_fake_set_class_fn set_class = nullptr;

@@ -3,13 +3,15 @@
 
 /*
  * A fake kernel driver behind the driver bridge: a shared library built
- * from the bridge's own code (the five exports) with a fake OS layer in
+ * from the bridge's own code (its exports) with a fake OS layer in
  * place of the Linux one, plus the controls below for the tests. Tests load
  * it by path exactly as the program loads regio_relay; each variant
  * libqv_fake_driver_no_<export>.so lacks that one export.
  *
  * The fake has a list of interfaces of one class, each of which opens or
- * not; an open interface is held exclusively. Behind the register read and
+ * not; an open interface is held exclusively. An open device is present
+ * while its interface is in the list (qv_fake_reset pulls every one: the
+ * bridge's handle then stays open on nothing). Behind the register read and
  * write codes is an array of 32-bit registers addressed by the request's
  * register address (wire layout: dev_addr, reg_address, count, then the
  * data words of a write, 4 bytes little endian each); any other code goes to

@@ -183,6 +183,13 @@ public:
             s.open_index = -1;
     }
 
+    bool device_present(intptr_t device, const char *path) noexcept override
+    {
+        const SFakeState &s = state();
+        return s.open_index >= 0 && device == k_handle_base + s.open_index
+               && s.interfaces[static_cast<size_t>(s.open_index)].path == path;
+    }
+
     void *allocate(size_t size) noexcept override
     {
         SFakeState &s = state();
