@@ -25,7 +25,8 @@ public:
     ~CQvRegisterTurn() override;
 
     // Takes the operation's place on reg and every register object at its
-    // address, where it holds none yet.
+    // address, where it holds none yet, where it stands by when it was
+    // taken (CQvChipRegister::hold_turn).
     void hold(CQvChipRegister *reg);
 
     // In the layout's order (CQvAutoLayout::send_in_order); at once once the
@@ -35,6 +36,8 @@ public:
 private:
     QPointer<CQvAutoLayout> m_layout;
     QList<QPointer<CQvChipRegister>> m_registers;
+    // When it was taken (CQvChipRegister::next_place_number).
+    const quint64 m_taken;
 };
 
 #endif
