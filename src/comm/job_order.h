@@ -30,7 +30,8 @@ public:
     virtual void send_in_order(SQvCommQueueParam *job, QObject *context, const FPost &post) = 0;
     // Takes a place in the order of every register the steps of reach
     // reach (the steps of all the jobs an operation is made of, with the
-    // adapter parameters they are sent with) for an operation of several
+    // adapter parameters they are sent with), those made there while the
+    // place is held included, for an operation of several
     // jobs, which then sends them through the place (CQvOrderTurn): null
     // when they reach none.
     virtual std::unique_ptr<CQvOrderTurn> hold_turn(const SQvCommQueueParam &reach) = 0;

@@ -30,7 +30,9 @@ public:
     // job, in the operation's place on the registers it holds: it waits
     // only for the jobs that were waiting there before the place was
     // taken. On a register the place does not hold yet, the operation
-    // takes its place there now, after the jobs waiting on it.
+    // takes its place there now, where it stands by when it was taken:
+    // after the jobs waiting there that came before it, ahead of those
+    // that came after it.
     virtual void send_in_turn(SQvCommQueueParam *job, QObject *context, const FPost &post) = 0;
 };
 

@@ -408,19 +408,44 @@ void CQvAutoLayout::send_in_turn(SQvCommQueueParam *job, QObject *context, const
         return;
     }
     const std::shared_ptr<CQvJobOwner> guard = job->owner_guard;
-    CQvOrderedJob::send_steps(job, guard, context, quint8(addr_step), register_reach(job->adapter_params), reads,
-                              page_values, post, loop, turn);
+    const CQvRegisterWrites::SReach reach =
+        turn != nullptr ? turn_reach(turn, job->adapter_params) : register_reach(job->adapter_params);
+    CQvOrderedJob::send_steps(job, guard, context, quint8(addr_step), reach, reads, page_values, post, loop, turn);
 }
 
 std::unique_ptr<CQvOrderTurn> CQvAutoLayout::hold_turn(const SQvCommQueueParam &reach)
 {
     auto turn = std::make_unique<CQvRegisterTurn>(this);
     if (reaches_registers(reach.adapter_params)) {
+        CQvRegisterTurn *held = turn.get();
         CQvRegisterWrites::visit_steps(
-            reach.steps, quint8(addr_step), register_reach(reach.adapter_params),
-            [&turn](const SQvCommStep &, int, CQvChipRegister *reg, int) { turn->hold(reg); });
+            reach.steps, quint8(addr_step), turn_reach(held, reach.adapter_params),
+            [held](const SQvCommStep &, int, CQvChipRegister *reg, int) { held->hold(reg); });
+        live_turns.append(held);
     }
     return turn;
+}
+
+CQvRegisterWrites::SReach CQvAutoLayout::turn_reach(CQvRegisterTurn *turn, const QvAdapterParams &job) const
+{
+    CQvRegisterWrites::SReach reach = register_reach(job);
+    reach.lookup = [noted = QPointer<CQvRegisterTurn>(turn), lookup = reach.lookup](quint32 address) {
+        if (!noted.isNull()) {
+            noted->reach(address);
+        }
+        return lookup(address);
+    };
+    return reach;
+}
+
+void CQvAutoLayout::give_turns(CQvChipRegister *reg)
+{
+    live_turns.removeAll(QPointer<CQvRegisterTurn>());
+    for (const QPointer<CQvRegisterTurn> &turn : qAsConst(live_turns)) {
+        if (turn->reaches(reg->get_bus_addr())) {
+            turn->hold(reg);
+        }
+    }
 }
 
 void CQvAutoLayout::send_in_order(SQvCommQueueParam *job, QObject *context, const FPost &post)
@@ -500,6 +525,9 @@ void CQvAutoLayout::index_registers(const QList<CQvChipRegister *> &list)
             first->share_address(reg);
         }
     }
+    for (CQvChipRegister *reg : list) {
+        give_turns(reg);
+    }
 }
 
 CQvChipRegister *CQvAutoLayout::find_or_make(quint32 address, bool make)
@@ -525,6 +553,7 @@ CQvChipRegister *CQvAutoLayout::find_or_make(quint32 address, bool make)
     }
     registers.append(reg);
     by_bus_addr.insert(address, reg);
+    give_turns(reg);
     return reg;
 }
 

@@ -160,7 +160,9 @@ public:
     // The same for a job of the operation that holds turn, in its place.
     void send_in_order(SQvCommQueueParam *job, QObject *context, const FPost &post, CQvRegisterTurn *turn);
     // A place (CQvRegisterTurn) on the registers the steps of reach reach
-    // (none for another device on the link, which its jobs do not reach).
+    // (none for another device on the link, which its jobs do not reach),
+    // and on every register object made later at an address they or the
+    // operation's jobs reach, while it is held.
     std::unique_ptr<CQvOrderTurn> hold_turn(const SQvCommQueueParam &reach) override;
     // Where the steps of a job with these adapter parameters reach the
     // registers: the register at each bus address the chip reads, in the
@@ -234,6 +236,12 @@ private:
     // than they name in the page's order.
     bool other_address_order(quint16 job_order) const;
     void index_registers(const QList<CQvChipRegister *> &list);
+    // register_reach, with the bus addresses it looks up noted as the
+    // turn's (CQvRegisterTurn::reach).
+    CQvRegisterWrites::SReach turn_reach(CQvRegisterTurn *turn, const QvAdapterParams &job) const;
+    // A register object just made, or indexed: the places of the held
+    // turns that reach its address go on it.
+    void give_turns(CQvChipRegister *reg);
     void store_module(const QString &name, SQvAutoLayoutData *record, bool shown);
     void free_objects(const QList<CQvChipRegGroup *> &groups, const QList<CQvChipRegister *> &registers);
 
@@ -265,6 +273,8 @@ private:
     QList<SQvRegBlock *> prefix_blocks;
     quint8 create_missing = 0;
     quint8 show_bit_range = 0;
+    // The turns held on these registers (hold_turn) while they live.
+    QList<QPointer<CQvRegisterTurn>> live_turns;
 
     // Every group made (pages placed in a tab go with it).
     QList<QPointer<CQvChipRegGroup>> all_groups;

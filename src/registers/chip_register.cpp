@@ -625,16 +625,28 @@ void CQvChipRegister::add_waiting_job(const QObject *job, bool built_on_value, s
         at = std::find_if(waiting_jobs.begin(), waiting_jobs.end(),
                           [turn](const SWaitingJob &waiting) { return waiting.job == turn; });
     }
-    waiting_jobs.insert(at, SWaitingJob{job, built_on_value, std::move(wake), {}});
+    const quint64 taken = at != waiting_jobs.end() ? at->taken : next_place_number();
+    waiting_jobs.insert(at, SWaitingJob{job, taken, built_on_value, std::move(wake), {}});
 }
 
-void CQvChipRegister::hold_turn(const QObject *turn)
+void CQvChipRegister::hold_turn(const QObject *turn, quint64 taken)
 {
     const bool held = std::any_of(waiting_jobs.cbegin(), waiting_jobs.cend(),
                                   [turn](const SWaitingJob &waiting) { return waiting.job == turn; });
-    if (!held) {
-        waiting_jobs.append(SWaitingJob{turn, false, {}, {}});
+    if (held) {
+        return;
     }
+    // Ahead of the jobs that came after the operation: they wait behind it
+    // on every register it holds, here too.
+    const auto at = std::find_if(waiting_jobs.begin(), waiting_jobs.end(),
+                                 [taken](const SWaitingJob &waiting) { return waiting.taken > taken; });
+    waiting_jobs.insert(at, SWaitingJob{turn, taken, false, {}, {}});
+}
+
+quint64 CQvChipRegister::next_place_number()
+{
+    static quint64 last = 0;
+    return ++last;
 }
 
 bool CQvChipRegister::may_go(const QObject *job) const

@@ -426,11 +426,16 @@ public:
     void add_waiting_job(const QObject *job, bool built_on_value, std::function<void()> wake,
                          const QObject *turn = nullptr);
     // An operation of several jobs (CQvRegisterTurn) takes its place in the
-    // order, after the jobs waiting now, unless it holds one here already.
-    // Every job that comes later waits behind it, but the operation's own
+    // order, unless it holds one here already: where it stands by when it
+    // was taken (taken: its next_place_number then), after the jobs waiting
+    // that came before it, before those that came after it. Every job that
+    // comes later waits behind it, but the operation's own
     // (add_waiting_job's turn), until the place is let go
     // (take_waiting_job(turn)).
-    void hold_turn(const QObject *turn);
+    void hold_turn(const QObject *turn, quint64 taken);
+    // Numbers the jobs and operations that take places in the registers'
+    // order as they come: a later one has a higher number.
+    static quint64 next_place_number();
     // The job is the oldest waiting and may go.
     bool may_go(const QObject *job) const;
     // What happened to the register while a job waited for its turn.
@@ -719,6 +724,10 @@ private:
         // The job; or the operation whose place it is (hold_turn), which is
         // never woken.
         const QObject *job = nullptr;
+        // When it took its place (next_place_number): the operation's, for
+        // its place and for its jobs waiting in it. The list stays in this
+        // order.
+        quint64 taken = 0;
         bool built_on_value = false;
         std::function<void()> wake;
         SWaited waited;

@@ -3,7 +3,10 @@
 #include "registers/auto_layout.h"
 #include "registers/chip_register.h"
 
-CQvRegisterTurn::CQvRegisterTurn(CQvAutoLayout *layout) : m_layout(layout) { }
+CQvRegisterTurn::CQvRegisterTurn(CQvAutoLayout *layout)
+    : m_layout(layout), m_taken(CQvChipRegister::next_place_number())
+{
+}
 
 CQvRegisterTurn::~CQvRegisterTurn()
 {
@@ -24,7 +27,7 @@ void CQvRegisterTurn::hold(CQvChipRegister *reg)
     reg->for_each_at_address([this](CQvChipRegister *at) {
         if (!m_registers.contains(at)) {
             m_registers.append(at);
-            at->hold_turn(this);
+            at->hold_turn(this, m_taken);
         }
     });
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 class CQvAutoLayout;
 class CQvChipRegister;
@@ -25,8 +26,14 @@ public:
     ~CQvRegisterTurn() override;
 
     // Takes the operation's place on reg and every register object at its
-    // address, where it holds none yet.
+    // address, where it holds none yet, where it stands by when it was
+    // taken (CQvChipRegister::hold_turn).
     void hold(CQvChipRegister *reg);
+    // The operation's jobs reach the chip register at bus address: a
+    // register object made there while it runs (CQvAutoLayout) gets its
+    // place at once.
+    void reach(quint32 address) { m_addresses.insert(address); }
+    bool reaches(quint32 address) const { return m_addresses.contains(address); }
 
     // In the layout's order (CQvAutoLayout::send_in_order); at once once the
     // layout is gone, with the registers.
@@ -35,6 +42,9 @@ public:
 private:
     QPointer<CQvAutoLayout> m_layout;
     QList<QPointer<CQvChipRegister>> m_registers;
+    QSet<quint32> m_addresses;
+    // When it was taken (CQvChipRegister::next_place_number).
+    const quint64 m_taken;
 };
 
 #endif

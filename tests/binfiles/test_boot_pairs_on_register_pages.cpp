@@ -9,10 +9,13 @@
 #include "registers/auto_layout.h"
 #include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
+#include "scripts/interpreter.h"
 #include "support/comm/sim_bridge_board.h"
 #include "support/comm/thread_hold.h"
 #include "support/registers/chip_pages_rig.h"
 #include "widgets/value_control.h"
+
+#include <QTextEdit>
 
 #include <memory>
 
@@ -509,6 +512,74 @@ private slots:
         QVERIFY(!page->is_board_busy());
         QCOMPARE(page->pane_count(QStringLiteral("stopped")), 1);
         QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x80u);
+    }
+
+    // C holds 0x80 and was read; the board answers 150 ms late; registers
+    // missing from the pages are made when an answer reaches them, as in the
+    // launchers. The engineer loads a register-pair file: 0x106 = 0x11 (on
+    // no page: its register is made when this pair's answer comes), C =
+    // 0x77, 0x106 = 0x22. Once the first pair was answered, the engineer
+    // runs a script that reads the two words from C
+    // (read_regs_0x105_2_0x77,0x22): it waits behind the file on C. The
+    // file's last pair reaches 0x106, where the script's read waits already
+    // (the file held no place there at its start: the register was not
+    // there). The file ends, the read runs after it and the chip holds 0x77,
+    // 0x22; neither waits for the other for ever.
+    void a_script_read_over_a_register_the_file_made_hangs_neither()
+    {
+        QVERIFY(set_up(0x80));
+        rig->board()->set_latency(150);
+        QTextEdit view;
+        CQvInterpreter script(nullptr, rig->comm(), 2, 1, 1, &rig->adapter_params, &view);
+        QString error;
+        QVERIFY2(script.parse_script(QStringLiteral("read_regs_0x105_2_0x77,0x22"), &error), qPrintable(error));
+        page->write_pairs({{0x106, 0x11}, {0x105, 0x77}, {0x106, 0x22}});
+        QVERIFY(page->is_busy());
+        QVERIFY2(wait_for([&]() { return rig->reg_at(0x106) != nullptr; }, k_wait), "no register made at 0x106");
+        script.set_stop_flag(false);
+        QVERIFY(script.run_script());
+        const bool ended = wait_for([&]() { return !page->is_busy() && !script.is_running(); }, k_wait);
+        const QString chip = QStringLiteral("page busy %1, script running %2, chip 0x105=%3 0x106=%4")
+                                 .arg(page->is_busy())
+                                 .arg(script.is_running())
+                                 .arg(rig->board()->register_value(k_dev, 0x105), 0, 16)
+                                 .arg(rig->board()->register_value(k_dev, 0x106), 0, 16);
+        QVERIFY2(ended, qPrintable(QStringLiteral("the file and the script wait for each other: ") + chip));
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait));
+        QCOMPARE(page->pane_count(QStringLiteral("stopped")), 0);
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x77u);
+        QCOMPARE(rig->board()->register_value(k_dev, 0x106), 0x22u);
+        QVERIFY2(view.toPlainText().contains(QStringLiteral("0x0106=0x22")), qPrintable(view.toPlainText()));
+    }
+
+    // C holds 0x80 and was read; the board answers 150 ms late; registers
+    // missing from the pages are made when an answer reaches them, as in the
+    // launchers. The engineer loads a register-pair file: 0x106 = 0x11 (on
+    // no page: its register is made when this pair's answer comes), C =
+    // 0x77, 0x106 = 0x22. Once the first pair was answered, the engineer
+    // runs a script that writes 0x33 to 0x106 (write_regs_0x106_1_0x33).
+    // The engineer's write, made while the file runs, goes to the chip after
+    // the file's last pair there: the chip ends at 0x33, as the script says.
+    void a_script_write_on_a_register_the_file_made_is_not_undone_by_it()
+    {
+        QVERIFY(set_up(0x80));
+        rig->board()->set_latency(150);
+        QTextEdit view;
+        CQvInterpreter script(nullptr, rig->comm(), 2, 1, 1, &rig->adapter_params, &view);
+        QString error;
+        QVERIFY2(script.parse_script(QStringLiteral("write_regs_0x106_1_0x33"), &error), qPrintable(error));
+        page->write_pairs({{0x106, 0x11}, {0x105, 0x77}, {0x106, 0x22}});
+        QVERIFY(page->is_busy());
+        QVERIFY2(wait_for([&]() { return rig->reg_at(0x106) != nullptr; }, k_wait), "no register made at 0x106");
+        script.set_stop_flag(false);
+        QVERIFY(script.run_script());
+        QVERIFY(wait_for([&]() { return !page->is_busy() && !script.is_running(); }, k_wait));
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait));
+        QCOMPARE(page->pane_count(QStringLiteral("stopped")), 0);
+        QVERIFY2(view.toPlainText().contains(QStringLiteral("Write: 0x0106=0x33")), qPrintable(view.toPlainText()));
+        QCOMPARE(requests_at(*rig->board(), 0x106).join(' '), QStringLiteral("W11 W22 W33"));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x106), 0x33u);
+        QCOMPARE(rig->reg_at(0x106)->get_last_value(), 0x33u);
     }
 };
 

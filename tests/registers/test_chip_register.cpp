@@ -881,6 +881,38 @@ private slots:
         QCOMPARE(a->get_page_changes(), 0xFFu);
     }
 
+    // An operation of several jobs holds its place on A; a job that came
+    // after it waits on A and B, one that came before it waits on B. The
+    // operation reaches B only now (it held no place there): its place
+    // stands where it was taken, behind the earlier job, ahead of the later
+    // one, which would otherwise go first on B and wait behind it on A,
+    // while the operation waits behind it on B.
+    void a_place_taken_late_stands_where_the_operation_took_it()
+    {
+        CQvRegisterRig rig;
+        CQvChipRegister *a = rig.make_register(QStringLiteral("A"), 0x10);
+        CQvChipRegister *b = rig.make_register(QStringLiteral("B"), 0x11);
+        QObject before;
+        QObject turn;
+        QObject after;
+        b->add_waiting_job(&before, false, {});
+        const quint64 taken = CQvChipRegister::next_place_number();
+        a->hold_turn(&turn, taken);
+        a->add_waiting_job(&after, false, {});
+        b->add_waiting_job(&after, false, {});
+        b->hold_turn(&turn, taken);
+
+        QVERIFY(b->may_go(&before));
+        QVERIFY(!b->may_send_now(false, &turn));
+        b->take_waiting_job(&before);
+        QVERIFY(b->may_send_now(false, &turn));
+        QVERIFY(!b->may_go(&after));
+        a->take_waiting_job(&turn);
+        b->take_waiting_job(&turn);
+        QVERIFY(a->may_go(&after));
+        QVERIFY(b->may_go(&after));
+    }
+
     // The reading loop reads A (0x10), or A and B (0x11), both keeping
     // histories, while a Clear empties A and B together: a reading asked
     // for before the Clear, on its way or waiting for its turn behind
