@@ -70,6 +70,36 @@ int stopped_lines(const CTestBootPage *page)
     return page->pane_lines().filter("stopped").size();
 }
 
+// Links the bench, its jobs' watchdog set from timeout_ms, and opens its
+// page; nullptr when the link did not come up.
+CTestBootPage *linked_page(SBootBench &bench, int timeout_ms = 100)
+{
+    bench.params["timeout"] = timeout_ms;
+    if (!bench.link())
+        return nullptr;
+    return bench.make_page();
+}
+
+// Another requester's job of `reads` reads, each answered latency_ms late,
+// takes the queue; true once the queue is busy with it.
+bool hold_queue_with_reads(SBootBench &bench, int latency_ms, int reads)
+{
+    bench.board.set_latency(latency_ms);
+    post_job(bench.comm, blocker_job(reads));
+    return wait_for([&]() { return !bench.comm->is_idle(); }, k_wait_ms);
+}
+
+// Links the bench, holds the queue as hold_queue_with_reads() does and has
+// the page start an operation of `kind` behind that job; the page, or
+// nullptr when any of it failed.
+CTestBootPage *page_with_job_behind_reads(SBootBench &bench, const QString &kind, int latency_ms, int reads)
+{
+    CTestBootPage *page = linked_page(bench);
+    if (!page || !hold_queue_with_reads(bench, latency_ms, reads) || !start_operation(page, kind))
+        return nullptr;
+    return page;
+}
+
 }  // namespace
 
 class TestBootJobsInTheQueue : public QObject
@@ -91,13 +121,8 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, how);
         SBootBench bench;
-        bench.params["timeout"] = 100;
-        QVERIFY(bench.link());
-        CTestBootPage *page = bench.make_page();
-        bench.board.set_latency(80);
-        post_job(bench.comm, blocker_job(20));
-        BOOT_WAIT_VERIFY(!bench.comm->is_idle(), k_wait_ms);
-        QVERIFY(start_operation(page, kind));
+        CTestBootPage *page = page_with_job_behind_reads(bench, kind, 80, 20);
+        QVERIFY(page);
         QVERIFY(page->is_busy());
         if (how == "reset")
             bench.comm->reset(false);
@@ -119,13 +144,8 @@ private slots:
     {
         QFETCH(QString, kind);
         SBootBench bench;
-        bench.params["timeout"] = 100;
-        QVERIFY(bench.link());
-        CTestBootPage *page = bench.make_page();
-        bench.board.set_latency(50);
-        post_job(bench.comm, blocker_job(10));
-        BOOT_WAIT_VERIFY(!bench.comm->is_idle(), k_wait_ms);
-        QVERIFY(start_operation(page, kind));
+        CTestBootPage *page = page_with_job_behind_reads(bench, kind, 50, 10);
+        QVERIFY(page);
         // The blocker's reads are answered; nothing after them.
         QVERIFY(wait_for([&]() { return board_reads(bench.board, 0x40030000) >= 10; }, k_wait_ms));
         bench.board.drop_answers(100000);
@@ -145,13 +165,8 @@ private slots:
     {
         QFETCH(QString, kind);
         SBootBench bench;
-        bench.params["timeout"] = 100;
-        QVERIFY(bench.link());
-        CTestBootPage *page = bench.make_page();
-        bench.board.set_latency(30);
-        post_job(bench.comm, blocker_job(10));
-        BOOT_WAIT_VERIFY(!bench.comm->is_idle(), k_wait_ms);
-        QVERIFY(start_operation(page, kind));
+        CTestBootPage *page = page_with_job_behind_reads(bench, kind, 30, 10);
+        QVERIFY(page);
         bench.page.reset();
         QVERIFY(bench.drain());
         bench.board.set_latency(0);
@@ -176,15 +191,12 @@ private slots:
     {
         QFETCH(QString, kind);
         SBootBench bench;
-        bench.params["timeout"] = 100;
-        QVERIFY(bench.link());
-        CTestBootPage *page = bench.make_page();
+        CTestBootPage *page = linked_page(bench);
+        QVERIFY(page);
         SQvSeamScript seam;
         seam.install();
         bench.board.set_flash_word(0x100, 0x5);
-        bench.board.set_latency(30);
-        post_job(bench.comm, blocker_job(30));
-        BOOT_WAIT_VERIFY(!bench.comm->is_idle(), k_wait_ms);
+        QVERIFY(hold_queue_with_reads(bench, 30, 30));
         QVERIFY(start_operation(page, kind));
         page->findChild<QPushButton *>("btn_single_read")->click();
         QCOMPARE(seam.asked.size(), 1);
@@ -213,9 +225,8 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, how);
         SBootBench bench;
-        bench.params["timeout"] = 100;
-        QVERIFY(bench.link());
-        CTestBootPage *page = bench.make_page();
+        CTestBootPage *page = linked_page(bench);
+        QVERIFY(page);
         SQvSeamScript seam;
         seam.install();
         CQvThreadHold held(k_wait_ms);
@@ -256,9 +267,8 @@ private slots:
     {
         QFETCH(QString, kind);
         SBootBench bench;
-        bench.params["timeout"] = 300;
-        QVERIFY(bench.link());
-        CTestBootPage *page = bench.make_page();
+        CTestBootPage *page = linked_page(bench, 300);
+        QVERIFY(page);
         bench.board.set_latency(200);
         bench.board.clear_history();
         QVERIFY(start_operation(page, kind));
@@ -289,9 +299,8 @@ private slots:
     {
         QFETCH(QString, kind);
         SBootBench bench;
-        bench.params["timeout"] = 500;
-        QVERIFY(bench.link());
-        CTestBootPage *page = bench.make_page();
+        CTestBootPage *page = linked_page(bench, 500);
+        QVERIFY(page);
         bench.board.set_latency(300);
         bench.board.clear_history();
         SQvCommQueueParam *read = blocker_job(1);
