@@ -281,6 +281,31 @@ QString flags_not_back(CGraphLaunch *launch, const QList<quint32> &addresses)
     return found.join(' ');
 }
 
+// The engineer loads register values from a text file holding text; false,
+// with the reason in error, when the file could not be written or loaded.
+bool load_values_file(CQvSensorRefFixture &fixture, CGraphLaunch *launch, const QByteArray &text, QString &error)
+{
+    const QString path = fixture.work_path() + QStringLiteral("/loaded.txt");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
+        error = QStringLiteral("cannot write ") + path;
+        return false;
+    }
+    file.close();
+    return launch->load_regs_from_txt(path, error);
+}
+
+// Ends the loop as the engineer does: Stop on the custom graph page, or
+// the data graph page closed. True once the queue has drained.
+bool end_loop(CGraphLaunch *launch, bool custom)
+{
+    if (custom)
+        launch->custom_graph_page->get_panel()->get_start_button()->click();
+    else
+        launch->close_graph_module(false);
+    return qv_drain_comm(launch->comm);
+}
+
 // Every register page filled, as once the user has seen them.
 void fill_pages(CGraphLaunch *launch)
 {
@@ -405,6 +430,43 @@ struct STwoPages
         const int samples = drawn_ch0->size();
         return fixture.wait([drawn_ch0, samples] { return drawn_ch0->size() > samples; }, 30000);
     }
+};
+
+// One reading loop over CH0_CFG (0x10), linked, the chip connected, not
+// yet started: the data graph page's (its first two charts shown) or, with
+// custom, the custom graph page's (its first row CH0_CFG). False when a
+// step failed.
+struct SOneLoop
+{
+    bool custom = false;
+    CGraphLaunch *launch = nullptr;
+    CQvChipRegister *ch0 = nullptr;
+    CQvCustomGraphModule *custom_page = nullptr;
+    // The Start/Stop panel of the loop's page.
+    CQvDataGraphModule *panel = nullptr;
+    // The history the loop's page draws.
+    const QList<quint32> *history = nullptr;
+
+    bool open(CQvSensorRefFixture &fixture, bool custom_loop)
+    {
+        custom = custom_loop;
+        launch = start_with_custom_graph(fixture);
+        if (launch == nullptr)
+            return false;
+        launch->comm->set_chip_connected(true);
+        ch0 = reg_at(launch, 0x10);
+        custom_page = launch->custom_graph_page;
+        if (ch0 == nullptr || custom_page == nullptr)
+            return false;
+        panel = custom ? custom_page->get_panel() : launch->data_graph_page.data();
+        if (custom)
+            custom_page->get_address_edits().at(0)->set_value(0x10);
+        else
+            launch->data_graph_page->get_shown_charts() = {0, 1};
+        history = drawn(ch0, custom ? custom_page : nullptr);
+        return true;
+    }
+    bool running() const { return custom ? custom_page->is_refresh_running() : launch->refresh_running; }
 };
 
 }  // namespace
@@ -562,23 +624,14 @@ private slots:
         const int before = fixture.board()->requests().size();
         QVERIFY(fixture.wait([&] { return fixture.board()->requests().size() > before; }));
 
-        const QString path = fixture.work_path() + QStringLiteral("/loaded.txt");
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("0x10,0x777\n");
-        file.close();
         QString error;
-        QVERIFY2(launch->load_regs_from_txt(path, error), qPrintable(error));
+        QVERIFY2(load_values_file(fixture, launch, "0x10,0x777\n", error), qPrintable(error));
         QCOMPARE(ch0->get_value(), 0x0777u);
         fixture.board()->set_latency(5);
         const int seen = history->size();
         QVERIFY(fixture.wait([&] { return history->size() >= seen + 2; }));
         QVERIFY(custom ? page->is_refresh_running() : launch->refresh_running);
-        if (custom)
-            page->get_panel()->get_start_button()->click();
-        else
-            launch->close_graph_module(false);
-        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(end_loop(launch, custom));
 
         for (quint32 value : *history)
             QCOMPARE(value, 0x0123u);
@@ -607,20 +660,12 @@ private slots:
         QFETCH(bool, custom);
         QFETCH(int, latency);
         CQvSensorRefFixture fixture;
-        auto *launch = start_with_custom_graph(fixture);
-        QVERIFY(launch != nullptr);
-        launch->comm->set_chip_connected(true);
-        CQvChipRegister *ch0 = reg_at(launch, 0x10);
-        QVERIFY(ch0 != nullptr);
-        CQvCustomGraphModule *custom_page = launch->custom_graph_page;
-        QVERIFY(custom_page != nullptr);
-        CQvDataGraphModule *panel = custom ? custom_page->get_panel() : launch->data_graph_page.data();
-        if (custom)
-            custom_page->get_address_edits().at(0)->set_value(0x10);
-        else
-            launch->data_graph_page->get_shown_charts() = {0, 1};
-        const auto running = [&] { return custom ? custom_page->is_refresh_running() : launch->refresh_running; };
-        const QList<quint32> *history = drawn(ch0, custom ? custom_page : nullptr);
+        SOneLoop loop;
+        QVERIFY(loop.open(fixture, custom));
+        CGraphLaunch *launch = loop.launch;
+        CQvDataGraphModule *panel = loop.panel;
+        const QList<quint32> *history = loop.history;
+        const auto running = [&loop] { return loop.running(); };
         panel->get_start_button()->click();
         QVERIFY(fixture.wait([&] { return history->size() >= 2; }));
         fixture.board()->set_latency(latency);
@@ -828,21 +873,12 @@ private slots:
         const QList<quint32> *history = drawn(ch0, custom ? page : nullptr);
         QVERIFY(fixture.wait([&] { return history->size() >= 2; }));
 
-        const QString path = fixture.work_path() + QStringLiteral("/loaded.txt");
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("0x10,0x777\n0x01,0x280\n");
-        file.close();
         QString error;
-        QVERIFY2(launch->load_regs_from_txt(path, error), qPrintable(error));
+        QVERIFY2(load_values_file(fixture, launch, "0x10,0x777\n0x01,0x280\n", error), qPrintable(error));
         QCOMPARE(ch0->get_value(), 0x0777u);
         const int seen = history->size();
         QVERIFY(fixture.wait([&] { return history->size() >= seen + 2; }));
-        if (custom)
-            page->get_panel()->get_start_button()->click();
-        else
-            launch->close_graph_module(false);
-        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(end_loop(launch, custom));
 
         for (quint32 value : *history)
             QCOMPARE(value, 0x0123u);
@@ -1078,20 +1114,12 @@ private slots:
         QFETCH(bool, custom);
         QFETCH(bool, unplug);
         CQvSensorRefFixture fixture;
-        auto *launch = start_with_custom_graph(fixture);
-        QVERIFY(launch != nullptr);
-        launch->comm->set_chip_connected(true);
-        CQvChipRegister *ch0 = reg_at(launch, 0x10);
-        QVERIFY(ch0 != nullptr);
-        CQvCustomGraphModule *custom_page = launch->custom_graph_page;
-        QVERIFY(custom_page != nullptr);
-        CQvDataGraphModule *panel = custom ? custom_page->get_panel() : launch->data_graph_page.data();
-        if (custom)
-            custom_page->get_address_edits().at(0)->set_value(0x10);
-        else
-            launch->data_graph_page->get_shown_charts() = {0, 1};
-        const auto running = [&] { return custom ? custom_page->is_refresh_running() : launch->refresh_running; };
-        const QList<quint32> *history = drawn(ch0, custom ? custom_page : nullptr);
+        SOneLoop loop;
+        QVERIFY(loop.open(fixture, custom));
+        CGraphLaunch *launch = loop.launch;
+        CQvDataGraphModule *panel = loop.panel;
+        const QList<quint32> *history = loop.history;
+        const auto running = [&loop] { return loop.running(); };
         panel->get_start_button()->click();
         QVERIFY(running());
         QVERIFY(fixture.wait([&] { return history->size() >= 2; }));
@@ -1131,7 +1159,7 @@ private slots:
         if (custom)
             QVERIFY(panel->get_extra_box()->isEnabled());
         else
-            QVERIFY(ch0->is_refreshable() && ch0->row_display && !ch0->is_storable());
+            QVERIFY(loop.ch0->is_refreshable() && loop.ch0->row_display && !loop.ch0->is_storable());
 
         launch->comm->set_chip_connected(true);
         panel->get_start_button()->click();
