@@ -176,6 +176,41 @@ private:
 
     int reads() const { return board()->requests().size(); }
 
+    // The page made, every register page built, the chip's CTRL holding
+    // 0x1234: CTRL and its field EN (bit 0), which has a control.
+    void open_ctrl(CQvChipRegister *&ctrl, CQvChipRegField *&en)
+    {
+        CHECKED_STEP(make_page());
+        rig->build_pages();
+        ctrl = reg(QStringLiteral("CTRL"));
+        QVERIFY(ctrl != nullptr && !ctrl->get_fields().isEmpty());
+        en = ctrl->get_fields().first();
+        QVERIFY(en->get_value_control() != nullptr);
+        board()->set_register_value(k_dev, 0x40, 0x1234);
+    }
+
+    // The page's one row CTRL, Start, until the loop has drawn two readings.
+    void loop_on_ctrl(CQvChipRegister *ctrl)
+    {
+        set_rows({0x40});
+        click_start();
+        QVERIFY(qv_wait_until([&] { return ctrl->get_loop_history(page.get())->size() >= 2; }, k_wait_ms));
+    }
+
+    // Once EN set to 1 was written and the loop stopped: the chip, CTRL and
+    // its committed value hold 0x1235, EN and its control 1, and the loop
+    // drew only words the chip held.
+    void check_en_written(CQvChipRegister *ctrl, CQvChipRegField *en)
+    {
+        QCOMPARE(board()->register_value(k_dev, 0x40), 0x1235u);
+        QCOMPARE(ctrl->get_value(), 0x1235u);
+        QCOMPARE(ctrl->get_last_value(), 0x1235u);
+        QCOMPARE(en->get_value(), 1u);
+        QCOMPARE(en->get_value_control()->value(), 1u);
+        for (quint32 value : *ctrl->get_loop_history(page.get()))
+            QVERIFY2(value == 0x1234u || value == 0x1235u, qPrintable(QString::number(value, 16)));
+    }
+
     // Switches Record on, reads until the record file holds `lines` lines
     // (header included) and stops; the recording's stamp goes to `stamp`.
     void record_lines(int lines, QString *stamp = nullptr)
@@ -743,16 +778,10 @@ private slots:
     {
         QFETCH(bool, leave_tab);
         QFETCH(bool, write);
-        make_page();
-        rig->build_pages();
-        CQvChipRegister *ctrl = reg(QStringLiteral("CTRL"));
-        QVERIFY(ctrl != nullptr && !ctrl->get_fields().isEmpty());
-        CQvChipRegField *en = ctrl->get_fields().first();
-        QVERIFY(en->get_value_control() != nullptr);
-        board()->set_register_value(k_dev, 0x40, 0x1234);
-        set_rows({0x40});
-        click_start();
-        QVERIFY(qv_wait_until([&] { return ctrl->get_loop_history(page.get())->size() >= 2; }, k_wait_ms));
+        CQvChipRegister *ctrl = nullptr;
+        CQvChipRegField *en = nullptr;
+        CHECKED_STEP(open_ctrl(ctrl, en));
+        CHECKED_STEP(loop_on_ctrl(ctrl));
 
         en->get_value_control()->set_value(1);
         const int seen = ctrl->get_loop_history(page.get())->size();
@@ -799,18 +828,12 @@ private slots:
         QFETCH(int, latency);
         QFETCH(bool, single);
         QFETCH(bool, late_write_answer);
-        make_page();
-        rig->build_pages();
-        CQvChipRegister *ctrl = reg(QStringLiteral("CTRL"));
-        QVERIFY(ctrl != nullptr && !ctrl->get_fields().isEmpty());
-        CQvChipRegField *en = ctrl->get_fields().first();
-        QVERIFY(en->get_value_control() != nullptr);
-        board()->set_register_value(k_dev, 0x40, 0x1234);
+        CQvChipRegister *ctrl = nullptr;
+        CQvChipRegField *en = nullptr;
+        CHECKED_STEP(open_ctrl(ctrl, en));
         board()->set_latency(latency);
-        set_rows({0x40});
-        click_start();
+        CHECKED_STEP(loop_on_ctrl(ctrl));
         const QList<quint32> *history = ctrl->get_loop_history(page.get());
-        QVERIFY(qv_wait_until([&] { return history->size() >= 2; }, k_wait_ms));
 
         en->get_value_control()->set_value(1);
         QCOMPARE(ctrl->get_value(), 0x1235u);
@@ -829,13 +852,7 @@ private slots:
         CHECKED_STEP(stop());
         QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
 
-        QCOMPARE(board()->register_value(k_dev, 0x40), 0x1235u);
-        QCOMPARE(ctrl->get_value(), 0x1235u);
-        QCOMPARE(ctrl->get_last_value(), 0x1235u);
-        QCOMPARE(en->get_value(), 1u);
-        QCOMPARE(en->get_value_control()->value(), 1u);
-        for (quint32 value : *history)
-            QVERIFY2(value == 0x1234u || value == 0x1235u, qPrintable(QString::number(value, 16)));
+        CHECKED_STEP(check_en_written(ctrl, en));
         QCOMPARE(history->last(), 0x1235u);
         QVERIFY(!page->is_refresh_running());
     }
@@ -865,18 +882,12 @@ private slots:
     {
         QFETCH(bool, write_answer);
         QFETCH(int, fault);
-        make_page();
-        rig->build_pages();
-        CQvChipRegister *ctrl = reg(QStringLiteral("CTRL"));
-        QVERIFY(ctrl != nullptr && !ctrl->get_fields().isEmpty());
-        CQvChipRegField *en = ctrl->get_fields().first();
-        QVERIFY(en->get_value_control() != nullptr);
-        board()->set_register_value(k_dev, 0x40, 0x1234);
+        CQvChipRegister *ctrl = nullptr;
+        CQvChipRegField *en = nullptr;
+        CHECKED_STEP(open_ctrl(ctrl, en));
         board()->set_latency(20);
-        set_rows({0x40});
-        click_start();
+        CHECKED_STEP(loop_on_ctrl(ctrl));
         const QList<quint32> *history = ctrl->get_loop_history(page.get());
-        QVERIFY(qv_wait_until([&] { return history->size() >= 2; }, k_wait_ms));
 
         en->get_value_control()->set_value(1);
         board()->fault_next_answer_to(0x10, write_answer ? 0x11 : 0x01, EQvSimAnswerFault(fault));
@@ -889,14 +900,8 @@ private slots:
         CHECKED_STEP(stop());
         QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
 
-        QCOMPARE(board()->register_value(k_dev, 0x40), 0x1235u);
-        QCOMPARE(ctrl->get_value(), 0x1235u);
-        QCOMPARE(ctrl->get_last_value(), 0x1235u);
-        QCOMPARE(en->get_value(), 1u);
+        CHECKED_STEP(check_en_written(ctrl, en));
         QCOMPARE(en->get_last_value(), 1u);
-        QCOMPARE(en->get_value_control()->value(), 1u);
-        for (quint32 value : *history)
-            QVERIFY2(value == 0x1234u || value == 0x1235u, qPrintable(QString::number(value, 16)));
         QVERIFY(!page->is_refresh_running());
     }
 
@@ -917,13 +922,9 @@ private slots:
     void fast_hands_on_a_flaky_board()
     {
         QFETCH(int, seed);
-        make_page();
-        rig->build_pages();
-        CQvChipRegister *ctrl = reg(QStringLiteral("CTRL"));
-        QVERIFY(ctrl != nullptr && !ctrl->get_fields().isEmpty());
-        CQvChipRegField *en = ctrl->get_fields().first();
-        QVERIFY(en->get_value_control() != nullptr);
-        board()->set_register_value(k_dev, 0x40, 0x1234);
+        CQvChipRegister *ctrl = nullptr;
+        CQvChipRegField *en = nullptr;
+        CHECKED_STEP(open_ctrl(ctrl, en));
         board()->set_latency(10);
         set_rows({0x40, 0x10});
         // The page starts from what the chip holds.
