@@ -49,6 +49,47 @@ private:
     std::unique_ptr<CQvChipPagesRig> rig;
     std::unique_ptr<CTestBootPage> page;
 
+    // The bootloader page loads the register-pair file 0x106 = 0x11 (on no
+    // page: its register is made when this pair's answer comes), C = 0x77,
+    // 0x106 = 0x22; once the register at 0x106 was made, script runs
+    // `text`. False, with the reason in error, when a step failed.
+    bool run_script_during_the_file(CQvInterpreter &script, const QString &text, QString &error)
+    {
+        if (!script.parse_script(text, &error))
+            return false;
+        page->write_pairs({{0x106, 0x11}, {0x105, 0x77}, {0x106, 0x22}});
+        if (!page->is_busy()) {
+            error = QStringLiteral("the page took no file");
+            return false;
+        }
+        if (!wait_for([&]() { return rig->reg_at(0x106) != nullptr; }, k_wait)) {
+            error = QStringLiteral("no register made at 0x106");
+            return false;
+        }
+        script.set_stop_flag(false);
+        if (!script.run_script()) {
+            error = QStringLiteral("the script did not start");
+            return false;
+        }
+        return true;
+    }
+
+    // C (0x105) holds value on the chip and as the register page last
+    // heard it.
+    void check_c_holds(quint32 value) const
+    {
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), value);
+        QCOMPARE(rig->reg(QStringLiteral("C"))->get_last_value(), value);
+    }
+
+    // The requests the chip saw at C, in order ("W50 W53": writes of 0x50,
+    // then 0x53; "R": a read), and C then holding value.
+    void check_c_requests(const QString &requests, quint32 value) const
+    {
+        QCOMPARE(requests_at(*rig->board(), 0x105).join(' '), requests);
+        check_c_holds(value);
+    }
+
     // Module DSP at base 0x100: register C (0x105, one byte) with fields LOW
     // (bits 0..3), HIGH (4..6) and GAIN (7); the pages built, the chip at
     // value there and C read from it; a bootloader page on the same queue
@@ -162,9 +203,7 @@ private slots:
         QVERIFY(boot_page_writes(how, 0x105, 0x50));
         QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x50u);
         QVERIFY(low_written(3));
-        QCOMPARE(requests_at(*rig->board(), 0x105).join(' '), QStringLiteral("W50 W53"));
-        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x53u);
-        QCOMPARE(rig->reg(QStringLiteral("C"))->get_last_value(), 0x53u);
+        check_c_requests(QStringLiteral("W50 W53"), 0x53u);
     }
 
     // C holds 0x80 and was read; the board answers 20 ms late. The engineer
@@ -184,9 +223,7 @@ private slots:
             QVERIFY(low_clicked(value));
         QVERIFY(boot_page_writes(how, 0x105, 0x77));
         QVERIFY(qv_drain_comm(rig->comm(), k_wait));
-        QCOMPARE(requests_at(*rig->board(), 0x105).join(' '), QStringLiteral("W81 W82 W77"));
-        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x77u);
-        QCOMPARE(rig->reg(QStringLiteral("C"))->get_last_value(), 0x77u);
+        check_c_requests(QStringLiteral("W81 W82 W77"), 0x77u);
     }
 
     // C was read as 0x00; the chip then holds 0x50 (the page has not heard
@@ -245,8 +282,7 @@ private slots:
         QCOMPARE(requests_at(*rig->board(), 0x105).join(' '), QStringLiteral("W81 W82"));
         QCOMPARE(c->get_last_value(), 0x82u);
         QVERIFY(low_written(5));
-        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x85u);
-        QCOMPARE(c->get_last_value(), 0x85u);
+        check_c_holds(0x85u);
     }
 
     // C holds 0x80 and was read; the board answers 200 ms late. The
@@ -265,9 +301,7 @@ private slots:
         QVERIFY(low_clicked(3));
         QVERIFY(wait_for([&]() { return !page->is_busy(); }, k_wait));
         QVERIFY(qv_drain_comm(rig->comm(), k_wait));
-        QCOMPARE(requests_at(*rig->board(), 0x105).join(' '), QStringLiteral("W77 W73"));
-        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x73u);
-        QCOMPARE(rig->reg(QStringLiteral("C"))->get_last_value(), 0x73u);
+        check_c_requests(QStringLiteral("W77 W73"), 0x73u);
     }
 
     // C holds 0x80 and was read; the board answers 200 ms late. The
@@ -347,8 +381,7 @@ private slots:
         QVERIFY(!requests_at(*rig->board(), 0x105).contains(QStringLiteral("W77")));
         if (how == QLatin1String("unplugged"))
             return;
-        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x83u);
-        QCOMPARE(c->get_last_value(), 0x83u);
+        check_c_holds(0x83u);
     }
 
     // C holds 0x80 and was read; the board answers 50 ms late. A job of the
@@ -379,8 +412,7 @@ private slots:
         QCOMPARE(page->pane_count(QStringLiteral("[Error]")), 0);
         const QStringList writes = requests_at(*rig->board(), 0x105).filter(QRegularExpression(QStringLiteral("^W")));
         QCOMPARE(writes.join(' '), QStringLiteral("W1 W40 W43"));
-        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x43u);
-        QCOMPARE(rig->reg(QStringLiteral("C"))->get_last_value(), 0x43u);
+        check_c_holds(0x43u);
     }
 
     // The board answers 150 ms late; the engineer writes LOW twenty times
@@ -405,8 +437,7 @@ private slots:
         QVERIFY(boot_page_writes(how, 0x105, 0x77));
         QVERIFY(qv_drain_comm(rig->comm(), 60000));
         QCOMPARE(page->pane_count(QStringLiteral("stopped")), 0);
-        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x77u);
-        QCOMPARE(rig->reg(QStringLiteral("C"))->get_last_value(), 0x77u);
+        check_c_holds(0x77u);
     }
 
     // C holds 0x80 and was read; the board answers 150 ms late. The
@@ -426,8 +457,7 @@ private slots:
         page->write_pairs({{0x105, 0x77}});
         QVERIFY(wait_for([&]() { return !page->is_busy(); }, 30000));
         QVERIFY(qv_drain_comm(rig->comm(), 30000));
-        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x77u);
-        QCOMPARE(c->get_last_value(), 0x77u);
+        check_c_holds(0x77u);
         QCOMPARE(page->pane_lines().filter(QStringLiteral("stopped")).join(' '), QString());
         QCOMPARE(page->pane_count(QStringLiteral("[Write]")), 1);
     }
@@ -481,8 +511,7 @@ private slots:
             QVERIFY(low_clicked(value));
         QVERIFY(page->write_words_direct(0x104, {0x11, 0x77}));
         QVERIFY(page_done());
-        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x77u);
-        QCOMPARE(rig->reg(QStringLiteral("C"))->get_last_value(), 0x77u);
+        check_c_holds(0x77u);
     }
 
     // C holds 0x80 and was read. The bootloader page writes 0x77 into C (a
@@ -532,12 +561,8 @@ private slots:
         QTextEdit view;
         CQvInterpreter script(nullptr, rig->comm(), 2, 1, 1, &rig->adapter_params, &view);
         QString error;
-        QVERIFY2(script.parse_script(QStringLiteral("read_regs_0x105_2_0x77,0x22"), &error), qPrintable(error));
-        page->write_pairs({{0x106, 0x11}, {0x105, 0x77}, {0x106, 0x22}});
-        QVERIFY(page->is_busy());
-        QVERIFY2(wait_for([&]() { return rig->reg_at(0x106) != nullptr; }, k_wait), "no register made at 0x106");
-        script.set_stop_flag(false);
-        QVERIFY(script.run_script());
+        QVERIFY2(run_script_during_the_file(script, QStringLiteral("read_regs_0x105_2_0x77,0x22"), error),
+                 qPrintable(error));
         const bool ended = wait_for([&]() { return !page->is_busy() && !script.is_running(); }, k_wait);
         const QString chip = QStringLiteral("page busy %1, script running %2, chip 0x105=%3 0x106=%4")
                                  .arg(page->is_busy())
@@ -567,12 +592,8 @@ private slots:
         QTextEdit view;
         CQvInterpreter script(nullptr, rig->comm(), 2, 1, 1, &rig->adapter_params, &view);
         QString error;
-        QVERIFY2(script.parse_script(QStringLiteral("write_regs_0x106_1_0x33"), &error), qPrintable(error));
-        page->write_pairs({{0x106, 0x11}, {0x105, 0x77}, {0x106, 0x22}});
-        QVERIFY(page->is_busy());
-        QVERIFY2(wait_for([&]() { return rig->reg_at(0x106) != nullptr; }, k_wait), "no register made at 0x106");
-        script.set_stop_flag(false);
-        QVERIFY(script.run_script());
+        QVERIFY2(run_script_during_the_file(script, QStringLiteral("write_regs_0x106_1_0x33"), error),
+                 qPrintable(error));
         QVERIFY(wait_for([&]() { return !page->is_busy() && !script.is_running(); }, k_wait));
         QVERIFY(qv_drain_comm(rig->comm(), k_wait));
         QCOMPARE(page->pane_count(QStringLiteral("stopped")), 0);
