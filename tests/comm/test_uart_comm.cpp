@@ -238,6 +238,21 @@ QString uart_result_text(qint32 code)
     return CQvUartComm::uart_result_map.value(code);
 }
 
+// On the device's end of the pair: reads the next line the host sent, its
+// CRLF taken off, into line; false once finished was set first.
+bool device_next_line(CQvPtyPair &pair, const std::atomic<bool> &finished, QByteArray *line)
+{
+    QByteArray pending;
+    while (!finished) {
+        pending += pair.device_read_until("\r\n", 200);
+        if (pending.endsWith("\r\n")) {
+            *line = pending.chopped(2);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(CScriptedPort::SBurst)
@@ -941,13 +956,8 @@ private slots:
         std::atomic<int> delivered{-1};  // the last late answer that reached the program's end
         std::atomic<bool> finished{false};
         std::thread device([&]() {
-            QByteArray pending;
-            while (!finished) {
-                pending += pair.device_read_until("\r\n", 200);
-                if (!pending.endsWith("\r\n"))
-                    continue;
-                const QByteArray line = pending.chopped(2);
-                pending.clear();
+            QByteArray line;
+            while (device_next_line(pair, finished, &line)) {
                 const int i = line.toInt();
                 if (i < late_lines)
                     std::this_thread::sleep_for(std::chrono::milliseconds(700));
@@ -2106,13 +2116,8 @@ private slots:
         QVERIFY2(uart, qPrintable(pair.error()));
         std::atomic<bool> finished{false};
         std::thread device([&]() {
-            QByteArray pending;
-            while (!finished) {
-                pending += pair.device_read_until("\r\n", 200);
-                if (!pending.endsWith("\r\n"))
-                    continue;
-                const QByteArray line = pending.chopped(2);
-                pending.clear();
+            QByteArray line;
+            while (device_next_line(pair, finished, &line)) {
                 if (echo)
                     pair.device_write(line + "\r\n");
                 std::this_thread::sleep_for(std::chrono::milliseconds(service.value(line, 10)));
