@@ -39,6 +39,15 @@ QStringList requests_at(const CQvSimBridgeBoard &board, quint32 address)
     return found;
 }
 
+// A script run beside a register-pair file: its output view and the
+// interpreter writing there.
+struct SScriptBesideFile
+{
+    QTextEdit view;
+    std::unique_ptr<CQvInterpreter> script;
+    QString error;
+};
+
 }  // namespace
 
 class TestBootPairsOnRegisterPages : public QObject
@@ -49,12 +58,21 @@ private:
     std::unique_ptr<CQvChipPagesRig> rig;
     std::unique_ptr<CTestBootPage> page;
 
-    // The bootloader page loads the register-pair file 0x106 = 0x11 (on no
-    // page: its register is made when this pair's answer comes), C = 0x77,
-    // 0x106 = 0x22; once the register at 0x106 was made, script runs
-    // `text`. False, with the reason in error, when a step failed.
-    bool run_script_during_the_file(CQvInterpreter &script, const QString &text, QString &error)
+    // C holds 0x80 and was read; the board answers 150 ms late. The
+    // bootloader page loads the register-pair file 0x106 = 0x11 (on no page:
+    // its register is made when this pair's answer comes), C = 0x77,
+    // 0x106 = 0x22; once the register at 0x106 was made, a script runs
+    // `text`. False, with the reason in run.error, when a step failed.
+    bool run_script_during_the_file(SScriptBesideFile &run, const QString &text)
     {
+        QString &error = run.error;
+        if (!set_up(0x80)) {
+            error = QStringLiteral("no pages set up");
+            return false;
+        }
+        rig->board()->set_latency(150);
+        run.script = std::make_unique<CQvInterpreter>(nullptr, rig->comm(), 2, 1, 1, &rig->adapter_params, &run.view);
+        CQvInterpreter &script = *run.script;
         if (!script.parse_script(text, &error))
             return false;
         page->write_pairs({{0x106, 0x11}, {0x105, 0x77}, {0x106, 0x22}});
@@ -556,13 +574,10 @@ private slots:
     // 0x22; neither waits for the other for ever.
     void a_script_read_over_a_register_the_file_made_hangs_neither()
     {
-        QVERIFY(set_up(0x80));
-        rig->board()->set_latency(150);
-        QTextEdit view;
-        CQvInterpreter script(nullptr, rig->comm(), 2, 1, 1, &rig->adapter_params, &view);
-        QString error;
-        QVERIFY2(run_script_during_the_file(script, QStringLiteral("read_regs_0x105_2_0x77,0x22"), error),
-                 qPrintable(error));
+        SScriptBesideFile run;
+        QVERIFY2(run_script_during_the_file(run, QStringLiteral("read_regs_0x105_2_0x77,0x22")), qPrintable(run.error));
+        CQvInterpreter &script = *run.script;
+        QTextEdit &view = run.view;
         const bool ended = wait_for([&]() { return !page->is_busy() && !script.is_running(); }, k_wait);
         const QString chip = QStringLiteral("page busy %1, script running %2, chip 0x105=%3 0x106=%4")
                                  .arg(page->is_busy())
@@ -587,13 +602,10 @@ private slots:
     // the file's last pair there: the chip ends at 0x33, as the script says.
     void a_script_write_on_a_register_the_file_made_is_not_undone_by_it()
     {
-        QVERIFY(set_up(0x80));
-        rig->board()->set_latency(150);
-        QTextEdit view;
-        CQvInterpreter script(nullptr, rig->comm(), 2, 1, 1, &rig->adapter_params, &view);
-        QString error;
-        QVERIFY2(run_script_during_the_file(script, QStringLiteral("write_regs_0x106_1_0x33"), error),
-                 qPrintable(error));
+        SScriptBesideFile run;
+        QVERIFY2(run_script_during_the_file(run, QStringLiteral("write_regs_0x106_1_0x33")), qPrintable(run.error));
+        CQvInterpreter &script = *run.script;
+        QTextEdit &view = run.view;
         QVERIFY(wait_for([&]() { return !page->is_busy() && !script.is_running(); }, k_wait));
         QVERIFY(qv_drain_comm(rig->comm(), k_wait));
         QCOMPARE(page->pane_count(QStringLiteral("stopped")), 0);
