@@ -187,6 +187,17 @@ private:
         return rig->layout()->write_fields({low}, true);
     }
 
+    // C holds 0x80 and was read; the board answers latency_ms late; the
+    // engineer writes LOW = 1, then LOW = 2 (the second waits for the
+    // first's answer, as it builds on it). False when a step failed.
+    bool set_up_with_two_low_writes(int latency_ms)
+    {
+        if (!set_up(0x80))
+            return false;
+        rig->board()->set_latency(latency_ms);
+        return low_clicked(1) && low_clicked(2);
+    }
+
     // low_clicked, then waits until the queue is idle.
     bool low_written(quint32 value) { return low_clicked(value) && qv_drain_comm(rig->comm(), k_wait); }
 
@@ -235,10 +246,7 @@ private slots:
     void a_pair_file_loaded_after_field_writes_goes_out_after_them()
     {
         QFETCH(QString, how);
-        QVERIFY(set_up(0x80));
-        rig->board()->set_latency(20);
-        for (quint32 value : {1u, 2u})
-            QVERIFY(low_clicked(value));
+        QVERIFY(set_up_with_two_low_writes(20));
         QVERIFY(boot_page_writes(how, 0x105, 0x77));
         QVERIFY(qv_drain_comm(rig->comm(), k_wait));
         check_c_requests(QStringLiteral("W81 W82 W77"), 0x77u);
@@ -278,10 +286,7 @@ private slots:
     void a_boot_job_waiting_its_turn_ends_with_the_link_or_the_page()
     {
         QFETCH(QString, how);
-        QVERIFY(set_up(0x80));
-        rig->board()->set_latency(300);
-        for (quint32 value : {1u, 2u})
-            QVERIFY(low_clicked(value));
+        QVERIFY(set_up_with_two_low_writes(300));
         page->write_pairs({{0x105, 0x77}});
         QVERIFY(page->is_busy());
         CQvChipRegister *c = rig->reg(QStringLiteral("C"));
@@ -523,10 +528,7 @@ private slots:
     // chip holds.
     void a_direct_write_of_several_words_takes_its_turn_on_each()
     {
-        QVERIFY(set_up(0x80));
-        rig->board()->set_latency(20);
-        for (quint32 value : {1u, 2u})
-            QVERIFY(low_clicked(value));
+        QVERIFY(set_up_with_two_low_writes(20));
         QVERIFY(page->write_words_direct(0x104, {0x11, 0x77}));
         QVERIFY(page_done());
         check_c_holds(0x77u);
