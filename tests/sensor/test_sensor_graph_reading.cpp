@@ -295,6 +295,19 @@ bool load_values_file(CQvSensorRefFixture &fixture, CGraphLaunch *launch, const 
     return launch->load_regs_from_txt(path, error);
 }
 
+// Once a loop over CH0_CFG (the chip at 0x0123) ended after a file loaded
+// 0x0777 into it: the loop drew only what the chip answered, the page keeps
+// the loaded value, and neither the chip nor its last answer took it.
+void check_loaded_value_kept_apart(CQvSensorRefFixture &fixture, CQvChipRegister *ch0,
+                                   const QList<quint32> *history)
+{
+    for (quint32 value : *history)
+        QCOMPARE(value, 0x0123u);
+    QCOMPARE(ch0->get_value(), 0x0777u);
+    QCOMPARE(ch0->get_last_value(), 0x0123u);
+    QCOMPARE(fixture.board()->register_value(k_dev, 0x10), 0x0123u);
+}
+
 // Ends the loop as the engineer does: Stop on the custom graph page, or
 // the data graph page closed. True once the queue has drained.
 bool end_loop(CGraphLaunch *launch, bool custom)
@@ -313,6 +326,18 @@ void fill_pages(CGraphLaunch *launch)
         for (CQvChipRegGroup *group : module->groups)
             group->get_content_box();
     }
+}
+
+// CAP1_CH0 set to 5 was written over CH0_CFG's 0x0AB0: the chip, the
+// register and its committed value hold 0x0AB5, the field and its
+// committed value 5.
+void check_cap1_written(CQvSensorRefFixture &fixture, CQvChipRegister *ch0, CQvChipRegField *cap1)
+{
+    QCOMPARE(fixture.board()->register_value(k_dev, 0x10), 0x0AB5u);
+    QCOMPARE(ch0->get_value(), 0x0AB5u);
+    QCOMPARE(ch0->get_last_value(), 0x0AB5u);
+    QCOMPARE(cap1->get_value(), 5u);
+    QCOMPARE(cap1->get_last_value(), 5u);
 }
 
 // The loop running on a linked board whose CH0_CFG holds value and whose
@@ -356,6 +381,15 @@ CGraphLaunch *start_with_custom_graph(CQvSensorRefFixture &fixture)
     return launch;
 }
 
+// As start_with_custom_graph(), the chip then connected.
+CGraphLaunch *start_connected_with_custom_graph(CQvSensorRefFixture &fixture)
+{
+    CGraphLaunch *launch = start_with_custom_graph(fixture);
+    if (launch != nullptr)
+        launch->comm->set_chip_connected(true);
+    return launch;
+}
+
 // Both graph pages, linked, the chip connected: the data graph page shows
 // its first two charts (open). Set up, the custom graph page has the rows
 // identity (0x00) and CH0_CFG (0x10), with those registers' histories each
@@ -376,10 +410,9 @@ struct STwoPages
 
     bool open(CQvSensorRefFixture &fixture)
     {
-        launch = start_with_custom_graph(fixture);
+        launch = start_connected_with_custom_graph(fixture);
         if (launch == nullptr)
             return false;
-        launch->comm->set_chip_connected(true);
         custom = launch->custom_graph_page;
         page = launch->data_graph_page;
         page->get_shown_charts() = {0, 1};
@@ -450,10 +483,9 @@ struct SOneLoop
     bool open(CQvSensorRefFixture &fixture, bool custom_loop)
     {
         custom = custom_loop;
-        launch = start_with_custom_graph(fixture);
+        launch = start_connected_with_custom_graph(fixture);
         if (launch == nullptr)
             return false;
-        launch->comm->set_chip_connected(true);
         ch0 = reg_at(launch, 0x10);
         custom_page = launch->custom_graph_page;
         if (ch0 == nullptr || custom_page == nullptr)
@@ -568,11 +600,7 @@ private slots:
         launch->close_graph_module(false);
         QVERIFY(qv_drain_comm(launch->comm));
 
-        QCOMPARE(fixture.board()->register_value(k_dev, 0x10), 0x0AB5u);
-        QCOMPARE(ch0->get_value(), 0x0AB5u);
-        QCOMPARE(ch0->get_last_value(), 0x0AB5u);
-        QCOMPARE(cap1->get_value(), 5u);
-        QCOMPARE(cap1->get_last_value(), 5u);
+        check_cap1_written(fixture, ch0, cap1);
         if (cap1->get_value_control() != nullptr)
             QCOMPARE(cap1->get_value_control()->value(), 5u);
     }
@@ -599,9 +627,8 @@ private slots:
         QFETCH(bool, custom);
         QFETCH(bool, lost);
         CQvSensorRefFixture fixture;
-        auto *launch = start_with_custom_graph(fixture);
+        auto *launch = start_connected_with_custom_graph(fixture);
         QVERIFY(launch != nullptr);
-        launch->comm->set_chip_connected(true);
         fill_pages(launch);
         fixture.board()->set_register_value(k_dev, 0x10, 0x0123);
         CQvChipRegister *ch0 = reg_at(launch, 0x10);
@@ -633,11 +660,7 @@ private slots:
         QVERIFY(custom ? page->is_refresh_running() : launch->refresh_running);
         QVERIFY(end_loop(launch, custom));
 
-        for (quint32 value : *history)
-            QCOMPARE(value, 0x0123u);
-        QCOMPARE(ch0->get_value(), 0x0777u);
-        QCOMPARE(ch0->get_last_value(), 0x0123u);
-        QCOMPARE(fixture.board()->register_value(k_dev, 0x10), 0x0123u);
+        check_loaded_value_kept_apart(fixture, ch0, history);
     }
 
     // Disconnect and Connect clicked at once while either loop reads on a
@@ -662,31 +685,27 @@ private slots:
         CQvSensorRefFixture fixture;
         SOneLoop loop;
         QVERIFY(loop.open(fixture, custom));
-        CGraphLaunch *launch = loop.launch;
-        CQvDataGraphModule *panel = loop.panel;
-        const QList<quint32> *history = loop.history;
-        const auto running = [&loop] { return loop.running(); };
-        panel->get_start_button()->click();
-        QVERIFY(fixture.wait([&] { return history->size() >= 2; }));
+        loop.panel->get_start_button()->click();
+        QVERIFY(fixture.wait([&] { return loop.history->size() >= 2; }));
         fixture.board()->set_latency(latency);
         QTest::qWait(latency / 2 + 1);
 
-        QVERIFY(click_disconnect(launch));
-        QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
+        QVERIFY(click_disconnect(loop.launch));
+        QTest::mouseClick(loop.launch->switch_connect, Qt::LeftButton);
         QTest::qWait(3000);
-        QVERIFY(qv_drain_comm(launch->comm, 20000) || running());
-        QCOMPARE(panel->is_refreshing(), running());
-        if (running()) {
+        QVERIFY(qv_drain_comm(loop.launch->comm, 20000) || loop.running());
+        QCOMPARE(loop.panel->is_refreshing(), loop.running());
+        if (loop.running()) {
             const int before = fixture.board()->requests().size();
             QVERIFY2(fixture.wait([&] { return fixture.board()->requests().size() > before + 2; }),
                      qPrintable(fixture.log.lines().join(QLatin1Char('\n')).right(3000)));
-            panel->get_start_button()->click();
-            QVERIFY(qv_drain_comm(launch->comm));
+            loop.panel->get_start_button()->click();
+            QVERIFY(qv_drain_comm(loop.launch->comm));
         } else {
-            QCOMPARE(panel->get_start_button()->text(), QStringLiteral("Start"));
-            QVERIFY(launch->btn_reset->isEnabled());
+            QCOMPARE(loop.panel->get_start_button()->text(), QStringLiteral("Start"));
+            QVERIFY(loop.launch->btn_reset->isEnabled());
         }
-        QVERIFY(!running());
+        QVERIFY(!loop.running());
     }
 
     // CAP1_CH0 set to 5 and written (a field write, or Single Write of
@@ -743,11 +762,7 @@ private slots:
         launch->close_graph_module(false);
         QVERIFY(qv_drain_comm(launch->comm));
 
-        QCOMPARE(fixture.board()->register_value(k_dev, 0x10), 0x0AB5u);
-        QCOMPARE(ch0->get_value(), 0x0AB5u);
-        QCOMPARE(ch0->get_last_value(), 0x0AB5u);
-        QCOMPARE(cap1->get_value(), 5u);
-        QCOMPARE(cap1->get_last_value(), 5u);
+        check_cap1_written(fixture, ch0, cap1);
         QCOMPARE(cap1->get_value_control()->value(), 5u);
         for (quint32 value : *history)
             QVERIFY2(value == 0x0AB0u || value == 0x0AB5u, qPrintable(QString::number(value, 16)));
@@ -850,9 +865,8 @@ private slots:
     {
         QFETCH(bool, custom);
         CQvSensorRefFixture fixture;
-        auto *launch = start_with_custom_graph(fixture);
+        auto *launch = start_connected_with_custom_graph(fixture);
         QVERIFY(launch != nullptr);
-        launch->comm->set_chip_connected(true);
         fill_pages(launch);
         fixture.board()->set_register_value(k_dev, 0x10, 0x0123);
         fixture.board()->set_register_value(k_dev, 0x01, 3u << 7);
@@ -880,16 +894,12 @@ private slots:
         QVERIFY(fixture.wait([&] { return history->size() >= seen + 2; }));
         QVERIFY(end_loop(launch, custom));
 
-        for (quint32 value : *history)
-            QCOMPARE(value, 0x0123u);
+        check_loaded_value_kept_apart(fixture, ch0, history);
         if (!custom) {
             QVERIFY(!scan->get_value_history()->isEmpty());
             for (quint32 value : *scan->get_value_history())
                 QCOMPARE(value, 3u);
         }
-        QCOMPARE(ch0->get_value(), 0x0777u);
-        QCOMPARE(ch0->get_last_value(), 0x0123u);
-        QCOMPARE(fixture.board()->register_value(k_dev, 0x10), 0x0123u);
     }
 
     // CAP1_CH0 (CH0_CFG bits 0..3) with instant write set to 9, then 5, on
@@ -1116,57 +1126,53 @@ private slots:
         CQvSensorRefFixture fixture;
         SOneLoop loop;
         QVERIFY(loop.open(fixture, custom));
-        CGraphLaunch *launch = loop.launch;
-        CQvDataGraphModule *panel = loop.panel;
-        const QList<quint32> *history = loop.history;
-        const auto running = [&loop] { return loop.running(); };
-        panel->get_start_button()->click();
-        QVERIFY(running());
-        QVERIFY(fixture.wait([&] { return history->size() >= 2; }));
-        QVERIFY(!launch->btn_reset->isEnabled());
+        loop.panel->get_start_button()->click();
+        QVERIFY(loop.running());
+        QVERIFY(fixture.wait([&] { return loop.history->size() >= 2; }));
+        QVERIFY(!loop.launch->btn_reset->isEnabled());
 
         if (unplug) {
             fixture.board()->unplug_on_next_request();
             QVERIFY(fixture.wait([&] { return !fixture.board()->is_plugged(); }));
             fixture.board()->plug();
-            emit launch->plug_detect->m_device_plug(false);
+            emit loop.launch->plug_detect->m_device_plug(false);
             QVERIFY(fixture.link(30000));
         } else {
-            QVERIFY(click_disconnect(launch));
+            QVERIFY(click_disconnect(loop.launch));
         }
-        QVERIFY(qv_drain_comm(launch->comm));
-        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(qv_drain_comm(loop.launch->comm));
+        QVERIFY(qv_drain_comm(loop.launch->comm));
         fixture.board()->set_register_value(k_dev, 0x10, 0x4321);
         const auto reads_again = [&] {
-            return fixture.wait([&] { return !history->isEmpty() && history->last() == 0x4321u; });
+            return fixture.wait([&] { return !loop.history->isEmpty() && loop.history->last() == 0x4321u; });
         };
 
-        if (launch->comm->is_chip_connected()) {
+        if (loop.launch->comm->is_chip_connected()) {
             // The link came back with the chip: the loop reads again, or it
             // ended.
-            QCOMPARE(panel->is_refreshing(), running());
-            if (running()) {
+            QCOMPARE(loop.panel->is_refreshing(), loop.running());
+            if (loop.running()) {
                 QVERIFY(reads_again());
-                panel->get_start_button()->click();
-                QVERIFY(qv_drain_comm(launch->comm));
+                loop.panel->get_start_button()->click();
+                QVERIFY(qv_drain_comm(loop.launch->comm));
                 return;
             }
         }
-        QVERIFY(!running());
-        QVERIFY(!panel->is_refreshing());
-        QCOMPARE(panel->get_start_button()->text(), QStringLiteral("Start"));
-        QVERIFY(launch->btn_reset->isEnabled());
+        QVERIFY(!loop.running());
+        QVERIFY(!loop.panel->is_refreshing());
+        QCOMPARE(loop.panel->get_start_button()->text(), QStringLiteral("Start"));
+        QVERIFY(loop.launch->btn_reset->isEnabled());
         if (custom)
-            QVERIFY(panel->get_extra_box()->isEnabled());
+            QVERIFY(loop.panel->get_extra_box()->isEnabled());
         else
             QVERIFY(loop.ch0->is_refreshable() && loop.ch0->row_display && !loop.ch0->is_storable());
 
-        launch->comm->set_chip_connected(true);
-        panel->get_start_button()->click();
-        QVERIFY(running());
+        loop.launch->comm->set_chip_connected(true);
+        loop.panel->get_start_button()->click();
+        QVERIFY(loop.running());
         QVERIFY(reads_again());
-        panel->get_start_button()->click();
-        QVERIFY(qv_drain_comm(launch->comm));
+        loop.panel->get_start_button()->click();
+        QVERIFY(qv_drain_comm(loop.launch->comm));
     }
 
     void status_lamps_follow_their_timers()
@@ -1232,9 +1238,8 @@ private slots:
     void the_custom_graph_page_is_left_and_entered_with_its_tab()
     {
         CQvSensorRefFixture fixture;
-        auto *launch = start_with_custom_graph(fixture);
+        auto *launch = start_connected_with_custom_graph(fixture);
         QVERIFY(launch != nullptr);
-        launch->comm->set_chip_connected(true);
         CQvCustomGraphModule *page = launch->custom_graph_page;
         const int index = launch->central_tabs->indexOf(page);
         QVERIFY(index >= 0);
@@ -1658,9 +1663,8 @@ private slots:
         QFETCH(bool, restarted);
         QFETCH(int, kept);
         CQvSensorRefFixture fixture;
-        auto *launch = start_with_custom_graph(fixture);
+        auto *launch = start_connected_with_custom_graph(fixture);
         QVERIFY(launch != nullptr);
-        launch->comm->set_chip_connected(true);
         CQvCustomGraphModule *page = launch->custom_graph_page;
         QVERIFY(page != nullptr);
         page->get_line_num_box()->setValue(2);
