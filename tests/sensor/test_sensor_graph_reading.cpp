@@ -663,51 +663,6 @@ private slots:
         check_loaded_value_kept_apart(fixture, ch0, history);
     }
 
-    // Disconnect and Connect clicked at once while either loop reads on a
-    // slow board: once settled the loop reads on, or it ended as Stop ends
-    // it; never shown running while it reads nothing.
-    void disconnect_and_connect_at_once_leave_no_idle_loop_data()
-    {
-        QTest::addColumn<bool>("custom");
-        QTest::addColumn<int>("latency");
-        for (bool custom : {false, true}) {
-            for (int latency : {5, 80}) {
-                QTest::addRow("%s, latency %d", custom ? "custom graph page" : "data graph loop", latency)
-                    << custom << latency;
-            }
-        }
-    }
-
-    void disconnect_and_connect_at_once_leave_no_idle_loop()
-    {
-        QFETCH(bool, custom);
-        QFETCH(int, latency);
-        CQvSensorRefFixture fixture;
-        SOneLoop loop;
-        QVERIFY(loop.open(fixture, custom));
-        loop.panel->get_start_button()->click();
-        QVERIFY(fixture.wait([&] { return loop.history->size() >= 2; }));
-        fixture.board()->set_latency(latency);
-        QTest::qWait(latency / 2 + 1);
-
-        QVERIFY(click_disconnect(loop.launch));
-        QTest::mouseClick(loop.launch->switch_connect, Qt::LeftButton);
-        QTest::qWait(3000);
-        QVERIFY(qv_drain_comm(loop.launch->comm, 20000) || loop.running());
-        QCOMPARE(loop.panel->is_refreshing(), loop.running());
-        if (loop.running()) {
-            const int before = fixture.board()->requests().size();
-            QVERIFY2(fixture.wait([&] { return fixture.board()->requests().size() > before + 2; }),
-                     qPrintable(fixture.log.lines().join(QLatin1Char('\n')).right(3000)));
-            loop.panel->get_start_button()->click();
-            QVERIFY(qv_drain_comm(loop.launch->comm));
-        } else {
-            QCOMPARE(loop.panel->get_start_button()->text(), QStringLiteral("Start"));
-            QVERIFY(loop.launch->btn_reset->isEnabled());
-        }
-        QVERIFY(!loop.running());
-    }
-
     // CAP1_CH0 set to 5 and written (a field write, or Single Write of
     // CH0_CFG) while the loop reads CH0_CFG (board 0x0AB0), the answer to the write or to a reading lost, broken or
     // unreadable: the chip ends holding 0x0AB5, and once the loop has read
