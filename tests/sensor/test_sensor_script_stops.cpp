@@ -132,9 +132,10 @@ private slots:
         QVERIFY2(ended, qPrintable(QStringLiteral("the run never ended (queue %1); chip took %2; log:\n%3")
                                        .arg(launch->comm->is_idle() ? QStringLiteral("idle") : QStringLiteral("busy"),
                                             fixture.requests_at(0x03).join(' '), view.toPlainText())));
+        // Every job posted on the way has ended, and none still waits for
+        // its turn on the register to go out later.
         QVERIFY(qv_drain_comm(launch->comm));
-        QTest::qWait(300);
-        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(th0->may_send_now(false));
 
         const QStringList requests = fixture.requests_at(0x03);
         const QString log = view.toPlainText();
