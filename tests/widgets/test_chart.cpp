@@ -184,6 +184,8 @@ private slots:
     void the_read_out_names_no_infinite_value();
     void the_wheel_out_never_narrows_an_axis_data();
     void the_wheel_out_never_narrows_an_axis();
+    void a_drag_past_the_plot_moves_the_axis_its_way_data();
+    void a_drag_past_the_plot_moves_the_axis_its_way();
 };
 
 void TestChart::series_colours_and_pens()
@@ -1259,6 +1261,12 @@ void TestChart::home_holds_every_value_of_a_span_a_double_holds_data()
     QTest::newRow("-1e306 .. 1.76e308") << -1e306 << 1.76e308;
     QTest::newRow("1e307 .. the largest double") << 1e307 << largest;
     QTest::newRow("-9e307 .. 8.9e307") << -9e307 << 8.9e307;
+    // Spans past 2^1023 that end at or within 2^-40 of the largest double:
+    // home ended at 1.7976931348606807e308, the top value above the axis.
+    QTest::newRow("3.2494494462565208e307 .. the largest double") << 3.2494494462565208e307 << largest;
+    QTest::newRow("8.0362239153728646e306 .. the largest double") << 8.0362239153728646e306 << largest;
+    QTest::newRow("7.614479269163631e307 .. 1.7976931348623109e308") << 7.614479269163631e307
+                                                                     << 1.7976931348623109e308;
     // Spans no double holds: the axis keeps their middle part.
     QTest::newRow("-1e307 .. 1.7e308") << -1e307 << 1.7e308;
     QTest::newRow("-1.7e308 .. 1e307") << -1.7e308 << 1e307;
@@ -1354,6 +1362,48 @@ void TestChart::the_wheel_out_never_narrows_an_axis()
         QVERIFY2(y->max() - y->min() >= 4294967295.0,
                  qPrintable(QStringLiteral("turn %1: %2 .. %3").arg(turn + 1).arg(y->min(), 0, 'f', 0).arg(y->max(), 0, 'f', 0)));
     }
+}
+
+void TestChart::a_drag_past_the_plot_moves_the_axis_its_way_data()
+{
+    // The first drag (in plot heights) brings the vertical axis to one end
+    // of the doubles; the second, longer than the plot is high, moves it back.
+    QTest::addColumn<double>("first");
+    QTest::addColumn<double>("second");
+    QTest::newRow("to the top, then down past the plot") << 0.8 << -1.3;
+    QTest::newRow("to the bottom, then up past the plot") << -0.8 << 1.3;
+}
+
+// A drag moves the range the way the mouse went and keeps its span, however
+// far the mouse moved between two of its events: with the values at both
+// ends of the doubles and the axis at the top of them (1.6e296 .. the
+// largest double), a move down longer than the plot's height took the room
+// left below as -inf (the lowest double less the axis's low end), and the
+// axis went to 1.6179e308 .. 1.798e308, a tenth of its span at the top,
+// with "Attempting to set invalid range for value axis: [ nan - ... ]".
+void TestChart::a_drag_past_the_plot_moves_the_axis_its_way()
+{
+    QFETCH(double, first);
+    QFETCH(double, second);
+    const double largest = std::numeric_limits<double>::max();
+    auto chart = make_chart(SFlags(), {"a"});
+    chart->set_points(QVector<QVector<QPointF>>{line({largest, -largest, 0})});
+    right_click(*chart);
+    const QValueAxis *y = chart->y_axis();
+    const double height = chart->chart()->plotArea().height();
+    const QPoint centre = plot_centre(*chart);
+    drag(*chart, centre, QPoint(0, int(first * height)));
+    const QPair<double, double> before = range_of(y);
+    QVERIFY2(first > 0 ? before.second == largest : before.first == -largest,
+             qPrintable(QStringLiteral("%1 .. %2").arg(before.first, 0, 'g', 17).arg(before.second, 0, 'g', 17)));
+    drag(*chart, centre, QPoint(0, int(second * height)));
+    const QString range = QStringLiteral("%1 .. %2 after %3 .. %4")
+                              .arg(y->min(), 0, 'g', 17)
+                              .arg(y->max(), 0, 'g', 17)
+                              .arg(before.first, 0, 'g', 17)
+                              .arg(before.second, 0, 'g', 17);
+    QVERIFY2(second < 0 ? y->max() < before.second : y->min() > before.first, qPrintable(range));
+    QVERIFY2(y->max() - y->min() == before.second - before.first, qPrintable(range));
 }
 
 QTEST_MAIN(TestChart)
