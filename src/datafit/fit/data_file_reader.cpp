@@ -143,43 +143,70 @@ SQvImportOutcome too_many_values(int per_line = 0)
         bound + QStringLiteral(" (%1 lines of %2).").arg(SQvImportLimits::max_cells / per_line).arg(per_line));
 }
 
-// The lines from p on, as the reader takes them: each ends at LF, CR or
-// CR LF, and text after the last line end is one more line.
+// The start of the line after the one that ends at `line_end` (an LF or a
+// CR). A line ends at LF, at CR LF, and at a run of CRs right before an LF
+// (what a stream that writes its own CR before each LF makes of CR LF);
+// a CR before anything else ends a line of its own.
+const char *next_line(const char *line_end, const char *end)
+{
+    const char *q = line_end;
+    while (q < end && *q == '\r')
+        ++q;
+    return q < end && *q == '\n' ? q + 1 : line_end + 1;
+}
+
+// The lines from p on, as the reader takes them (next_line), and text after
+// the last line end is one more line.
 qint64 count_lines(const char *p, const char *end)
 {
     qint64 lines = 0;
-    const char *line = p;
-    for (const char *q = p; q < end; ++q) {
-        if (*q == '\n' || *q == '\r') {
-            if (*q == '\r' && q + 1 < end && q[1] == '\n')
-                ++q;
+    const char *q = p;
+    while (q < end) {
+        if (*q == '\n') {
             ++lines;
-            line = q + 1;
+            ++q;
+        } else if (*q == '\r') {
+            // CRs in a row, each looked at once: one line end before an LF,
+            // else as many.
+            const char *run_end = q;
+            while (run_end < end && *run_end == '\r')
+                ++run_end;
+            if (run_end < end && *run_end == '\n') {
+                ++lines;
+                q = run_end + 1;
+            } else {
+                lines += run_end - q;
+                q = run_end;
+            }
+        } else {
+            ++q;
         }
     }
-    return lines + (line < end ? 1 : 0);
+    const bool last_ended = q == p || q[-1] == '\n' || q[-1] == '\r';
+    return lines + (last_ended ? 0 : 1);
 }
 
-// The text of a file in UTF-16 (its byte order mark, FF FE little-endian or
-// FE FF big-endian, first), one byte a character, the mark left out: the
-// characters of a record as they are, every other character as a byte
-// that no record holds (0x80), and so is a byte left over at the end (half
-// a character).
-QByteArray narrow_utf16(const QByteArray &content)
+// The text of a file in UTF-16 or UTF-32 (its byte order mark of `mark`
+// bytes first), one byte a character of `unit` bytes, the mark left out:
+// the characters of a record as they are, every other character as a byte
+// that no record holds (0x80), and so is a part of a character left over
+// at the end.
+QByteArray narrow_units(const QByteArray &content, int mark, int unit, bool little)
 {
-    const bool little = static_cast<unsigned char>(content.at(0)) == 0xFF;
     const int size = content.size();
     QByteArray text;
-    text.reserve((size - 1) / 2);
-    for (int i = 2; i < size; i += 2) {
-        if (i + 1 == size) {
+    text.reserve((size - mark) / unit + 1);
+    for (int i = mark; i < size; i += unit) {
+        if (size - i < unit) {
             text.append('\x80');
             break;
         }
-        const unsigned char first = static_cast<unsigned char>(content.at(i));
-        const unsigned char second = static_cast<unsigned char>(content.at(i + 1));
-        const unsigned unit = little ? first | (second << 8U) : (first << 8U) | second;
-        text.append(unit < 0x80 ? static_cast<char>(unit) : '\x80');
+        quint32 value = 0;
+        for (int k = 0; k < unit; ++k) {
+            const quint32 byte = static_cast<unsigned char>(content.at(i + (little ? unit - 1 - k : k)));
+            value = (value << 8U) | byte;
+        }
+        text.append(value < 0x80 ? static_cast<char>(value) : '\x80');
     }
     return text;
 }
@@ -256,22 +283,35 @@ SQvImportOutcome CQvDataFileReader::read_txt_data(const QByteArray &content, con
 {
     if (content.size() > SQvImportLimits::max_text_bytes)
         return too_many_bytes(path);
-    // Text in UTF-8, with or without its byte order mark, or in UTF-16
-    // with its mark, as a text stream that detects the encoding reads it.
-    const bool utf16 = content.startsWith("\xFF\xFE") || content.startsWith("\xFE\xFF");
-    const QByteArray utf16_text = utf16 ? narrow_utf16(content) : QByteArray();
-    const QByteArray &text = utf16 ? utf16_text : content;
+    // Text in UTF-8, with or without its byte order mark, or in UTF-16 or
+    // UTF-32 with its mark, as a text stream that detects the encoding
+    // reads it: the marks of UTF-32 first, as FF FE 00 00 also begins with
+    // that of UTF-16.
+    int mark = 0;
+    int unit = 1;
+    bool little = false;
+    if (content.startsWith(QByteArray("\xFF\xFE\0\0", 4)) || content.startsWith(QByteArray("\0\0\xFE\xFF", 4))) {
+        mark = unit = 4;
+        little = content.at(0) != 0;
+    } else if (content.startsWith("\xFF\xFE") || content.startsWith("\xFE\xFF")) {
+        mark = unit = 2;
+        little = static_cast<unsigned char>(content.at(0)) == 0xFF;
+    } else if (content.startsWith("\xEF\xBB\xBF")) {
+        mark = 3;
+    }
+    const QByteArray wide_text = unit > 1 ? narrow_units(content, mark, unit, little) : QByteArray();
+    const QByteArray &text = unit > 1 ? wide_text : content;
     const char *p = text.constData();
     const char *const end = p + text.size();
-    if (!utf16 && text.startsWith("\xEF\xBB\xBF"))
-        p += 3;
+    if (unit == 1)
+        p += mark;
 
     SQvImportResult result;
     int y_count = -1;
     qint32 accepted = 0;
     std::vector<double> numbers;
-    // A line ends at LF, CR or CR LF; text after the last line end is one
-    // more line when it is not empty.
+    // A line ends at LF, CR or CR LF (next_line); text after the last line
+    // end is one more line when it is not empty.
     while (p < end) {
         if (accepted % k_lines_per_look == 0 && qv_import_stopped(stop))
             return SQvImportOutcome();
@@ -280,9 +320,7 @@ SQvImportOutcome CQvDataFileReader::read_txt_data(const QByteArray &content, con
             ++line_end;
         numbers.clear();
         const ERecordCheck check = read_record(p, line_end, &numbers);
-        p = line_end + 1;
-        if (line_end + 1 < end && *line_end == '\r' && line_end[1] == '\n')
-            ++p;
+        p = line_end < end ? next_line(line_end, end) : end;
 
         const auto format_error = [accepted]() {
             return failure(QStringLiteral("The data format is abnormal. LINE:%0").arg(accepted));

@@ -23,8 +23,9 @@ struct SQvImportOutcome
 // state, safe on any thread (the import tasks call it from the pool).
 //
 // Text files, in UTF-8 (with or without its byte order mark) or in UTF-16
-// with its byte order mark, hold one record per line, "X:Y0 Y1 ...", lines
-// ending with LF, CR or CR LF: X and the Y values are decimal numbers, the
+// or UTF-32 with its byte order mark, hold one record per line,
+// "X:Y0 Y1 ...", lines ending with LF, CR or CR LF (CRs in a row before an
+// LF are one line end): X and the Y values are decimal numbers, the
 // Y values are separated by white space, and the first line fixes their
 // number. A value that is not a finite number refuses the line.
 // Spreadsheets give their first worksheet's used range (sheets of other

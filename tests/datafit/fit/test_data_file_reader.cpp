@@ -189,6 +189,10 @@ void TestDataFileReader::text_file_data()
     QTest::newRow("plus sign") << QByteArray("1:+2 -3\n") << true << ok_msg << 1 << 3 << QStringList{"1", "2", "-3"};
     QTest::newRow("cr line ends") << QByteArray("1:2\r5:6\r9:10\r") << true << ok_msg << 3 << 2
                                   << QStringList{"1", "2"};
+    // CRs in a row end a line each, unless an LF follows them: an empty line.
+    QTest::newRow("cr cr before a record") << QByteArray("1:2\r\r3:4\n") << false
+                                            << QStringLiteral("The data format is abnormal. LINE:1") << 0 << 0
+                                            << QStringList();
     QTest::newRow("mixed line ends") << QByteArray("1:2\r\n5:6\n9:10\r11:12") << true << ok_msg << 4 << 2
                                      << QStringList{"1", "2"};
     QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF"
@@ -764,7 +768,9 @@ void TestDataFileReader::bytes_read_like_files()
 
 void TestDataFileReader::table_beyond_the_bounds_data()
 {
-    QTest::addColumn<QString>("kind");  // "values": text bytes; "txt", "xls": a file that long
+    // "values": text bytes, "crlf" and "crcrlf" with CR LF and CR CR LF
+    // line ends; "txt", "xls": a file that long
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("per_line");  // values per line
     QTest::addColumn<int>("lines");
     QTest::addColumn<QString>("message");
@@ -778,6 +784,7 @@ void TestDataFileReader::table_beyond_the_bounds_data()
     // 5000 lines of 1024 values ending in CR LF are within the bound (not
     // 10000): the second is read, and refused for its format.
     QTest::newRow("CR LF ends one line") << "crlf" << 1024 << 5000 << "The data format is abnormal. LINE:1";
+    QTest::newRow("CR CR LF ends one line") << "crcrlf" << 1024 << 5000 << "The data format is abnormal. LINE:1";
     const QString bytes = QStringLiteral("The data file %1 is too large: an import reads at most 256 MB of its table.");
     QTest::newRow("text file of too many bytes") << "txt" << 0 << 0 << bytes;
     QTest::newRow("xls file of too many bytes") << "xls" << 0 << 0 << bytes;
@@ -793,7 +800,7 @@ void TestDataFileReader::table_beyond_the_bounds()
     QFETCH(int, lines);
     QFETCH(QString, message);
     SQvImportOutcome outcome;
-    if (kind == QLatin1String("values") || kind == QLatin1String("crlf")) {
+    if (kind == QLatin1String("values") || kind.endsWith(QLatin1String("crlf"))) {
         // "x:0 0 ... 0" lines.
         QByteArray line(2 * per_line, ' ');
         line[0] = '1';
@@ -801,12 +808,12 @@ void TestDataFileReader::table_beyond_the_bounds()
         for (int i = 2; i < line.size(); i += 2)
             line[i] = '0';
         line[line.size() - 1] = '\n';
-        if (kind == QLatin1String("crlf"))
-            line.insert(line.size() - 1, '\r');
+        const QByteArray crs(kind.count(QLatin1String("cr")), '\r');
+        line.insert(line.size() - 1, crs);
         QByteArray text;
         text.reserve(static_cast<int>(lines * line.size()));
         for (int i = 0; i < lines; ++i)
-            text += (i == 1 && kind == QLatin1String("crlf")) ? QByteArray("1:x\r\n") : line;
+            text += (i == 1 && !crs.isEmpty()) ? "1:x" + crs + "\n" : line;
         outcome = CQvDataFileReader::read_txt_data(text, QStringLiteral("wide.txt"));
     } else {
         // A file past the bound of bytes, holey: it takes no room on disk.

@@ -23,7 +23,7 @@ void TestTextAsAStreamReads::reads_the_lines_a_text_stream_reads_data()
     // own to a text stream, and no empty line: it reads 1:2 and 3:4.
     QTest::newRow("cr cr lf") << QByteArray("1:2\r\r\n3:4\r\r\n");
     QTest::newRow("cr cr lf, utf-16 little-endian")
-        << QByteArray("\xFF\xFE" "1\0:\0" "2\0\r\0\r\0\n\0" "3\0:\0" "4\0\r\0\r\0\n\0", 30);
+        << QByteArray("\xFF\xFE" "1\0:\0" "2\0\r\0\r\0\n\0" "3\0:\0" "4\0\r\0\r\0\n\0", 26);
     // UTF-32 with its byte order mark, which the stream detects before
     // UTF-16's (FF FE 00 00): not a NUL at line 0.
     QTest::newRow("utf-32 little-endian with byte order mark")
