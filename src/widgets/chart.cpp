@@ -1046,14 +1046,16 @@ void CQvChart::update_home_range()
         pad = size == 0 || (size >= k_flat_pad / 10 && size <= k_flat_pad * 10) ? k_flat_pad : size / 10;
     }
     // The margin is cut to the room a finite axis leaves beside the values
-    // (worked out in halves, which do not overflow), so that the home range
+    // (worked out in halves, which do not overflow), and to the room left
+    // above the highest value and below the lowest, so that the home range
     // holds them all; a span no double holds gets none, and its axis keeps
     // the middle of the values, as any range set to them does.
     const double span = hi - lo;
     double margin = 0;
     if (std::isfinite(span)) {
         margin = span > 100 ? std::trunc(span * 0.05) : span * 0.05;
-        margin = std::max(0.0, std::min(margin, k_outermost / 2 - (hi / 2 - lo / 2)));
+        const double room = std::min({k_outermost / 2 - (hi / 2 - lo / 2), k_outermost - hi, lo + k_outermost});
+        margin = std::max(0.0, std::min(margin, room));
     }
     double home_min = lo - margin - pad;
     double home_max = hi + margin + pad;
@@ -1383,13 +1385,27 @@ void CQvChart::zoom_vertical(const QPointF &centre, double factor)
 
 void CQvChart::pan_axis(QValueAxis *axis, double share)
 {
+    // The move and the room left to the bounds are worked out in halves,
+    // which do not overflow however far the mouse went between two events
+    // or the range lies from the far bound: the range moves the way the
+    // mouse went, up to the bound, and keeps its span.
     const double min = axis->min();
     const double max = axis->max();
     const QPair<double, double> bounds = range_bounds(axis);
-    double shift = share * (max - min);
-    shift = shift > 0 ? std::min(shift, bounds.second - max) : std::max(shift, bounds.first - min);
-    if (shift != 0)
-        show_range(axis, min + shift, max + shift);
+    const double half = share * (max / 2 - min / 2);
+    const double shift = half + half;
+    const auto moved = [half, shift](double v) { return std::isfinite(shift) ? v + shift : v + half + half; };
+    if (half > 0) {
+        if (half < bounds.second / 2 - max / 2)
+            show_range(axis, moved(min), moved(max));
+        else if (max < bounds.second)
+            show_range(axis, bounds.second - (max - min), bounds.second);
+    } else if (half < 0) {
+        if (half > bounds.first / 2 - min / 2)
+            show_range(axis, moved(min), moved(max));
+        else if (min > bounds.first)
+            show_range(axis, bounds.first, bounds.first + (max - min));
+    }
 }
 
 void CQvChart::reset_zoom()
