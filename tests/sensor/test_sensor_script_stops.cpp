@@ -9,10 +9,12 @@
 #include "registers/chip_register.h"
 #include "scripts/interpreter.h"
 #include "support/comm/comm_drain.h"
+#include "support/comm/thread_hold.h"
 #include "support/sensor/sensor_ref_fixture.h"
 #include "widgets/switch_button.h"
 #include "widgets/value_control.h"
 
+#include <QDeadlineTimer>
 #include <QTextEdit>
 #include <QThread>
 #include <QtTest>
@@ -33,6 +35,51 @@ bool build_pages(CQvSensorBaseLaunch *launch)
     }
     return true;
 }
+
+// SLD0_TH0 (0x03) holds 0x1357 on the page and on a slow board (80 ms an
+// answer); TOUCH_TH_X_SLD0_R (its bits 0..7) is written by Block Write.
+struct SBlockWritesRig
+{
+    CQvSensorRefLaunch *launch = nullptr;
+    CQvChipRegister *th0 = nullptr;
+    CQvSimBridgeBoard *board = nullptr;
+    CQvChipRegField *touch = nullptr;
+
+    bool start(CQvSensorRefFixture &fixture)
+    {
+        launch = fixture.start_linked(QStringLiteral("qsr301_sensor_cfg.xml"));
+        if (launch == nullptr || !build_pages(launch))
+            return false;
+        launch->comm->set_chip_connected(true);
+        if (!qv_drain_comm(launch->comm))
+            return false;
+        board = fixture.board();
+        board->set_register_value(k_dev, 0x03, 0x1357);
+        th0 = launch->auto_layout->get_regs_by_addr({0x03}).value(0, nullptr);
+        touch = launch->auto_layout->get_flds_by_name({QStringLiteral("TOUCH_TH_X_SLD0_R")})
+                    .value(QStringLiteral("TOUCH_TH_X_SLD0_R"));
+        if (th0 == nullptr || touch == nullptr || touch->get_value_control() == nullptr)
+            return false;
+        th0->set_value(0x1357, false);
+        th0->refresh_fields(true);
+        touch->set_instant_write(false);
+        board->clear_history();
+        board->set_latency(80);
+        return true;
+    }
+
+    // One Block Write per value, each after the one before (which a later
+    // one waits for, to build on what it leaves).
+    bool block_writes(const QList<quint32> &values)
+    {
+        for (quint32 value : values) {
+            touch->get_value_control()->set_value(value);
+            if (!launch->auto_layout->write_fields({touch}, true))
+                return false;
+        }
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -137,6 +184,73 @@ private slots:
         QVERIFY(qv_drain_comm(launch->comm));
         QVERIFY(th0->may_send_now(false));
 
+        const QStringList requests = fixture.requests_at(0x03);
+        const QString log = view.toPlainText();
+        QVERIFY2(!requests.contains(QStringLiteral("W7788")), qPrintable(requests.join(' ')));
+        const bool took = requests.contains(QStringLiteral("W5566"));
+        const bool logged = log.contains(QStringLiteral("Write: 0x03=0x5566"));
+        QVERIFY2(took == logged, qPrintable(QStringLiteral("chip took %1; log:\n%2").arg(requests.join(' '), log)));
+        QCOMPARE(th0->get_last_value(), board->register_value(k_dev, 0x03));
+    }
+
+    // The same two Block Writes: the first is on the board, the second
+    // waits for its answer and the script's write waits its turn behind the
+    // second. The first's answer comes while the program is busy; the
+    // engineer clicks Stop, and the queue's thread, slow for a moment (a
+    // loaded machine), tells whether it is idle only after the program has
+    // handed the second Block Write and the script's write to it. Either
+    // the write never goes, or it goes and the log says so; the run ends.
+    void a_stop_answered_late_logs_the_write_the_chip_took_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("write") << QStringLiteral("write_regs_0x03_1_0x5566\nwrite_regs_0x03_1_0x7788");
+        QTest::newRow("write in a loop")
+            << QStringLiteral("repeat_1:\n\twrite_regs_0x03_1_0x5566\nwrite_regs_0x03_1_0x7788");
+    }
+
+    void a_stop_answered_late_logs_the_write_the_chip_took()
+    {
+        QFETCH(QString, script);
+        CQvSensorRefFixture fixture;
+        SBlockWritesRig rig;
+        QVERIFY(rig.start(fixture));
+        auto [launch, th0, board, touch] = rig;
+        Q_UNUSED(touch);
+        QTextEdit view;
+        QvAdapterParams params = launch->adapter_params;
+        CQvInterpreter interpreter(nullptr, launch->comm, 1, 2, 1, &params, &view);
+        QVERIFY(rig.block_writes({0x11, 0x22}));
+        QString error;
+        QVERIFY2(interpreter.parse_script(script, &error), qPrintable(error));
+        interpreter.set_stop_flag(false);
+        QVERIFY(interpreter.run_script());
+        QVERIFY(fixture.wait([&] { return fixture.requests_at(0x03).size() >= 1; }));
+        QCOMPARE(fixture.requests_at(0x03), QStringList{QStringLiteral("W1311")});
+        QVERIFY(!th0->may_send_now(false));
+        // Busy: no event of this thread runs while the first Block Write
+        // ends on the queue's thread.
+        QDeadlineTimer busy(10000);
+        while (!launch->comm->is_idle() && !busy.hasExpired())
+            QThread::msleep(1);
+        QVERIFY(launch->comm->is_idle());
+        // The queue's thread is slow for a moment: what is posted to it
+        // (the Stop's question whether the queue is idle, then the jobs)
+        // waits there in the order it came.
+        CQvThreadHold hold(10000);
+        QVERIFY(hold.hold(launch->comm));
+        interpreter.set_stop_flag(true);
+        // The first's end is taken here; the second and the script's write
+        // go to the queue.
+        QVERIFY(fixture.wait([&] { return th0->may_send_now(false); }));
+        hold.release();
+        // Busy again while the queue goes on with them: the script's write
+        // reaches the board before the Stop's answer is taken here.
+        QDeadlineTimer sent(10000);
+        while (!fixture.requests_at(0x03).contains(QStringLiteral("W5566")) && !sent.hasExpired())
+            QThread::msleep(1);
+        const bool ended = fixture.wait([&] { return !interpreter.is_running(); });
+        QVERIFY2(ended, qPrintable(view.toPlainText()));
+        QVERIFY(qv_drain_comm(launch->comm));
         const QStringList requests = fixture.requests_at(0x03);
         const QString log = view.toPlainText();
         QVERIFY2(!requests.contains(QStringLiteral("W7788")), qPrintable(requests.join(' ')));
