@@ -8,6 +8,7 @@
 #include "registers/chip_reg_group.h"
 #include "registers/chip_register.h"
 #include "scripts/interpreter.h"
+#include "scripts/pd_interpreter.h"
 #include "support/comm/comm_drain.h"
 #include "support/comm/thread_hold.h"
 #include "support/sensor/sensor_ref_fixture.h"
@@ -202,15 +203,23 @@ private slots:
     // the write never goes, or it goes and the log says so; the run ends.
     void a_stop_answered_late_logs_the_write_the_chip_took_data()
     {
+        QTest::addColumn<bool>("reduced");
         QTest::addColumn<QString>("script");
-        QTest::newRow("write") << QStringLiteral("write_regs_0x03_1_0x5566\nwrite_regs_0x03_1_0x7788");
+        QTest::addColumn<QString>("line");
+        const QString full = QStringLiteral("Write: 0x03=0x5566");
+        const QString frame = QStringLiteral("Write: 0x03=0x66");
+        QTest::newRow("write") << false << QStringLiteral("write_regs_0x03_1_0x5566\nwrite_regs_0x03_1_0x7788") << full;
         QTest::newRow("write in a loop")
-            << QStringLiteral("repeat_1:\n\twrite_regs_0x03_1_0x5566\nwrite_regs_0x03_1_0x7788");
+            << false << QStringLiteral("repeat_1:\n\twrite_regs_0x03_1_0x5566\nwrite_regs_0x03_1_0x7788") << full;
+        QTest::newRow("reduced write") << true << QStringLiteral("write_regs_0x03_1_0x66\nwrite_regs_0x03_1_0x88")
+                                       << frame;
     }
 
     void a_stop_answered_late_logs_the_write_the_chip_took()
     {
+        QFETCH(bool, reduced);
         QFETCH(QString, script);
+        QFETCH(QString, line);
         CQvSensorRefFixture fixture;
         SBlockWritesRig rig;
         QVERIFY(rig.start(fixture));
@@ -218,12 +227,25 @@ private slots:
         Q_UNUSED(touch);
         QTextEdit view;
         QvAdapterParams params = launch->adapter_params;
-        CQvInterpreter interpreter(nullptr, launch->comm, 1, 2, 1, &params, &view);
+        CQvInterpreter full(nullptr, launch->comm, 1, 2, 1, &params, &view);
+        CQvPDInterpreter frames(nullptr, launch->comm, 1, 1, &params, &view);
+        frames.set_target_byte(2);
+        board->set_reply(0x71, 0x60, 0x60, QByteArray());
+        // The script's first write as the board takes it, and whether the
+        // run is on.
+        const auto went = [&, board = board] {
+            if (!reduced)
+                return fixture.requests_at(0x03).count(QStringLiteral("W5566"));
+            int sent = 0;
+            for (const SQvSimBridgeRequest &request : board->requests())
+                sent += request.command == 0x71 ? 1 : 0;
+            return sent;
+        };
+        const auto running = [&] { return reduced ? frames.is_running() : full.is_running(); };
         QVERIFY(rig.block_writes({0x11, 0x22}));
         QString error;
-        QVERIFY2(interpreter.parse_script(script, &error), qPrintable(error));
-        interpreter.set_stop_flag(false);
-        QVERIFY(interpreter.run_script());
+        QVERIFY2(reduced ? frames.parse_script(script, &error) : full.parse_script(script, &error), qPrintable(error));
+        QVERIFY(reduced ? frames.run_script() : full.run_script());
         QVERIFY(fixture.wait([&] { return fixture.requests_at(0x03).size() >= 1; }));
         QCOMPARE(fixture.requests_at(0x03), QStringList{QStringLiteral("W1311")});
         QVERIFY(!th0->may_send_now(false));
@@ -233,12 +255,16 @@ private slots:
         while (!launch->comm->is_idle() && !busy.hasExpired())
             QThread::msleep(1);
         QVERIFY(launch->comm->is_idle());
+        QCOMPARE(went(), 0);
         // The queue's thread is slow for a moment: what is posted to it
         // (the Stop's question whether the queue is idle, then the jobs)
         // waits there in the order it came.
         CQvThreadHold hold(10000);
         QVERIFY(hold.hold(launch->comm));
-        interpreter.set_stop_flag(true);
+        if (reduced)
+            frames.set_stop_flag(true);
+        else
+            full.set_stop_flag(true);
         // The first's end is taken here; the second and the script's write
         // go to the queue.
         QVERIFY(fixture.wait([&] { return th0->may_send_now(false); }));
@@ -246,17 +272,18 @@ private slots:
         // Busy again while the queue goes on with them: the script's write
         // reaches the board before the Stop's answer is taken here.
         QDeadlineTimer sent(10000);
-        while (!fixture.requests_at(0x03).contains(QStringLiteral("W5566")) && !sent.hasExpired())
+        while (went() == 0 && !sent.hasExpired())
             QThread::msleep(1);
-        const bool ended = fixture.wait([&] { return !interpreter.is_running(); });
+        const bool ended = fixture.wait([&] { return !running(); });
         QVERIFY2(ended, qPrintable(view.toPlainText()));
         QVERIFY(qv_drain_comm(launch->comm));
-        const QStringList requests = fixture.requests_at(0x03);
         const QString log = view.toPlainText();
-        QVERIFY2(!requests.contains(QStringLiteral("W7788")), qPrintable(requests.join(' ')));
-        const bool took = requests.contains(QStringLiteral("W5566"));
-        const bool logged = log.contains(QStringLiteral("Write: 0x03=0x5566"));
-        QVERIFY2(took == logged, qPrintable(QStringLiteral("chip took %1; log:\n%2").arg(requests.join(' '), log)));
+        QVERIFY2(went() <= 1, qPrintable(fixture.requests_at(0x03).join(' ')));
+        QVERIFY2((went() == 1) == log.contains(line),
+                 qPrintable(QStringLiteral("chip took %1 (%2 of the script's); log:\n%3")
+                                .arg(fixture.requests_at(0x03).join(' '))
+                                .arg(went())
+                                .arg(log)));
         QCOMPARE(th0->get_last_value(), board->register_value(k_dev, 0x03));
     }
 };
