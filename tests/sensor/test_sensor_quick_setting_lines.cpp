@@ -30,21 +30,28 @@ class TestSensorQuickSettingLines : public QObject
 
 private slots:
     // SLD0_TH0 .. SLD0_TH2 (0x03 .. 0x05, 16 bits each) hold 0x1357,
-    // 0x2468 and 0x0ACE. The engineer reads two registers from 0x03 with
-    // the page's Read (Continue 2) or a script run on the page, or writes
-    // two with a script. Each line "Read: A=V" or "Write: A=V" is what the
+    // 0x2468 and 0x0ACE. The engineer reads two or three registers from
+    // 0x03 with the page's Read (Continue), or two with a script run on the
+    // page, or writes two with a script. Each line "Read: A=V" or "Write: A=V" is what the
     // chip holds at A, and the register page shows the same.
     void each_line_names_the_register_the_chip_answered_for_data()
     {
         QTest::addColumn<QString>("script");
-        QTest::newRow("Read, Continue 2") << QString();
-        QTest::newRow("script read of two") << QStringLiteral("read_regs_0x03_2_0x1357,0x2468");
-        QTest::newRow("script write of two") << QStringLiteral("write_regs_0x03_2_0x1111,0x2222");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("frame_size");
+        QTest::newRow("Read, Continue 2") << QString() << 2 << 0;
+        // A request of 14 bytes carries two registers: the read goes out as
+        // two steps, the second from the register after the first two.
+        QTest::newRow("Read, Continue 3, two a frame") << QString() << 3 << 14;
+        QTest::newRow("script read of two") << QStringLiteral("read_regs_0x03_2_0x1357,0x2468") << 2 << 0;
+        QTest::newRow("script write of two") << QStringLiteral("write_regs_0x03_2_0x1111,0x2222") << 2 << 0;
     }
 
     void each_line_names_the_register_the_chip_answered_for()
     {
         QFETCH(QString, script);
+        QFETCH(int, count);
+        QFETCH(int, frame_size);
         CQvSensorRefFixture fixture;
         auto *launch = fixture.start<CQvSensorRefLaunch>(QStringLiteral("QSR301"), QStringLiteral("DEBUG"));
         QVERIFY(launch != nullptr && launch->load_register_config(QStringLiteral("qsr301_sensor_cfg.xml")));
@@ -58,10 +65,13 @@ private slots:
         for (auto it = chip.constBegin(); it != chip.constEnd(); ++it)
             board->set_register_value(k_dev, it.key(), it.value());
 
+        if (frame_size != 0)
+            quick->frame_size = quint16(frame_size);
+        board->clear_history();
         if (script.isEmpty()) {
             quick->line_edit(QStringLiteral("reg_addr"))->set_value(0x03);
             quick->check_box(QStringLiteral("active_coutinue"))->setChecked(true);
-            quick->line_edit(QStringLiteral("coutinue"))->set_value(2);
+            quick->line_edit(QStringLiteral("coutinue"))->set_value(count);
             quick->push_button(QStringLiteral("read_reg"))->click();
         } else {
             QString error;
@@ -88,7 +98,14 @@ private slots:
             QVERIFY(reg != nullptr);
             QCOMPARE(reg->get_last_value(), value);
         }
-        QCOMPARE(lines, 2);
+        QCOMPARE(lines, count);
+        if (frame_size != 0) {
+            // The read went out in parts.
+            int reads = 0;
+            for (const SQvSimBridgeRequest &request : board->requests())
+                reads += !request.boot && request.command == 0x10 && request.sub_command == 0x01 ? 1 : 0;
+            QCOMPARE(reads, 2);
+        }
     }
 };
 
