@@ -9,15 +9,19 @@
 #include "registers/chip_register.h"
 #include "scripts/interpreter.h"
 #include "scripts/pd_interpreter.h"
+#include "scripts/quick_setting.h"
+#include "scripts/script_file.h"
 #include "support/comm/comm_drain.h"
 #include "support/comm/thread_hold.h"
 #include "support/sensor/sensor_ref_fixture.h"
 #include "widgets/switch_button.h"
+#include "widgets/text_edit.h"
 #include "widgets/value_control.h"
 
 #include <QDeadlineTimer>
 #include <QTextEdit>
 #include <QThread>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -201,35 +205,50 @@ private slots:
     // loaded machine), tells whether it is idle only after the program has
     // handed the second Block Write and the script's write to it. Either
     // the write never goes, or it goes and the log says so; the run ends.
+    // The script runs in the full language, in the reduced one, or on a
+    // quick-setting page on the launcher's queue, set up as the launcher
+    // sets up its own, with the page's Run and Stop.
     void a_stop_answered_late_logs_the_write_the_chip_took_data()
     {
-        QTest::addColumn<bool>("reduced");
+        QTest::addColumn<QString>("runner");
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("line");
         const QString full = QStringLiteral("Write: 0x03=0x5566");
         const QString frame = QStringLiteral("Write: 0x03=0x66");
-        QTest::newRow("write") << false << QStringLiteral("write_regs_0x03_1_0x5566\nwrite_regs_0x03_1_0x7788") << full;
+        const QString writes = QStringLiteral("write_regs_0x03_1_0x5566\nwrite_regs_0x03_1_0x7788");
+        QTest::newRow("write") << "full" << writes << full;
         QTest::newRow("write in a loop")
-            << false << QStringLiteral("repeat_1:\n\twrite_regs_0x03_1_0x5566\nwrite_regs_0x03_1_0x7788") << full;
-        QTest::newRow("reduced write") << true << QStringLiteral("write_regs_0x03_1_0x66\nwrite_regs_0x03_1_0x88")
+            << "full" << QStringLiteral("repeat_1:\n\twrite_regs_0x03_1_0x5566\nwrite_regs_0x03_1_0x7788") << full;
+        QTest::newRow("reduced write") << "reduced" << QStringLiteral("write_regs_0x03_1_0x66\nwrite_regs_0x03_1_0x88")
                                        << frame;
+        QTest::newRow("write, the quick-setting page's Run") << "page" << writes << full;
     }
 
     void a_stop_answered_late_logs_the_write_the_chip_took()
     {
-        QFETCH(bool, reduced);
+        QFETCH(QString, runner);
         QFETCH(QString, script);
         QFETCH(QString, line);
+        const bool reduced = runner == QLatin1String("reduced");
+        const bool on_page = runner == QLatin1String("page");
         CQvSensorRefFixture fixture;
         SBlockWritesRig rig;
         QVERIFY(rig.start(fixture));
         auto [launch, th0, board, touch] = rig;
         Q_UNUSED(touch);
-        QTextEdit view;
+        QTextEdit own_view;
         QvAdapterParams params = launch->adapter_params;
-        CQvInterpreter full(nullptr, launch->comm, 1, 2, 1, &params, &view);
-        CQvPDInterpreter frames(nullptr, launch->comm, 1, 1, &params, &view);
+        CQvInterpreter own(nullptr, launch->comm, 1, 2, 1, &params, &own_view);
+        CQvPDInterpreter frames(nullptr, launch->comm, 1, 1, &params, &own_view);
         frames.set_target_byte(2);
+        CQvQuickSetting page(nullptr, launch->comm, launch->comm_limit, launch->frame_overhead);
+        page.set_comm_setting_visible(false);
+        page.set_reg_addr_bytes(1);
+        page.set_reg_data_bytes(2);
+        page.set_addr_interval(1);
+        page.set_device_addr(quint8(k_dev));
+        CQvInterpreter &full = on_page ? *page.interpreter() : own;
+        QTextEdit &view = on_page ? *page.log_view() : own_view;
         board->set_reply(0x71, 0x60, 0x60, QByteArray());
         // The script's first write as the board takes it, and whether the
         // run is on.
@@ -243,9 +262,17 @@ private slots:
         };
         const auto running = [&] { return reduced ? frames.is_running() : full.is_running(); };
         QVERIFY(rig.block_writes({0x11, 0x22}));
-        QString error;
-        QVERIFY2(reduced ? frames.parse_script(script, &error) : full.parse_script(script, &error), qPrintable(error));
-        QVERIFY(reduced ? frames.run_script() : full.run_script());
+        if (on_page) {
+            page.tool_button(QStringLiteral("new_file"))->click();
+            page.script_files().last()->editor->setPlainText(script);
+            page.tool_button(QStringLiteral("run_file"))->click();
+            QVERIFY(full.is_running());
+        } else {
+            QString error;
+            QVERIFY2(reduced ? frames.parse_script(script, &error) : full.parse_script(script, &error),
+                     qPrintable(error));
+            QVERIFY(reduced ? frames.run_script() : full.run_script());
+        }
         QVERIFY(fixture.wait([&] { return fixture.requests_at(0x03).size() >= 1; }));
         QCOMPARE(fixture.requests_at(0x03), QStringList{QStringLiteral("W1311")});
         QVERIFY(!th0->may_send_now(false));
@@ -261,7 +288,9 @@ private slots:
         // waits there in the order it came.
         CQvThreadHold hold(10000);
         QVERIFY(hold.hold(launch->comm));
-        if (reduced)
+        if (on_page)
+            page.tool_button(QStringLiteral("stop_file"))->click();
+        else if (reduced)
             frames.set_stop_flag(true);
         else
             full.set_stop_flag(true);
@@ -269,10 +298,11 @@ private slots:
         // go to the queue.
         QVERIFY(fixture.wait([&] { return th0->may_send_now(false); }));
         hold.release();
-        // Busy again while the queue goes on with them: the script's write
-        // reaches the board before the Stop's answer is taken here.
+        // Busy again while the queue goes on with them: the script's write,
+        // when the run still waits for it, reaches the board before the
+        // Stop's answer is taken here.
         QDeadlineTimer sent(10000);
-        while (went() == 0 && !sent.hasExpired())
+        while (went() == 0 && running() && !sent.hasExpired())
             QThread::msleep(1);
         const bool ended = fixture.wait([&] { return !running(); });
         QVERIFY2(ended, qPrintable(view.toPlainText()));
