@@ -156,8 +156,8 @@ void CQvIfGrammar::destroy_children()
         qDeleteAll(list);
 }
 
-quint64 CQvIfGrammar::pending_job() const
+bool CQvIfGrammar::waits_in_order() const
 {
     CQvGrammar *running = m_child.running();
-    return running != nullptr ? running->pending_job() : 0;
+    return running != nullptr && running->waits_in_order();
 }

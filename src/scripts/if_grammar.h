@@ -30,7 +30,7 @@ public:
     // (without its TAB), which clears the statements when it is refused.
     bool set_params(QMap<QString, QString> *params) override;
     bool execute() override;
-    quint64 pending_job() const override;
+    bool waits_in_order() const override;
 
     bool parse_branch_line(const QString &text, const QString &branch);
     void run_next(SQvContextParam *context);

@@ -130,11 +130,11 @@ public:
         m_remaining = 0;
     }
 
-    // The job the running body statement waits for, or 0.
-    quint64 pending_job() const
+    // The running body statement waits for a job not handed to the queue.
+    bool waits_in_order() const
     {
         Statement *running = m_child.running();
-        return running != nullptr ? running->pending_job() : 0;
+        return running != nullptr && running->waits_in_order();
     }
 
 private:

@@ -80,7 +80,7 @@ void CQvPDRepeatGrammar::reset_params()
     m_target_byte = 0;
 }
 
-quint64 CQvPDRepeatGrammar::pending_job() const
+bool CQvPDRepeatGrammar::waits_in_order() const
 {
-    return m_loop.pending_job();
+    return m_loop.waits_in_order();
 }

@@ -77,7 +77,7 @@ void CQvRepeatGrammar::reset_params()
     m_loop.reset_counters();
 }
 
-quint64 CQvRepeatGrammar::pending_job() const
+bool CQvRepeatGrammar::waits_in_order() const
 {
-    return m_loop.pending_job();
+    return m_loop.waits_in_order();
 }

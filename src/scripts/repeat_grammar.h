@@ -23,7 +23,7 @@ public:
     // which clears the body when it is refused.
     bool set_params(QMap<QString, QString> *params) override;
     bool execute() override;
-    quint64 pending_job() const override;
+    bool waits_in_order() const override;
 
     bool parse_body_line(const QString &text);
     void run_next(SQvContextParam *context);

@@ -6,8 +6,6 @@
 
 #include <QObject>
 
-#include <atomic>
-
 QString qv_script_job_refusal(QObject *comm, const SQvCommQueueParam &job)
 {
     const auto *queue = qobject_cast<const CQvCommOperate *>(comm);
@@ -55,21 +53,4 @@ void qv_script_send_in_order(QObject *comm, SQvCommQueueParam *job, QObject *con
         return;
     }
     order->send_in_order(job, context, post);
-}
-
-bool qv_script_can_ask_idle(QObject *comm)
-{
-    return qobject_cast<CQvCommOperate *>(comm) != nullptr;
-}
-
-bool qv_script_queue_idle(QObject *comm)
-{
-    const auto *queue = qobject_cast<const CQvCommOperate *>(comm);
-    return queue != nullptr && queue->is_idle();
-}
-
-quint64 qv_script_next_job_serial()
-{
-    static std::atomic<quint64> serial{0};
-    return ++serial;
 }

@@ -12,10 +12,10 @@
 
 // What the script statements need to know of the communication object
 // beyond posting jobs and taking answers: whether its queue would take a
-// job now, and whether its queue is idle. The queue's state is read from its
-// thread-safe flags (CQvCommOperate). Other objects offering start_comm and
-// m_comm_finished cannot be asked: every job counts as taken and the
-// queue's state as unknown.
+// job now, and where a job waits for its turn. The queue's state is read
+// from its thread-safe flags (CQvCommOperate). Other objects offering
+// start_comm and m_comm_finished cannot be asked: every job counts as
+// taken.
 
 // The reason the communication queue would refuse the job now ("communication
 // link not established.", "chip connection not established." or "invalid
@@ -41,14 +41,5 @@ void qv_script_send_in_order(QObject *comm, SQvCommQueueParam *job, QObject *con
 // queue's reason is returned ("chip connection not established.", ...).
 // Another object gets the job by post and counts as taken (empty text).
 QString qv_script_start_job(QObject *comm, SQvCommQueueParam *job, const CQvJobOrder::FPost &post);
-
-// Whether the object is a communication queue whose idle state can be asked.
-bool qv_script_can_ask_idle(QObject *comm);
-
-// Whether the queue is idle (no job running). Called on the queue's thread.
-bool qv_script_queue_idle(QObject *comm);
-
-// A new number for a posted job, never 0 and never repeated in a process.
-quint64 qv_script_next_job_serial();
 
 #endif

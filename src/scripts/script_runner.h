@@ -2,7 +2,6 @@
 #define QV_SCRIPTS_SCRIPT_RUNNER_H
 
 #include "scripts/child_run.h"
-#include "scripts/queue_probe.h"
 #include "scripts/script_language.h"
 #include "scripts/script_log.h"
 
@@ -13,7 +12,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTextEdit>
-#include <QTimer>
 
 #include <functional>
 
@@ -24,9 +22,14 @@
 // Context its outcome record.
 //
 // The stop flag is looked at when a top-level statement ends, so a block in
-// progress runs to its own end first. A statement still waiting for an
-// answer while the stop flag is set and the queue is idle waits for a job
-// the queue has dropped: then the run ends at once.
+// progress runs to its own end first. A Stop that finds the running
+// statement waiting for a job that has not been handed to the queue (it
+// waits for its turn on the chip registers) ends the run at once: the job
+// goes with its statement and never reaches the chip. A job handed over is
+// answered by the queue, whatever becomes of it, and its statement logs it
+// before the run ends; whether a job was handed over is recorded by the
+// statement as it hands it (CQvStatementCore), never guessed from the
+// queue's state, which a job on its way to the queue does not show yet.
 template <class Statement, class Context>
 class CQvScriptRunner
 {
@@ -36,23 +39,12 @@ public:
     // owner: the interpreter (a QObject on the GUI thread, its first base);
     // on_end: its handler of a top-level statement's end.
     CQvScriptRunner(QObject *owner, QObject *comm, QTextEdit *log_view, std::function<void(Context *)> on_end)
-        : m_comm(comm),
-          m_log_view(log_view),
-          m_child(owner, std::move(on_end)),
-          m_probe(new CQvQueueProbe(owner)),
-          m_stop_timer(new QTimer(owner))
+        : m_comm(comm), m_log_view(log_view), m_child(owner, std::move(on_end))
     {
-        m_stop_timer->setInterval(stop_check_ms);
-        QObject::connect(m_stop_timer, &QTimer::timeout, owner, [this] { check_stopped_wait(); });
-        QObject::connect(m_probe, &CQvQueueProbe::m_answered, owner,
-                         [this](quint64 token, bool idle) { stopped_wait_answered(token, idle); });
     }
     virtual ~CQvScriptRunner() { discard(); }
     CQvScriptRunner(const CQvScriptRunner &) = delete;
     CQvScriptRunner &operator=(const CQvScriptRunner &) = delete;
-
-    // How often a stopped run looks whether its waiting statement's job is gone.
-    static constexpr int stop_check_ms = 50;
 
     QObject *comm() const { return m_comm; }
     QTextEdit *log_view() const { return m_log_view; }
@@ -63,18 +55,15 @@ public:
     int statement_index() const { return m_index; }
 
     // The stop flag: the run ends when the running top-level statement ends
-    // (a loop or an if runs to its own end first), or at once while that
-    // statement waits for a job the queue has dropped.
+    // (a loop or an if runs to its own end first), or at once when the
+    // statement running (inside a block too) waits for a job still waiting
+    // for its turn, which then never goes out.
     bool stop_flag() const { return m_stop; }
     void set_stop_flag(bool stop)
     {
         m_stop = stop;
-        if (!stop || !m_running) {
-            m_stop_timer->stop();
-            return;
-        }
-        check_stopped_wait();
-        m_stop_timer->start();
+        if (stop && m_running && waits_in_order())
+            finish_script();
     }
 
     // Starts the run: clears the log view, writes the start banner and runs
@@ -90,8 +79,6 @@ public:
         }
         m_running = true;
         m_index = 0;
-        if (m_stop)
-            set_stop_flag(true);
         if (!m_child.start(m_statements.first(), nullptr))
             finish_script();
         return true;
@@ -115,7 +102,6 @@ public:
     {
         discard();
         m_stop = false;
-        m_stop_timer->stop();
         if (m_log_view != nullptr)
             qv_script_banner(m_log_view, g_script_end_banner);
     }
@@ -235,23 +221,10 @@ private:
         m_running = false;
     }
 
-    quint64 pending_job() const
+    bool waits_in_order() const
     {
         Statement *running = m_child.running();
-        return running != nullptr ? running->pending_job() : 0;
-    }
-
-    void check_stopped_wait()
-    {
-        const quint64 token = pending_job();
-        if (token != 0)
-            m_probe->ask(m_comm, token);
-    }
-
-    void stopped_wait_answered(quint64 token, bool idle)
-    {
-        if (idle && m_running && m_stop && token != 0 && pending_job() == token)
-            finish_script();
+        return running != nullptr && running->waits_in_order();
     }
 
     QObject *m_comm;
@@ -263,8 +236,6 @@ private:
     QString m_width_refusal;
     QList<Statement *> m_statements;
     CQvChildRun<Statement, Context> m_child;
-    CQvQueueProbe *m_probe;
-    QTimer *m_stop_timer;
 };
 
 #endif

@@ -56,9 +56,13 @@ public:
     }
     // Performs the statement; false when it cannot start.
     virtual bool execute() { return true; }
-    // The job that this statement, or the statement running inside it,
-    // waits for; 0 when none.
-    virtual quint64 pending_job() const { return m_waiting ? m_job : 0; }
+    // Whether this statement, or the statement running inside it, waits
+    // for a job that still waits for its turn on the chip registers: not
+    // handed to the queue yet, so nothing of it reaches the chip when the
+    // statement goes (the register order drops it unsent with it). A job
+    // the queue has taken answers through the statement's handlers (it runs,
+    // or ends as failed), and its answer makes the statement's log line.
+    virtual bool waits_in_order() const { return m_waiting && !m_handed; }
 
     // Starts the statement: false without a communication object, otherwise
     // what execute returns.
@@ -83,6 +87,7 @@ public:
     void reset_state()
     {
         m_waiting = false;
+        m_handed = false;
         m_context = Context();
     }
 
@@ -136,7 +141,7 @@ protected:
     void post_job(SQvCommQueueParam *job)
     {
         m_waiting = true;
-        m_job = qv_script_next_job_serial();
+        m_handed = false;
         qv_script_send_in_order(m_comm, job, self(), [this](SQvCommQueueParam *ready) { go_out(ready); });
     }
 
@@ -155,6 +160,7 @@ protected:
         if (!m_waiting)
             return;
         m_waiting = false;
+        m_handed = false;
         self()->on_comm_result(ok, answer);
     }
 
@@ -252,10 +258,12 @@ private:
         }
         // The queue judges it again as it takes it (the chip may have gone
         // since): a job refused then never answers, so its refusal is the
-        // statement's answer.
+        // statement's answer. From here on a job taken may reach the chip.
+        m_handed = true;
         const QString refused =
             qv_script_start_job(m_comm, job, [this](SQvCommQueueParam *ready) { emit self()->m_start_comm(ready, true); });
         if (!refused.isEmpty()) {
+            m_handed = false;
             SQvCommRxParam answer;
             answer.ok = false;
             answer.message = refused;
@@ -273,7 +281,8 @@ private:
     }
 
     std::shared_ptr<CQvJobOwner> m_guard;
-    quint64 m_job = 0;
+    // The job waited for was handed to the queue (go_out took it there).
+    bool m_handed = false;
 };
 
 #endif

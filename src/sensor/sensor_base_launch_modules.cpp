@@ -190,7 +190,12 @@ bool CQvSensorBaseLaunch::update_quick_setting_interval()
 {
     if (!quick_setting)
         return false;
-    quick_setting->set_addr_interval(reg_data_bytes);
+    // The distance between consecutive registers as the register layout
+    // and the queue count it (the register address step), not the data
+    // width in bytes: the two agree only on a byte-addressed chip, and a
+    // 16-bit register at every address would otherwise be named, and a
+    // block read split over frames continued, a register too far.
+    quick_setting->set_addr_interval(reg_addr_step);
     return true;
 }
 

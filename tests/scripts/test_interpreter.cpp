@@ -6,7 +6,6 @@
 #include "support/wait_until.h"
 
 #include <QTextEdit>
-#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -654,20 +653,11 @@ void CQvInterpreterTest::stop_flag_waits_for_the_loop()
     QVERIFY(!lines.contains(QStringLiteral("never")));
     QVERIFY(!rig.interpreter.stop_flag());
 
-    // A read that waits for an answer keeps waiting when the object cannot
-    // tell whether its job is gone; its answer ends it, then the stop.
+    // A read whose job was handed over keeps waiting: its answer ends it,
+    // then the stop.
     QVERIFY(rig.start(QStringLiteral("read_regs_1_1_1\nprint_never")));
     QVERIFY(wait_jobs(rig, 1));
     rig.interpreter.set_stop_flag(true);
-    // The stopped run looks at its wait twice.
-    QTimer *stop_check = nullptr;
-    for (QTimer *timer : rig.interpreter.findChildren<QTimer *>()) {
-        if (timer->isActive() && timer->interval() == CQvInterpreter::stop_check_ms)
-            stop_check = timer;
-    }
-    QVERIFY(stop_check != nullptr);
-    QSignalSpy checks(stop_check, &QTimer::timeout);
-    QVERIFY(qv_wait_until([&] { return checks.size() >= 2; }, 5000));
     QVERIFY(rig.interpreter.is_running());
     rig.comm.answer(true, QV_PARENT_SCRIPT, {1});
     QVERIFY(wait_end(rig));

@@ -8,13 +8,20 @@
 #include "registers/chip_reg_group.h"
 #include "registers/chip_register.h"
 #include "scripts/interpreter.h"
+#include "scripts/pd_interpreter.h"
+#include "scripts/quick_setting.h"
+#include "scripts/script_file.h"
 #include "support/comm/comm_drain.h"
+#include "support/comm/thread_hold.h"
 #include "support/sensor/sensor_ref_fixture.h"
 #include "widgets/switch_button.h"
+#include "widgets/text_edit.h"
 #include "widgets/value_control.h"
 
+#include <QDeadlineTimer>
 #include <QTextEdit>
 #include <QThread>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -33,6 +40,51 @@ bool build_pages(CQvSensorBaseLaunch *launch)
     }
     return true;
 }
+
+// SLD0_TH0 (0x03) holds 0x1357 on the page and on a slow board (80 ms an
+// answer); TOUCH_TH_X_SLD0_R (its bits 0..7) is written by Block Write.
+struct SBlockWritesRig
+{
+    CQvSensorRefLaunch *launch = nullptr;
+    CQvChipRegister *th0 = nullptr;
+    CQvSimBridgeBoard *board = nullptr;
+    CQvChipRegField *touch = nullptr;
+
+    bool start(CQvSensorRefFixture &fixture)
+    {
+        launch = fixture.start_linked(QStringLiteral("qsr301_sensor_cfg.xml"));
+        if (launch == nullptr || !build_pages(launch))
+            return false;
+        launch->comm->set_chip_connected(true);
+        if (!qv_drain_comm(launch->comm))
+            return false;
+        board = fixture.board();
+        board->set_register_value(k_dev, 0x03, 0x1357);
+        th0 = launch->auto_layout->get_regs_by_addr({0x03}).value(0, nullptr);
+        touch = launch->auto_layout->get_flds_by_name({QStringLiteral("TOUCH_TH_X_SLD0_R")})
+                    .value(QStringLiteral("TOUCH_TH_X_SLD0_R"));
+        if (th0 == nullptr || touch == nullptr || touch->get_value_control() == nullptr)
+            return false;
+        th0->set_value(0x1357, false);
+        th0->refresh_fields(true);
+        touch->set_instant_write(false);
+        board->clear_history();
+        board->set_latency(80);
+        return true;
+    }
+
+    // One Block Write per value, each after the one before (which a later
+    // one waits for, to build on what it leaves).
+    bool block_writes(const QList<quint32> &values)
+    {
+        for (quint32 value : values) {
+            touch->get_value_control()->set_value(value);
+            if (!launch->auto_layout->write_fields({touch}, true))
+                return false;
+        }
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -143,6 +195,125 @@ private slots:
         const bool took = requests.contains(QStringLiteral("W5566"));
         const bool logged = log.contains(QStringLiteral("Write: 0x03=0x5566"));
         QVERIFY2(took == logged, qPrintable(QStringLiteral("chip took %1; log:\n%2").arg(requests.join(' '), log)));
+        QCOMPARE(th0->get_last_value(), board->register_value(k_dev, 0x03));
+    }
+
+    // The same two Block Writes: the first is on the board, the second
+    // waits for its answer and the script's write waits its turn behind the
+    // second. The first's answer comes while the program is busy; the
+    // engineer clicks Stop, and the queue's thread, slow for a moment (a
+    // loaded machine), tells whether it is idle only after the program has
+    // handed the second Block Write and the script's write to it. Either
+    // the write never goes, or it goes and the log says so; the run ends.
+    // The script runs in the full language, in the reduced one, or on a
+    // quick-setting page on the launcher's queue, set up as the launcher
+    // sets up its own, with the page's Run and Stop.
+    void a_stop_answered_late_logs_the_write_the_chip_took_data()
+    {
+        QTest::addColumn<QString>("runner");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("line");
+        const QString full = QStringLiteral("Write: 0x03=0x5566");
+        const QString frame = QStringLiteral("Write: 0x03=0x66");
+        const QString writes = QStringLiteral("write_regs_0x03_1_0x5566\nwrite_regs_0x03_1_0x7788");
+        QTest::newRow("write") << "full" << writes << full;
+        QTest::newRow("write in a loop")
+            << "full" << QStringLiteral("repeat_1:\n\twrite_regs_0x03_1_0x5566\nwrite_regs_0x03_1_0x7788") << full;
+        QTest::newRow("reduced write") << "reduced" << QStringLiteral("write_regs_0x03_1_0x66\nwrite_regs_0x03_1_0x88")
+                                       << frame;
+        QTest::newRow("write, the quick-setting page's Run") << "page" << writes << full;
+    }
+
+    void a_stop_answered_late_logs_the_write_the_chip_took()
+    {
+        QFETCH(QString, runner);
+        QFETCH(QString, script);
+        QFETCH(QString, line);
+        const bool reduced = runner == QLatin1String("reduced");
+        const bool on_page = runner == QLatin1String("page");
+        CQvSensorRefFixture fixture;
+        SBlockWritesRig rig;
+        QVERIFY(rig.start(fixture));
+        auto [launch, th0, board, touch] = rig;
+        Q_UNUSED(touch);
+        QTextEdit own_view;
+        QvAdapterParams params = launch->adapter_params;
+        CQvInterpreter own(nullptr, launch->comm, 1, 2, 1, &params, &own_view);
+        CQvPDInterpreter frames(nullptr, launch->comm, 1, 1, &params, &own_view);
+        frames.set_target_byte(2);
+        CQvQuickSetting page(nullptr, launch->comm, launch->comm_limit, launch->frame_overhead);
+        page.set_comm_setting_visible(false);
+        page.set_reg_addr_bytes(1);
+        page.set_reg_data_bytes(2);
+        page.set_addr_interval(1);
+        page.set_device_addr(quint8(k_dev));
+        CQvInterpreter &full = on_page ? *page.interpreter() : own;
+        QTextEdit &view = on_page ? *page.log_view() : own_view;
+        board->set_reply(0x71, 0x60, 0x60, QByteArray());
+        // The script's first write as the board takes it, and whether the
+        // run is on.
+        const auto went = [&, board = board] {
+            if (!reduced)
+                return fixture.requests_at(0x03).count(QStringLiteral("W5566"));
+            int sent = 0;
+            for (const SQvSimBridgeRequest &request : board->requests())
+                sent += request.command == 0x71 ? 1 : 0;
+            return sent;
+        };
+        const auto running = [&] { return reduced ? frames.is_running() : full.is_running(); };
+        QVERIFY(rig.block_writes({0x11, 0x22}));
+        if (on_page) {
+            page.tool_button(QStringLiteral("new_file"))->click();
+            page.script_files().last()->editor->setPlainText(script);
+            page.tool_button(QStringLiteral("run_file"))->click();
+            QVERIFY(full.is_running());
+        } else {
+            QString error;
+            QVERIFY2(reduced ? frames.parse_script(script, &error) : full.parse_script(script, &error),
+                     qPrintable(error));
+            QVERIFY(reduced ? frames.run_script() : full.run_script());
+        }
+        QVERIFY(fixture.wait([&] { return fixture.requests_at(0x03).size() >= 1; }));
+        QCOMPARE(fixture.requests_at(0x03), QStringList{QStringLiteral("W1311")});
+        QVERIFY(!th0->may_send_now(false));
+        // Busy: no event of this thread runs while the first Block Write
+        // ends on the queue's thread.
+        QDeadlineTimer busy(10000);
+        while (!launch->comm->is_idle() && !busy.hasExpired())
+            QThread::msleep(1);
+        QVERIFY(launch->comm->is_idle());
+        QCOMPARE(went(), 0);
+        // The queue's thread is slow for a moment: what is posted to it
+        // (the Stop's question whether the queue is idle, then the jobs)
+        // waits there in the order it came.
+        CQvThreadHold hold(10000);
+        QVERIFY(hold.hold(launch->comm));
+        if (on_page)
+            page.tool_button(QStringLiteral("stop_file"))->click();
+        else if (reduced)
+            frames.set_stop_flag(true);
+        else
+            full.set_stop_flag(true);
+        // The first's end is taken here; the second and the script's write
+        // go to the queue.
+        QVERIFY(fixture.wait([&] { return th0->may_send_now(false); }));
+        hold.release();
+        // Busy again while the queue goes on with them: the script's write,
+        // when the run still waits for it, reaches the board before the
+        // Stop's answer is taken here.
+        QDeadlineTimer sent(10000);
+        while (went() == 0 && running() && !sent.hasExpired())
+            QThread::msleep(1);
+        const bool ended = fixture.wait([&] { return !running(); });
+        QVERIFY2(ended, qPrintable(view.toPlainText()));
+        QVERIFY(qv_drain_comm(launch->comm));
+        const QString log = view.toPlainText();
+        QVERIFY2(went() <= 1, qPrintable(fixture.requests_at(0x03).join(' ')));
+        QVERIFY2((went() == 1) == log.contains(line),
+                 qPrintable(QStringLiteral("chip took %1 (%2 of the script's); log:\n%3")
+                                .arg(fixture.requests_at(0x03).join(' '))
+                                .arg(went())
+                                .arg(log)));
         QCOMPARE(th0->get_last_value(), board->register_value(k_dev, 0x03));
     }
 };

@@ -1,0 +1,113 @@
+// The reference sensor launcher in debug mode, its own quick-setting page
+// (with the settings the launcher gives it) against the simulated bridge
+// board: every register line the page's log shows names a register and the
+// value the chip holds there.
+
+#include "comm/comm_operate.h"
+#include "registers/auto_layout.h"
+#include "registers/chip_register.h"
+#include "scripts/interpreter.h"
+#include "scripts/quick_setting.h"
+#include "support/comm/comm_drain.h"
+#include "support/sensor/sensor_ref_fixture.h"
+#include "widgets/line_edit.h"
+#include "widgets/text_edit.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+constexpr quint16 k_dev = CQvSensorRefFixture::k_dev_addr;
+
+}  // namespace
+
+class TestSensorQuickSettingLines : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // SLD0_TH0 .. SLD0_TH2 (0x03 .. 0x05, 16 bits each) hold 0x1357,
+    // 0x2468 and 0x0ACE. The engineer reads two or three registers from
+    // 0x03 with the page's Read (Continue), or two with a script run on the
+    // page, or writes two with a script. Each line "Read: A=V" or "Write: A=V" is what the
+    // chip holds at A, and the register page shows the same.
+    void each_line_names_the_register_the_chip_answered_for_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("frame_size");
+        QTest::newRow("Read, Continue 2") << QString() << 2 << 0;
+        // A request of 14 bytes carries two registers: the read goes out as
+        // two steps, the second from the register after the first two.
+        QTest::newRow("Read, Continue 3, two a frame") << QString() << 3 << 14;
+        QTest::newRow("script read of two") << QStringLiteral("read_regs_0x03_2_0x1357,0x2468") << 2 << 0;
+        QTest::newRow("script write of two") << QStringLiteral("write_regs_0x03_2_0x1111,0x2222") << 2 << 0;
+    }
+
+    void each_line_names_the_register_the_chip_answered_for()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, count);
+        QFETCH(int, frame_size);
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.start<CQvSensorRefLaunch>(QStringLiteral("QSR301"), QStringLiteral("DEBUG"));
+        QVERIFY(launch != nullptr && launch->load_register_config(QStringLiteral("qsr301_sensor_cfg.xml")));
+        QVERIFY(fixture.link());
+        launch->comm->set_chip_connected(true);
+        QVERIFY(qv_drain_comm(launch->comm));
+        CQvQuickSetting *quick = launch->quick_setting;
+        QVERIFY(quick != nullptr);
+        CQvSimBridgeBoard *board = fixture.board();
+        const QMap<quint32, quint32> chip{{0x03, 0x1357}, {0x04, 0x2468}, {0x05, 0x0ACE}};
+        for (auto it = chip.constBegin(); it != chip.constEnd(); ++it)
+            board->set_register_value(k_dev, it.key(), it.value());
+
+        if (frame_size != 0)
+            quick->frame_size = quint16(frame_size);
+        board->clear_history();
+        if (script.isEmpty()) {
+            quick->line_edit(QStringLiteral("reg_addr"))->set_value(0x03);
+            quick->check_box(QStringLiteral("active_coutinue"))->setChecked(true);
+            quick->line_edit(QStringLiteral("coutinue"))->set_value(count);
+            quick->push_button(QStringLiteral("read_reg"))->click();
+        } else {
+            QString error;
+            QVERIFY2(quick->interpreter()->parse_script(script, &error), qPrintable(error));
+            QVERIFY(quick->interpreter()->run_script());
+            QVERIFY(fixture.wait([&] { return !quick->interpreter()->is_running(); }));
+        }
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        const QString log = quick->log_view()->toPlainText();
+        const QRegularExpression pair(QStringLiteral("(Read|Write): 0x([0-9A-F]+)=0x([0-9A-F]+)"));
+        int lines = 0;
+        for (auto match = pair.globalMatch(log); match.hasNext();) {
+            const QRegularExpressionMatch line = match.next();
+            const quint32 address = line.captured(2).toUInt(nullptr, 16);
+            const quint32 value = line.captured(3).toUInt(nullptr, 16);
+            ++lines;
+            QVERIFY2(board->register_value(k_dev, address) == value,
+                     qPrintable(QStringLiteral("\"%1\": the chip holds 0x%2 there; log:\n%3")
+                                    .arg(line.captured(0))
+                                    .arg(board->register_value(k_dev, address), 4, 16, QLatin1Char('0'))
+                                    .arg(log)));
+            const CQvChipRegister *reg = launch->auto_layout->get_regs_by_addr({address}).value(0, nullptr);
+            QVERIFY(reg != nullptr);
+            QCOMPARE(reg->get_last_value(), value);
+        }
+        QCOMPARE(lines, count);
+        if (frame_size != 0) {
+            // The read went out in parts.
+            int reads = 0;
+            for (const SQvSimBridgeRequest &request : board->requests())
+                reads += !request.boot && request.command == 0x10 && request.sub_command == 0x01 ? 1 : 0;
+            QCOMPARE(reads, 2);
+        }
+    }
+};
+
+QTEST_MAIN(TestSensorQuickSettingLines)
+#include "test_sensor_quick_setting_lines.moc"
