@@ -1790,12 +1790,21 @@ private slots:
     // words all the same) is sent again only after its address write: every
     // transfer of the page shows, saves and writes the words it was asked
     // for, and a load writes nothing outside its file's words. Memory holds
-    // its own address in every word the transfers reach.
+    // its own address in every word the transfers reach. With the register
+    // pages of the DSP port loaded (the page's jobs then take their turn
+    // there and the registers take their answers) the same holds, the
+    // address register's page ends at what the chip holds and the register
+    // after the data register keeps its value.
     void a_lost_or_late_data_answer_moves_no_word_astray()
     {
         QFETCH(QString, transfer);
         QFETCH(int, access);
         QFETCH(int, delay_ms);
+        QFETCH(bool, pages);
+        if (pages) {
+            QVERIFY(rig->load({qv_test_data_dir() + QStringLiteral("/dsp_port.xml")}));
+            rig->build_pages();
+        }
         const bool sram = transfer.startsWith("SRAM");
         QvKeyMap regs = port_regs();
         if (sram)
@@ -1914,6 +1923,11 @@ private slots:
             }
         }
         QTRY_VERIFY(logged("0|1|Successfully communication operation."));
+        if (pages) {
+            QCOMPARE(rig->reg(QStringLiteral("ADDR"))->get_last_value(),
+                     board()->register_value(CQvChipPagesRig::k_dev_addr, 0x70));
+            QCOMPARE(rig->reg(QStringLiteral("NEXT"))->get_value(), 0u);
+        }
     }
 
     void a_lost_or_late_data_answer_moves_no_word_astray_data()
@@ -1921,6 +1935,7 @@ private slots:
         QTest::addColumn<QString>("transfer");
         QTest::addColumn<int>("access");
         QTest::addColumn<int>("delay_ms");
+        QTest::addColumn<bool>("pages");
         // Which data access's answer goes wrong: one inside the transfer (the
         // ROM holds one burst only; the SRAM check's data accesses come first).
         const QList<QPair<QString, int>> transfers{
@@ -1929,10 +1944,18 @@ private slots:
             {"fill", 2},           {"map load", 2},              {"SRAM check, first read", 1},
             {"SRAM check, write", 2}, {"SRAM check, second read", 3}, {"SRAM check, data", 4},
         };
+        const QStringList with_pages{"Read", "fill", "SRAM check, data"};
         for (const auto &transfer : transfers) {
-            QTest::addRow("%s, lost", qPrintable(transfer.first)) << transfer.first << transfer.second << -1;
-            // 2.5 s against the link's time-out of 500 ms.
-            QTest::addRow("%s, late", qPrintable(transfer.first)) << transfer.first << transfer.second << 2500;
+            for (const bool pages : {false, true}) {
+                if (pages && !with_pages.contains(transfer.first))
+                    continue;
+                const char *where = pages ? ", register pages" : "";
+                QTest::addRow("%s, lost%s", qPrintable(transfer.first), where)
+                    << transfer.first << transfer.second << -1 << pages;
+                // 2.5 s against the link's time-out of 500 ms.
+                QTest::addRow("%s, late%s", qPrintable(transfer.first), where)
+                    << transfer.first << transfer.second << 2500 << pages;
+            }
         }
     }
 
