@@ -19,6 +19,8 @@
 #include <memory>
 
 #include "comm/comm_operate.h"
+#include "comm/job_order.h"
+#include "comm/job_owner.h"
 #include "pages/dsp_map_module.h"
 #include "pages/dsp_memory_file.h"
 #include "pages/dsp_panel_item.h"
@@ -225,9 +227,9 @@ private:
     }
 
     // A script's job of one step on the data register, with no address
-    // write before it in the job: a write of the word 0x1111, or a read of
-    // one word.
-    SQvCommQueueParam *script_step_on_data_register(bool write)
+    // write before it in the job: a write of count words (0x1111, 0x2222,
+    // ...), or a read of count words.
+    SQvCommQueueParam *script_step_on_data_register(bool write, quint32 count = 1)
     {
         auto *job = new SQvCommQueueParam;
         job->by_signal = 1;
@@ -238,9 +240,9 @@ private:
         step.addr_bytes = 1;
         step.data_bytes = 2;
         step.address = k_data_reg;
-        step.count = 1;
-        if (write)
-            step.data = {0x1111};
+        step.count = count;
+        for (quint32 i = 1; write && i <= count; ++i)
+            step.data << 0x1111 * i;
         job->steps << step;
         return job;
     }
@@ -2152,6 +2154,38 @@ private slots:
         QCOMPARE(addr->get_value(), (chip & 0xFF00u) | 0x05u);
         QCOMPARE(rig->reg(QStringLiteral("NEXT"))->get_last_value(), 0x5A5Au);
         QCOMPARE(rig->reg(QStringLiteral("NEXT"))->get_value(), 0x5A5Au);
+    }
+
+    // The register pages of the DSP port read (NEXT 0x5A5A, the DSP's
+    // pointer at 1) and the DSP page made: its settings name the data
+    // register as one that moves the DSP's pointer. A script's burst of four
+    // words from the data register (a write or a read), sent in its turn on
+    // the registers, moves all four words through that register: the
+    // register after it keeps 0x5A5A on the page, and DATA takes the burst's
+    // first word. (Paired one register per word, NEXT showed the second.)
+    void a_script_s_burst_from_the_data_register_reaches_no_register_after_it_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::newRow("write") << true;
+        QTest::newRow("read") << false;
+    }
+
+    void a_script_s_burst_from_the_data_register_reaches_no_register_after_it()
+    {
+        QFETCH(bool, write);
+        QVERIFY(set_up_port_pages());
+        fill_memory(1, {0xA1, 0xA2, 0xA3, 0xA4});
+        SQvCommQueueParam *job = script_step_on_data_register(write, 4);
+        QObject script;
+        job->owner_guard = CQvJobOwner::create(&script);
+        CQvCommOperate *comm = rig->comm();
+        comm->job_order()->send_in_order(job, &script, [comm](SQvCommQueueParam *ready) { comm->start_comm(ready); });
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QCOMPARE(describe(board()->dsp_accesses()), describe({write ? writes(1, 4) : reads(1, 4)}));
+        CQvChipRegister *next = rig->reg(QStringLiteral("NEXT"));
+        QCOMPARE(next->get_last_value(), 0x5A5Au);
+        QCOMPARE(next->get_value(), 0x5A5Au);
+        QCOMPARE(rig->reg(QStringLiteral("DATA"))->get_last_value(), write ? 0x1111u : 0xA1u);
     }
 
     // The register pages of the DSP port read; the board answers 300 ms
