@@ -1044,6 +1044,21 @@ void CQvCommOperate::add_pointer_register(quint16 device, quint32 data_register,
     m_pointer_registers.add(SQvPointerRegister{device, data_register, address_register, addr_endian});
 }
 
+bool CQvCommOperate::stays_on_data_register(const SQvCommStep &step, const QvAdapterParams &job) const
+{
+    if (step.kind != QV_STEP_READ_REGS && step.kind != QV_STEP_WRITE_REGS)
+        return false;
+    // The device and the address order as handle_step_answer gives them to
+    // the pointer rule.
+    SQvDeviceReach device;
+    device.number = job.value(QStringLiteral("dev_addr"), 0);
+    device.bits = m_adapter != nullptr ? m_adapter->register_device_bits(job) : quint16(0xFFFF);
+    std::optional<quint16> addr_endian;
+    if (CQvRegSyncTarget::carries_address_order(job))
+        addr_endian = job.value(QStringLiteral("addr_endian"), 0);
+    return m_pointer_registers.stays_on_data_register(step, device, addr_endian);
+}
+
 void CQvCommOperate::set_chip_connected(bool connected)
 {
     m_chip_connected.store(connected);

@@ -10,8 +10,8 @@ class CQvOrderTurn;
 class QObject;
 
 // The order of the jobs on the chip's registers, as a requester that cannot
-// see the registers reaches it (the script statements and the quick-setting
-// page): the register model (the register layout) keeps one order per chip
+// see the registers reaches it (the script statements, the quick-setting
+// page, the bootloader page and the DSP page): the register model (the register layout) keeps one order per chip
 // register, and a job of register steps built elsewhere takes its place in
 // the order of every register its steps reach, like the jobs of the pages.
 //

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "comm/comm_operate.h"
+#include "comm/job_order.h"
 #include "comm/job_owner.h"
 #include "comm/request_fit.h"
 #include "core/convert.h"
@@ -573,7 +574,19 @@ bool CQvDspMapModule::post_job(const FRecordSource &records, int record_count, F
         m_busy = true;
         update_test_buttons();
     }
-    emit m_start_comm(job.release(), true);
+    CQvJobOrder *order = m_comm != nullptr ? m_comm->job_order() : nullptr;
+    if (order == nullptr) {
+        emit m_start_comm(job.release(), true);
+        return true;
+    }
+    // Its steps reach the address and data registers that the register
+    // pages, the scripts and the other pages act on: it takes its turn there
+    // (after the jobs clicked before it, before those clicked after it), and
+    // the registers take what it writes and reads. While it waits it is the
+    // page's running job; it is dropped, unsent, with its link (job_over)
+    // or the page.
+    m_waiting = new QObject(this);
+    order->send_in_order(job.release(), m_waiting, [this](SQvCommQueueParam *ready) { emit m_start_comm(ready, true); });
     return true;
 }
 
@@ -680,6 +693,9 @@ void CQvDspMapModule::post_job_over()
 
 void CQvDspMapModule::job_over()
 {
+    // The job is over: one still waiting for its turn (its link went) is
+    // dropped unsent.
+    delete m_waiting;
     if (!m_busy)
         return;
     m_busy = false;

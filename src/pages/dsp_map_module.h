@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QPointer>
 #include <QScrollArea>
 #include <QString>
 #include <QStringList>
@@ -49,7 +50,14 @@ class QPushButton;
 // guard: their answer checks run in the communication thread and only
 // collect words, compare, log and emit signals; their end and error handlers
 // run in the page's thread and write dump files, log and emit the refresh
-// signals whose slots change the widgets.
+// signals whose slots change the widgets. A page given the queue sends each
+// job in its turn on the chip registers its steps reach
+// (CQvJobOrder::send_in_order, when the queue has a register layout): after
+// the jobs on the address and data registers clicked before it (a field
+// write waiting for its turn, a script), before those clicked after it, and
+// the register pages take what it writes and reads there (a burst through
+// the data register reaches that register alone). It is the page's running
+// job while it waits; a reset of its link drops it unsent.
 //
 // One job at a time: while a job of the page that the queue accepted runs,
 // the buttons of the test panel are disabled and read_configuration,
@@ -282,6 +290,9 @@ private:
     std::shared_ptr<CQvJobOwner> m_job_owner;
     // One job at a time.
     bool m_busy = false;
+    // Holds the page's job while it waits for its turn in the registers'
+    // order (CQvJobOrder::send_in_order); deleting it drops the job.
+    QPointer<QObject> m_waiting;
     FQvCommHandler m_end_handler = nullptr;
     // The running job holds the SRAM check steps; the checks that passed
     // (1: the first read, 2: the second), set by the answer checks.

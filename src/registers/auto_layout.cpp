@@ -493,6 +493,11 @@ CQvRegisterWrites::SReach CQvAutoLayout::register_reach(const QvAdapterParams &j
     reach.lookup = [this](quint32 address) { return by_bus_addr.value(address, nullptr); };
     reach.other_order = CQvRegSyncTarget::carries_address_order(job)
                         && other_address_order(job.value(QStringLiteral("addr_endian"), 0));
+    if (comm_object != nullptr) {
+        reach.through_one = [comm = comm_object, job](const SQvCommStep &step) {
+            return comm->stays_on_data_register(step, job);
+        };
+    }
     return reach;
 }
 
@@ -671,7 +676,13 @@ void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8
         // at its own address also when an address has none.
         const bool other_order = CQvRegSyncTarget::carries_address_order(record.adapter_params)
                                  && other_address_order(record.addr_endian);
-        const QList<quint32> addresses = step_addresses(step, addr_stride, other_order);
+        QList<quint32> addresses = step_addresses(step, addr_stride, other_order);
+        // A run from a data register that moves a pointer: its words all
+        // went through that register (CQvRegisterWrites::SReach).
+        if (addresses.size() > 1 && comm_object != nullptr
+            && comm_object->stays_on_data_register(step, record.adapter_params)) {
+            addresses.erase(addresses.begin() + 1, addresses.end());
+        }
         int found = 0;
         targets.reserve(addresses.size());
         for (quint32 address : addresses) {

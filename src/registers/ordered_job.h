@@ -20,8 +20,8 @@ class QObject;
 // Block Write jobs, the launchers' instant writes, the sensor launcher's
 // Reset with its read-back, Connect, commands, readings (range and list
 // reads) and initial steps, and, through CQvJobOrder, the script
-// statements of both languages and the quick-setting page's Read, Write
-// and Run.
+// statements of both languages, the quick-setting page's Read, Write
+// and Run, the bootloader page's jobs and the DSP page's jobs.
 //
 // Each chip register has one order of the jobs on it, kept by every
 // register object that names it (CQvChipRegister::share_address). A job goes out (is built

@@ -140,7 +140,10 @@ void CQvRegisterWrites::visit_steps(const QList<SQvCommStep> &steps, quint8 stri
         // The addresses the chip reaches, as the synchronisation takes
         // them; a list read's runs one after another, as the answer's words
         // come.
-        const QList<quint32> addresses = CQvRegSyncTarget::step_addresses(step, stride, reach.other_order);
+        QList<quint32> addresses = CQvRegSyncTarget::step_addresses(step, stride, reach.other_order);
+        if (addresses.size() > 1 && reach.through_one && reach.through_one(step)) {
+            addresses.erase(addresses.begin() + 1, addresses.end());
+        }
         const int n = qMin(addresses.size(), words);
         for (int k = 0; k < n; ++k) {
             visit(step, index, lookup(addresses.at(k)), k);

@@ -19,9 +19,14 @@
 #include <memory>
 
 #include "comm/comm_operate.h"
+#include "comm/job_order.h"
+#include "comm/job_owner.h"
 #include "pages/dsp_map_module.h"
 #include "pages/dsp_memory_file.h"
 #include "pages/dsp_panel_item.h"
+#include "registers/auto_layout.h"
+#include "registers/chip_reg_field.h"
+#include "registers/chip_register.h"
 #include "support/comm/log_recorder.h"
 #include "support/comm/sim_bridge_board.h"
 #include "support/comm/comm_drain.h"
@@ -29,9 +34,11 @@
 #include "support/idle_pipe.h"
 #include "support/registers/chip_pages_rig.h"
 #include "support/seam_script.h"
+#include "support/test_paths.h"
 #include "support/wait_until.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/dsp_line_edit.h"
+#include "widgets/value_control.h"
 
 using QvKeyMap = CQvDspMapModule::QvKeyMap;
 using QvAccesses = QList<SQvSimDspAccess>;
@@ -220,9 +227,9 @@ private:
     }
 
     // A script's job of one step on the data register, with no address
-    // write before it in the job: a write of the word 0x1111, or a read of
-    // one word.
-    SQvCommQueueParam *script_step_on_data_register(bool write)
+    // write before it in the job: a write of count words (0x1111, 0x2222,
+    // ...), or a read of count words.
+    SQvCommQueueParam *script_step_on_data_register(bool write, quint32 count = 1)
     {
         auto *job = new SQvCommQueueParam;
         job->by_signal = 1;
@@ -233,9 +240,9 @@ private:
         step.addr_bytes = 1;
         step.data_bytes = 2;
         step.address = k_data_reg;
-        step.count = 1;
-        if (write)
-            step.data = {0x1111};
+        step.count = count;
+        for (quint32 i = 1; write && i <= count; ++i)
+            step.data << 0x1111 * i;
         job->steps << step;
         return job;
     }
@@ -304,6 +311,88 @@ private:
     }
 
     bool logged(const QString &record) const { return log->records().contains(record); }
+
+    // The register pages of the chip's DSP port (map dsp_port.xml: ADDR at
+    // 0x70, DATA at 0x72, NEXT at 0x73, 16-bit registers) on the page's
+    // queue, and the page: the chip's ADDR holds 0, NEXT 0x5A5A, and the
+    // pages read ADDR, DATA (which moves the DSP's pointer from 0 to 1) and
+    // NEXT; the board's history cleared. False when a step failed.
+    bool set_up_port_pages()
+    {
+        if (!rig->load({qv_test_data_dir() + QStringLiteral("/dsp_port.xml")}))
+            return false;
+        rig->build_pages();
+        make_page();
+        board()->set_register_value(CQvChipPagesRig::k_dev_addr, 0x73, 0x5A5A);
+        for (const char *name : {"ADDR", "DATA", "NEXT"}) {
+            CQvChipRegister *reg = rig->reg(QString::fromLatin1(name));
+            if (reg == nullptr || !rig->single_read(reg))
+                return false;
+        }
+        board()->clear_history();
+        return true;
+    }
+
+    // The engineer sets the field to value on its register page and writes
+    // it (the write may wait for its turn).
+    bool field_clicked(const QString &name, quint32 value)
+    {
+        CQvChipRegField *field = rig->field(name);
+        if (field == nullptr)
+            return false;
+        field->get_value_control()->set_value(value);
+        return rig->layout()->write_fields({field}, true);
+    }
+
+    // The engineer clicks a DSP job on the test panel: "read" (Read of the
+    // 24 words from 0x8100, bursts of 4: its last address write is 0x8114)
+    // or "fill" (Write All RAM with 0xBEEF: the 16 RAM words from 0x8000,
+    // last address write 0x800C). Returns the first DSP address it sets.
+    quint32 dsp_job_clicked(const QString &job)
+    {
+        if (job == QLatin1String("fill")) {
+            edit_of(page.get(), "edit_test_write_ram_data")->setText("BEEF");
+            button_of(page.get(), "test_write_all_ram")->click();
+            return 0x8000;
+        }
+        edit_of(page.get(), "edit_test_addr")->setText("8100");
+        button_of(page.get(), "test_read")->click();
+        return 0x8100;
+    }
+
+    // The DSP job of dsp_job_clicked did its work: the Read's last field
+    // shows the word at 0x8116 (the memory from 0x8100: word i 0x0101 * i),
+    // the fill left 0xBEEF in every RAM word.
+    bool dsp_job_done(const QString &job)
+    {
+        wait_free();
+        if (job == QLatin1String("fill")) {
+            for (quint32 address = 0x8000; address < 0x8010; ++address) {
+                if (board()->dsp_word(address) != 0xBEEF)
+                    return false;
+            }
+            return true;
+        }
+        return edit_of(page.get(), "edit_test_read_data_11")->text() == QLatin1String("17171616");
+    }
+
+    static void dsp_job_rows(const QStringList &others, const char *other_column)
+    {
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<QString>(other_column);
+        for (const char *job : {"read", "fill"}) {
+            for (const QString &other : others)
+                QTest::addRow("%s, %s", job, qPrintable(other)) << QString::fromLatin1(job) << other;
+        }
+    }
+
+    void fill_read_memory()
+    {
+        QList<quint16> memory;
+        for (int i = 0; i < 24; ++i)
+            memory << quint16(0x0100 * i + i);
+        fill_memory(0x8100, memory);
+    }
 
 private slots:
     void init()
@@ -1703,12 +1792,21 @@ private slots:
     // words all the same) is sent again only after its address write: every
     // transfer of the page shows, saves and writes the words it was asked
     // for, and a load writes nothing outside its file's words. Memory holds
-    // its own address in every word the transfers reach.
+    // its own address in every word the transfers reach. With the register
+    // pages of the DSP port loaded (the page's jobs then take their turn
+    // there and the registers take their answers) the same holds, the
+    // address register's page ends at what the chip holds and the register
+    // after the data register keeps its value.
     void a_lost_or_late_data_answer_moves_no_word_astray()
     {
         QFETCH(QString, transfer);
         QFETCH(int, access);
         QFETCH(int, delay_ms);
+        QFETCH(bool, pages);
+        if (pages) {
+            QVERIFY(rig->load({qv_test_data_dir() + QStringLiteral("/dsp_port.xml")}));
+            rig->build_pages();
+        }
         const bool sram = transfer.startsWith("SRAM");
         QvKeyMap regs = port_regs();
         if (sram)
@@ -1827,6 +1925,11 @@ private slots:
             }
         }
         QTRY_VERIFY(logged("0|1|Successfully communication operation."));
+        if (pages) {
+            QCOMPARE(rig->reg(QStringLiteral("ADDR"))->get_last_value(),
+                     board()->register_value(CQvChipPagesRig::k_dev_addr, 0x70));
+            QCOMPARE(rig->reg(QStringLiteral("NEXT"))->get_value(), 0u);
+        }
     }
 
     void a_lost_or_late_data_answer_moves_no_word_astray_data()
@@ -1834,6 +1937,7 @@ private slots:
         QTest::addColumn<QString>("transfer");
         QTest::addColumn<int>("access");
         QTest::addColumn<int>("delay_ms");
+        QTest::addColumn<bool>("pages");
         // Which data access's answer goes wrong: one inside the transfer (the
         // ROM holds one burst only; the SRAM check's data accesses come first).
         const QList<QPair<QString, int>> transfers{
@@ -1842,10 +1946,18 @@ private slots:
             {"fill", 2},           {"map load", 2},              {"SRAM check, first read", 1},
             {"SRAM check, write", 2}, {"SRAM check, second read", 3}, {"SRAM check, data", 4},
         };
+        const QStringList with_pages{"Read", "fill", "SRAM check, data"};
         for (const auto &transfer : transfers) {
-            QTest::addRow("%s, lost", qPrintable(transfer.first)) << transfer.first << transfer.second << -1;
-            // 2.5 s against the link's time-out of 500 ms.
-            QTest::addRow("%s, late", qPrintable(transfer.first)) << transfer.first << transfer.second << 2500;
+            for (const bool pages : {false, true}) {
+                if (pages && !with_pages.contains(transfer.first))
+                    continue;
+                const char *where = pages ? ", register pages" : "";
+                QTest::addRow("%s, lost%s", qPrintable(transfer.first), where)
+                    << transfer.first << transfer.second << -1 << pages;
+                // 2.5 s against the link's time-out of 500 ms.
+                QTest::addRow("%s, late%s", qPrintable(transfer.first), where)
+                    << transfer.first << transfer.second << 2500 << pages;
+            }
         }
     }
 
@@ -1961,6 +2073,164 @@ private slots:
             QVERIFY2(page->received_words() == (QList<quint32>{0xA0, 0xA1}),
                      qPrintable(describe(board()->dsp_accesses())));
         }
+    }
+
+    // ------------------------------------------------ the registers' order
+
+    // The register pages of the DSP port read (ADDR 0, the DSP's pointer at
+    // 1); the board answers 100 ms late. The engineer writes a field of the
+    // address register (ADDR_LOW = 0x11, then 0x22) or of the data register
+    // (DATA_LOW = 0x11, then 0x22, each a word at the DSP's pointer); the
+    // second write waits for the first's answer, as it builds on it. Then
+    // the engineer clicks a Read or a fill on the DSP page. The chip takes
+    // them in the order they were clicked: both writes, then the DSP job,
+    // which does its work. (Sent at once, the DSP job went out between the
+    // two writes: the second set the pointer after the Read, or put its word
+    // into DSP memory after the Read's words, at 0x8118.)
+    void a_dsp_job_clicked_after_a_waiting_write_goes_after_it_data()
+    {
+        dsp_job_rows({QStringLiteral("ADDR_LOW"), QStringLiteral("DATA_LOW")}, "field");
+    }
+
+    void a_dsp_job_clicked_after_a_waiting_write_goes_after_it()
+    {
+        QFETCH(QString, job);
+        QFETCH(QString, field);
+        QVERIFY(set_up_port_pages());
+        fill_read_memory();
+        board()->set_latency(100);
+        QVERIFY(field_clicked(field, 0x11));
+        QVERIFY(field_clicked(field, 0x22));
+        const quint32 start = dsp_job_clicked(job);
+        QVERIFY(dsp_job_done(job));
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        const QvAccesses first = field == QLatin1String("ADDR_LOW") ? QvAccesses{at(0x11), at(0x22), at(start)}
+                                                                     : QvAccesses{writes(1, 1), writes(2, 1), at(start)};
+        QCOMPARE(describe(board()->dsp_accesses().mid(0, 3)), describe(first));
+        QCOMPARE(board()->dsp_word(0x8118), quint16(0));
+    }
+
+    // The register pages of the DSP port read (ADDR 0); the board answers
+    // 50 ms late. The engineer clicks a Read or a fill on the DSP page and,
+    // once it went out, sets ADDR_LOW to 5 on the register page, and writes
+    // the field or leaves it unwritten. A field write goes to the chip after
+    // the DSP job and is built on what the job left in the address register
+    // (its last burst's address): only the low byte changes, on the chip and
+    // the page. (Built on the 0 the page had read, it put the address's high
+    // byte back to 0.) An edit left unwritten is not taken back by the DSP
+    // job's end: the page shows the chip's address with the engineer's low
+    // byte. Either way the register page knows what the chip holds, and the
+    // DSP job's bursts of four words through the data register reach no
+    // register after it: NEXT keeps 0x5A5A on the page.
+    void an_address_edit_while_a_dsp_job_runs_builds_on_what_it_left_data()
+    {
+        dsp_job_rows({QStringLiteral("written"), QStringLiteral("unwritten")}, "edit");
+    }
+
+    void an_address_edit_while_a_dsp_job_runs_builds_on_what_it_left()
+    {
+        QFETCH(QString, job);
+        QFETCH(QString, edit);
+        QVERIFY(set_up_port_pages());
+        fill_read_memory();
+        board()->set_latency(50);
+        const quint32 start = dsp_job_clicked(job);
+        QVERIFY(qv_wait_until([this]() { return board()->request_count() > 0; }, k_wait_ms));
+        const bool written = edit == QLatin1String("written");
+        if (written)
+            QVERIFY(field_clicked(QStringLiteral("ADDR_LOW"), 0x05));
+        else
+            rig->field(QStringLiteral("ADDR_LOW"))->get_value_control()->set_value(0x05);
+        QVERIFY(dsp_job_done(job));
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        const quint32 chip = board()->register_value(CQvChipPagesRig::k_dev_addr, 0x70);
+        QCOMPARE(chip & 0xFF00u, start & 0xFF00u);
+        if (written) {
+            QCOMPARE(chip, (start & 0xFF00u) | 0x05u);
+            QCOMPARE(describe({board()->dsp_accesses().last()}), describe({at(chip)}));
+        }
+        CQvChipRegister *addr = rig->reg(QStringLiteral("ADDR"));
+        QCOMPARE(addr->get_last_value(), chip);
+        QCOMPARE(addr->get_value(), (chip & 0xFF00u) | 0x05u);
+        QCOMPARE(rig->reg(QStringLiteral("NEXT"))->get_last_value(), 0x5A5Au);
+        QCOMPARE(rig->reg(QStringLiteral("NEXT"))->get_value(), 0x5A5Au);
+    }
+
+    // The register pages of the DSP port read (NEXT 0x5A5A, the DSP's
+    // pointer at 1) and the DSP page made: its settings name the data
+    // register as one that moves the DSP's pointer. A script's burst of four
+    // words from the data register (a write or a read), sent in its turn on
+    // the registers, moves all four words through that register: the
+    // register after it keeps 0x5A5A on the page, and DATA takes the burst's
+    // first word. (Paired one register per word, NEXT showed the second.)
+    void a_script_s_burst_from_the_data_register_reaches_no_register_after_it_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::newRow("write") << true;
+        QTest::newRow("read") << false;
+    }
+
+    void a_script_s_burst_from_the_data_register_reaches_no_register_after_it()
+    {
+        QFETCH(bool, write);
+        QVERIFY(set_up_port_pages());
+        fill_memory(1, {0xA1, 0xA2, 0xA3, 0xA4});
+        SQvCommQueueParam *job = script_step_on_data_register(write, 4);
+        QObject script;
+        job->owner_guard = CQvJobOwner::create(&script);
+        CQvCommOperate *comm = rig->comm();
+        comm->job_order()->send_in_order(job, &script, [comm](SQvCommQueueParam *ready) { comm->start_comm(ready); });
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QCOMPARE(describe(board()->dsp_accesses()), describe({write ? writes(1, 4) : reads(1, 4)}));
+        CQvChipRegister *next = rig->reg(QStringLiteral("NEXT"));
+        QCOMPARE(next->get_last_value(), 0x5A5Au);
+        QCOMPARE(next->get_value(), 0x5A5Au);
+        QCOMPARE(rig->reg(QStringLiteral("DATA"))->get_last_value(), write ? 0x1111u : 0xA1u);
+    }
+
+    // The register pages of the DSP port read; the board answers 300 ms
+    // late. The engineer writes ADDR_LOW = 1, then 2 (the second waits for
+    // the first's answer), then clicks a Read or a fill on the DSP page,
+    // which waits its turn behind them. While it waits, the board is
+    // unplugged, or the DSP page is closed. The DSP job ends there: the
+    // page is free again (unplugged), nothing of it reaches the chip, and it
+    // holds up no later write of the address register (nor goes out once
+    // the board is back).
+    void a_dsp_job_waiting_its_turn_ends_with_the_link_or_the_page_data()
+    {
+        dsp_job_rows({QStringLiteral("unplugged"), QStringLiteral("page closed")}, "how");
+    }
+
+    void a_dsp_job_waiting_its_turn_ends_with_the_link_or_the_page()
+    {
+        QFETCH(QString, job);
+        QFETCH(QString, how);
+        QVERIFY(set_up_port_pages());
+        board()->set_latency(300);
+        QVERIFY(field_clicked(QStringLiteral("ADDR_LOW"), 1));
+        QVERIFY(field_clicked(QStringLiteral("ADDR_LOW"), 2));
+        dsp_job_clicked(job);
+        QVERIFY(page->is_busy());
+        CQvChipRegister *addr = rig->reg(QStringLiteral("ADDR"));
+        if (how == QLatin1String("unplugged")) {
+            board()->unplug();
+            QVERIFY2(qv_wait_until([this]() { return !page->is_busy(); }, k_wait_ms), "the page stays busy");
+            QVERIFY(rig->link());
+        } else {
+            page.reset();
+        }
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        QVERIFY2(qv_wait_until([addr]() { return addr->may_send_now(false); }, k_wait_ms),
+                 "the address register's order stays held");
+        for (const SQvSimDspAccess &access : board()->dsp_accesses())
+            QVERIFY2(access.pointer < 0x8000, qPrintable(describe(board()->dsp_accesses())));
+        if (how == QLatin1String("unplugged"))
+            return;
+        QCOMPARE(describe(board()->dsp_accesses()), describe({at(1), at(2)}));
+        board()->set_latency(0);
+        QVERIFY(field_clicked(QStringLiteral("ADDR_HIGH"), 0x12));
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        QCOMPARE(board()->register_value(CQvChipPagesRig::k_dev_addr, 0x70), 0x1202u);
     }
 
     void load_without_a_file()
