@@ -1495,26 +1495,28 @@ template <typename LanesType>
 }
 
 // How many groups of steps a value of apply_steps() takes: a DD one, and
-// lanes one for each two (a chunk's: both lanes take its steps).
-template <typename Value>
+// lanes one for each `per_row` of them (a chunk's: those lanes take its
+// steps).
+template <typename Value, int per_row = 2>
 constexpr int step_groups()
 {
     if constexpr (std::is_same_v<Value, DD>)
         return 1;
     else
-        return Value::k_width / 2;
+        return Value::k_width / per_row;
 }
 
 // The steps a row's rotation took (rotate_row()), applied to a further b
-// of that row (a DD, or in lanes, two lanes a row, the steps and turns of
-// the row of lanes 2 g and 2 g + 1 in steps[g] and turns[g]): its entries
-// of the factor, entry(j) of row j. A step that the rows of the lanes take
-// otherwise than all by a rotation is taken for each row's lanes alone.
-template <typename Value, typename Entry>
+// of that row (a DD, or in lanes, `per_row` lanes a row (two or one), the
+// steps and turns of the row of lanes per_row g .. per_row g + per_row - 1
+// in steps[g] and turns[g]): its entries of the factor, entry(j) of row j.
+// A step that the rows of the lanes take otherwise than all by a rotation
+// is taken for each row's lanes alone.
+template <int per_row = 2, typename Value, typename Entry>
 [[gnu::always_inline]] inline void apply_steps(int n, Value b, const EStep *const *steps, const double *const *turns,
                                                Entry entry)
 {
-    constexpr int groups = step_groups<Value>();
+    constexpr int groups = step_groups<Value, per_row>();
     bool going[groups];
     for (int g = 0; g < groups; ++g)
         going[g] = true;
@@ -1525,18 +1527,22 @@ template <typename Value, typename Entry>
         if (rotated) {
             Value c;
             Value s;
-            for (int g = 0; g < groups; ++g) {
-                const DD c_value(turns[g][4 * j], turns[g][4 * j + 1]);
-                const DD s_value(turns[g][4 * j + 2], turns[g][4 * j + 3]);
-                if constexpr (groups == 1) {
-                    c = in_lanes<Value>(c_value);
-                    s = in_lanes<Value>(s_value);
-                } else {
-                    for (int lane = 2 * g; lane < 2 * g + 2; ++lane) {
-                        c.set_lane(lane, c_value);
-                        s.set_lane(lane, s_value);
+            if constexpr (groups == 1) {
+                c = in_lanes<Value>(DD(turns[0][4 * j], turns[0][4 * j + 1]));
+                s = in_lanes<Value>(DD(turns[0][4 * j + 2], turns[0][4 * j + 3]));
+            } else {
+                // Every lane's turn gathered first, and the lanes made of
+                // them whole.
+                DD c_lanes[Value::k_width];
+                DD s_lanes[Value::k_width];
+                for (int g = 0; g < groups; ++g) {
+                    for (int lane = per_row * g; lane < per_row * (g + 1); ++lane) {
+                        c_lanes[lane] = DD(turns[g][4 * j], turns[g][4 * j + 1]);
+                        s_lanes[lane] = DD(turns[g][4 * j + 2], turns[g][4 * j + 3]);
                     }
                 }
+                c = Value::of(c_lanes);
+                s = Value::of(s_lanes);
             }
             Value &upper = entry(j);
             const Value before = upper;
@@ -1556,7 +1562,7 @@ template <typename Value, typename Entry>
                 Value &upper = entry(j);
                 const DD c(turns[g][4 * j], turns[g][4 * j + 1]);
                 const DD s(turns[g][4 * j + 2], turns[g][4 * j + 3]);
-                for (int lane = 2 * g; lane < 2 * g + 2; ++lane) {
+                for (int lane = per_row * g; lane < per_row * (g + 1); ++lane) {
                     const DD before = upper.lane(lane);
                     const DD lane_b = b.lane(lane);
                     if (steps[g][j] == EStep::taken) {
@@ -2080,18 +2086,6 @@ public:
         std::copy(found[0], found[0] + m_n, coefficients);
         return miss[0];
     }
-    // The same for p and q, in one pass where the rotations are kept: the
-    // size of q's returned in *q_miss.
-    double fit_two(const SQvFittedPolynomial &p, const SQvFittedPolynomial &q, DD *coefficients, double *q_miss)
-    {
-        const SQvFittedPolynomial *both[] = {&p, &q};
-        DD found[2][k_max];
-        double miss[2] = {};
-        fit(both, 2, found, miss);
-        std::copy(found[0], found[0] + m_n, coefficients);
-        *q_miss = miss[1];
-        return miss[0];
-    }
     // Whether the rotations are kept: a further residual takes a pass
     // without them.
     bool kept() const { return m_kept; }
@@ -2143,6 +2137,30 @@ private:
             const LanesType both = scaled_values<LanesType>(p, p, t);
             for (int g = 0; g < groups; ++g)
                 value[g] = both.lane(2 * g);
+        }
+    }
+    // p.scaled_value(t[g]) in value[g] for each lane of a pass on values
+    // of type LanesType, as values_at() gives them.
+    template <typename LanesType>
+    [[gnu::always_inline]] static void values_of_lanes(const SQvFittedPolynomial &p, const DD *t, DD *value)
+    {
+        constexpr int width = LanesType::k_width;
+        const int n = std::max(0, std::min(p.terms, SQvFittedPolynomial::k_max_terms));
+        if constexpr (std::is_void_v<typename LanesType::ProductsType>) {
+            for (int g = 0; g < width; ++g)
+                value[g] = p.scaled_value(t[g]);
+        } else {
+            if (n == 0) {
+                for (int g = 0; g < width; ++g)
+                    value[g] = DD();
+                return;
+            }
+            const LanesType at = LanesType::of(t);
+            LanesType sum(p.basis[n - 1]);
+            for (int k = n - 2; k >= 0; --k)
+                sum = sum * at + LanesType(p.basis[k]);
+            for (int g = 0; g < width; ++g)
+                value[g] = sum.lane(g);
         }
     }
     // Row i of the powers of t and the value, at t.
@@ -2226,16 +2244,18 @@ private:
             }
         }
     }
-    // The kept rotations of chunks first .. first + W / 2 - 1 (W lanes of
-    // LanesType) applied to the residuals of one or two polynomials (of
-    // one in both lanes of a chunk), side by side: their entries of chunk
-    // first + g's factor, parts[first + g][j] in row j; largest[g] is its
-    // largest residual.
-    template <typename LanesType, typename Parts>
+    // The kept rotations of chunks first .. first + W / Per - 1 (W lanes
+    // of LanesType, Per of them a chunk) applied to the residuals of one or
+    // two polynomials (two lanes a chunk: of one in both lanes of a chunk;
+    // one lane a chunk: of one), side by side: their entries of chunk
+    // first + g's factor, parts[first + g][j] in row j (in both lanes of
+    // the pair where one lane a chunk); largest[g] is its largest residual.
+    template <typename LanesType, int Per, typename Parts>
     [[gnu::always_inline]] void apply_chunks_in_lanes(const SQvFittedPolynomial *const *polynomials, int count,
                                                       int first, Parts &parts, double *largest)
     {
-        constexpr int groups = LanesType::k_width / 2;
+        static_assert(Per == 1 || Per == 2, "one or two lanes a chunk");
+        constexpr int groups = LanesType::k_width / Per;
         int begin[groups];
         const int length = side_by_side(first, groups, begin, largest);
         LanesType found[k_max];
@@ -2252,8 +2272,18 @@ private:
                 turns[g] = &m_turns[4 * m_n * at];
             }
             LanesType b;
-            DD lanes[2 * groups];
-            if (count == 2) {
+            DD lanes[Per * groups];
+            if constexpr (Per == 1) {
+                DD value[groups];
+                values_of_lanes<LanesType>(*polynomials[0], t, value);
+                for (int g = 0; g < groups; ++g)
+                    lanes[g] = v[g] - value[g];
+                b = LanesType::of(lanes);
+                for (int g = 0; g < groups; ++g)
+                    largest[g] = std::max(largest[g], std::fabs(b.hi[g]));
+                apply_steps<Per>(m_n, b, steps, turns, [&](int j) -> LanesType & { return found[j]; });
+                continue;
+            } else if (count == 2) {
                 for (int g = 0; g < groups; ++g) {
                     lanes[2 * g] = v[g];
                     lanes[2 * g + 1] = v[g];
@@ -2275,12 +2305,12 @@ private:
         for (int g = 0; g < groups; ++g) {
             for (int j = 0; j < m_n; ++j)
                 parts[static_cast<std::size_t>(first + g)][static_cast<std::size_t>(j)] =
-                    Pair(found[j].lane(2 * g), found[j].lane(2 * g + 1));
+                    Pair(found[j].lane(Per * g), found[j].lane(Per * g + Per - 1));
         }
     }
     // One of the two passes in the lanes of LanesType: the rotations
     // (`parts` the chunks' factors) or their application to `polynomials`.
-    template <typename LanesType, typename Parts>
+    template <typename LanesType, int Per, typename Parts>
     [[gnu::always_inline]] void pass_in_lanes(const SQvFittedPolynomial *const *polynomials, int count,
                                               const SQvFittedPolynomial &zero, int first, Parts &parts,
                                               double *largest)
@@ -2288,19 +2318,20 @@ private:
         if constexpr (std::is_same_v<Parts, std::vector<SChunkFactor>>)
             rotate_chunks_in_lanes<LanesType>(zero, first, parts.data(), largest);
         else
-            apply_chunks_in_lanes<LanesType>(polynomials, count, first, parts, largest);
+            apply_chunks_in_lanes<LanesType, Per>(polynomials, count, first, parts, largest);
     }
     // The chunks of one of the two passes (rotate_chunks_in_lanes(), or
-    // apply_chunks_in_lanes() with `polynomials`), W / 2 of them side by
-    // side, in the lanes of vectors of W doubles, with the fused
-    // multiply-add where `fused`; done[g] false where chunk first + g did
-    // not keep within the range where it gives the same bits (its entries
-    // are then to be made again).
-    template <int Width, typename Parts>
+    // apply_chunks_in_lanes() with `polynomials`), W / Per of them side by
+    // side, in the lanes of vectors of W doubles, Per lanes a chunk (one
+    // only where one polynomial is applied), with the fused multiply-add
+    // where `fused`; done[g] false where chunk first + g did not keep
+    // within the range where it gives the same bits (its entries are then
+    // to be made again).
+    template <int Width, int Per, typename Parts>
     [[gnu::always_inline]] void chunks_in_lanes(bool fused, const SQvFittedPolynomial *const *polynomials, int count,
                                                 const SQvFittedPolynomial &zero, int first, Parts &parts, bool *done)
     {
-        constexpr int groups = Width / 2;
+        constexpr int groups = Width / Per;
         double largest[groups];
         for (int g = 0; g < groups; ++g)
             done[g] = true;
@@ -2308,57 +2339,78 @@ private:
         if (fused) {
             using Products = SCheckedFusedProducts<Width>;
             Products::small_factors = typename Products::Mask{};
-            pass_in_lanes<FusedLanes<Width>>(polynomials, count, zero, first, parts, largest);
+            pass_in_lanes<FusedLanes<Width>, Per>(polynomials, count, zero, first, parts, largest);
             const typename Products::Mask small = Products::small_factors;
             for (int g = 0; g < groups; ++g)
-                done[g] = largest[g] <= k_fused_largest && (small[2 * g] | small[2 * g + 1]) == 0;
+                done[g] = largest[g] <= k_fused_largest && (small[Per * g] | small[Per * g + Per - 1]) == 0;
             return;
         }
 #endif
         (void)fused;
-        pass_in_lanes<SQvDoubleDoubleLanesOf<Width>>(polynomials, count, zero, first, parts, largest);
+        pass_in_lanes<SQvDoubleDoubleLanesOf<Width>, Per>(polynomials, count, zero, first, parts, largest);
     }
 #ifdef QV_FIT_FUSED_PRODUCTS
     // The same with the fused multiply-add (two lanes), or with vectors of
     // four or eight doubles, every call inside built for the processor
     // that has them.
-    template <typename Parts>
+    template <int Per, typename Parts>
     [[gnu::target("fma"), gnu::flatten]] void chunk_fused(const SQvFittedPolynomial *const *polynomials, int count,
                                                           const SQvFittedPolynomial &zero, int first, Parts &parts,
                                                           bool *done)
     {
-        chunks_in_lanes<2>(true, polynomials, count, zero, first, parts, done);
+        chunks_in_lanes<2, Per>(true, polynomials, count, zero, first, parts, done);
     }
-    template <typename Parts>
+    template <int Per, typename Parts>
     [[gnu::target("avx2,fma"), gnu::flatten]] void two_chunks(bool fused, const SQvFittedPolynomial *const *polynomials,
                                                               int count, const SQvFittedPolynomial &zero, int first,
                                                               Parts &parts, bool *done)
     {
-        chunks_in_lanes<4>(fused, polynomials, count, zero, first, parts, done);
+        chunks_in_lanes<4, Per>(fused, polynomials, count, zero, first, parts, done);
     }
-    template <typename Parts>
+    template <int Per, typename Parts>
     [[gnu::target("avx512f,fma"), gnu::flatten]] void
     four_chunks(bool fused, const SQvFittedPolynomial *const *polynomials, int count, const SQvFittedPolynomial &zero,
                 int first, Parts &parts, bool *done)
     {
-        chunks_in_lanes<8>(fused, polynomials, count, zero, first, parts, done);
+        chunks_in_lanes<8, Per>(fused, polynomials, count, zero, first, parts, done);
     }
 #endif
     // Chunks first .. first + side - 1 of one of the two passes, side by
-    // side (fused where `fused`); a chunk that a fused pass did not do is
-    // done again in halves.
+    // side (fused where `fused`), two lanes a chunk, or where one
+    // polynomial is applied to more than one chunk, one lane a chunk
+    // (`single`); a chunk that a fused pass did not do is done again in
+    // halves.
     template <typename Parts>
     void chunk_group(bool fused, const SQvFittedPolynomial *const *polynomials, int count,
-                     const SQvFittedPolynomial &zero, int first, int side, Parts &parts)
+                     const SQvFittedPolynomial &zero, int first, int side, Parts &parts, bool single = false)
     {
-        bool done[4] = {false, false, false, false};
+        bool done[8] = {false, false, false, false, false, false, false, false};
+        // Only a residual's pass takes one lane a chunk: the rotations take
+        // two (the powers and the basis).
+        constexpr bool rotations = std::is_same_v<Parts, std::vector<SChunkFactor>>;
+        if (!rotations && single && side > 1) {
+            if constexpr (!rotations) {
 #ifdef QV_FIT_FUSED_PRODUCTS
-        if (side == 4)
-            four_chunks(fused, polynomials, count, zero, first, parts, done);
+                if (side == 8)
+                    four_chunks<1>(fused, polynomials, count, zero, first, parts, done);
+                else if (side == 4)
+                    two_chunks<1>(fused, polynomials, count, zero, first, parts, done);
+                else if (fused)
+                    chunk_fused<1>(polynomials, count, zero, first, parts, done);
+                else
+                    chunks_in_lanes<2, 1>(false, polynomials, count, zero, first, parts, done);
+#else
+                chunks_in_lanes<2, 1>(false, polynomials, count, zero, first, parts, done);
+#endif
+            }
+        }
+#ifdef QV_FIT_FUSED_PRODUCTS
+        else if (side == 4)
+            four_chunks<2>(fused, polynomials, count, zero, first, parts, done);
         else if (side == 2)
-            two_chunks(fused, polynomials, count, zero, first, parts, done);
+            two_chunks<2>(fused, polynomials, count, zero, first, parts, done);
         else if (fused)
-            chunk_fused(polynomials, count, zero, first, parts, done);
+            chunk_fused<2>(polynomials, count, zero, first, parts, done);
 #endif
         for (int g = 0; g < side; ++g) {
             if (done[g])
@@ -2372,7 +2424,7 @@ private:
                               m_steps.begin() + m_n * static_cast<std::ptrdiff_t>(end), EStep::none);
                 }
             }
-            chunks_in_lanes<2>(false, polynomials, count, zero, first + g, parts, &done[g]);
+            chunks_in_lanes<2, 2>(false, polynomials, count, zero, first + g, parts, &done[g]);
         }
     }
     // The pass of solve_powers() that keeps the rotations, chunk by chunk
@@ -2408,8 +2460,11 @@ private:
         }
         const int points = m_x.size();
         std::vector<std::array<Pair, k_max>> parts(static_cast<std::size_t>(chunks_of(points)));
-        for_each_chunk_group(points, side(), m_settings.workers, [&](int first, int side) {
-            chunk_group(fused_pass, polynomials, count, *polynomials[0], first, side, parts);
+        // One polynomial takes one lane a chunk: twice the chunks side by
+        // side, where there are as many.
+        const bool single = count == 1 && side_alone() > 1;
+        for_each_chunk_group(points, single ? side_alone() : side(), m_settings.workers, [&](int first, int side) {
+            chunk_group(fused_pass, polynomials, count, *polynomials[0], first, side, parts, single);
         });
         Pair found[k_max];
         apply_merges<Pair>(parts, [&](std::size_t c, int j) { return parts[c][static_cast<std::size_t>(j)]; },
@@ -2424,6 +2479,17 @@ private:
     {
         const int threads = m_settings.workers != nullptr ? m_settings.workers->threads() : 1;
         return lock_step_chunks(m_x.size(), threads, m_settings.side);
+    }
+    // How many chunks a thread applies the rotations of to one residual
+    // side by side, a lane each: twice side() (in the same vectors), as
+    // long as each thread has as many chunks to do.
+    int side_alone() const
+    {
+        const int threads = m_settings.workers != nullptr ? m_settings.workers->threads() : 1;
+        int alone = 2 * lock_step_chunks(m_x.size(), threads, m_settings.side);
+        while (alone > 2 && chunks_of(m_x.size()) < alone * threads)
+            alone /= 2;
+        return chunks_of(m_x.size()) >= alone ? alone : 1;
     }
     // The kept merges applied, chunk by chunk, to a b's entries of the
     // chunks' factors (chunk_entry(c, j) of chunk c's row j): its entries
@@ -2485,9 +2551,11 @@ private:
             for (int j = 0; j < m_n; ++j)
                 std::copy(m_columns[j], m_columns[j] + m_n, factor[j]);
         }
-        if (m_kept && count <= 2 && (count == 2 || fused())) {
-            // Both residuals side by side, in the lanes of a pair (one in
-            // both where fused).
+        if (m_kept && count <= 2 && (count == 2 || fused() || side_alone() > 1)) {
+            // Both residuals side by side, in the lanes of a pair, or one
+            // residual of chunks side by side, a lane each (of one chunk
+            // in both lanes of a pair where the chunks are too few, and
+            // fused).
             DD applied[k_max][2];
             apply_in_lanes(polynomials, count, applied);
             for (int j = 0; j < m_n; ++j) {
@@ -2620,14 +2688,10 @@ bool solve_by_rotations(SQvFittedPolynomial *fit, double reference, bool values_
     double miss = HUGE_VAL;
     if (!values_only) {
         residuals.solve_powers(zero, fit->basis);
-        if (residuals.kept() && !residuals.values_miss_known && find_fresh()) {
-            // The fresh fit is measured along with the solution, in the
-            // same pass, for where the solution misses.
-            miss = residuals.fit_two(*fit, fresh, correction, &residuals.values_miss);
-            residuals.values_miss_known = true;
-        } else {
-            miss = residuals.fit_with_values(*fit, zero, correction);
-        }
+        // Where the rotations are kept, the fresh fit is measured only
+        // where the solution misses (in a pass of its own: one residual
+        // takes half the lanes of two).
+        miss = residuals.kept() ? residuals.fit(*fit, correction) : residuals.fit_with_values(*fit, zero, correction);
     }
     DD shift[k_max];
     if (!values_only && !(miss <= 0x1p-70 * reference) && newton.powers(correction, shift)) {
