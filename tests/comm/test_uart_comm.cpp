@@ -2094,6 +2094,98 @@ private slots:
         QCOMPARE(seen, outcomes);
     }
 
+    void a_device_whose_work_grows_after_a_late_answer_never_gets_one_ok_with_another_s_answer_data()
+    {
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<int>("first");  // ms of work on line a
+        QTest::addColumn<int>("later");  // ms of work on every line after it
+        QTest::newRow("wait 50 ms, a 400 ms, then 750 ms") << 50 << 400 << 750;
+        QTest::newRow("wait 50 ms, a 750 ms, then 1100 ms") << 50 << 750 << 1100;
+        QTest::newRow("wait 255 ms, a 600 ms, then 950 ms") << 255 << 600 << 950;
+        QTest::newRow("wait 255 ms, a 700 ms, then 1050 ms") << 255 << 700 << 1050;
+    }
+
+    // A device that takes lines in turn works longer on every line after the
+    // first, by 350 ms, each line well within 1.2 s (a measurement whose time
+    // grows, say); every answer comes, in order, and nothing else. Line a's
+    // answer is later than the wait, so line b's is unsure; line b's own
+    // answer is later again. No line is shown ok with another line's answer.
+    void a_device_whose_work_grows_after_a_late_answer_never_gets_one_ok_with_another_s_answer()
+    {
+        QFETCH(int, timeout);
+        QFETCH(int, first);
+        QFETCH(int, later);
+        QList<QList<CScriptedPort::SBurst>> answers;
+        for (int i = 0; i < k_lines.size(); ++i)
+            answers << QList<CScriptedPort::SBurst>{{i == 0 ? first : later, "re:" + k_lines.at(i) + "\r\n"}};
+        qint64 busy_until = 0;
+        prepare = [&](CScriptedPort *port) { serve_in_turn(port, answers, &busy_until); };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        QStringList seen;
+        QStringList taken_wrongly;
+        for (const QByteArray &name : k_lines) {
+            const qint64 start = scripted->clock_ms();
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, quint16(timeout)).get());
+            const QByteArray got = answer_bytes(rx);
+            seen << QString::fromLatin1(name) + QStringLiteral(" at %1 ms: ").arg(start)
+                        + (rx->ok ? "ok " + QString::fromLatin1(got.simplified())
+                                  : rx->unsure ? "unsure " + QString::fromLatin1(got.simplified()) : rx->message);
+            if (rx->ok && got != "re:" + name + "\r\n")
+                taken_wrongly << seen.last();
+        }
+        QVERIFY2(taken_wrongly.isEmpty(), qPrintable(seen.join("; ")));
+    }
+
+    void a_console_that_echoes_each_line_as_it_comes_never_gets_one_ok_with_another_s_answer_data()
+    {
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<int>("work");  // ms from taking a line to its answer
+        QTest::newRow("wait 50 ms, answered 320 ms later") << 50 << 320;
+        QTest::newRow("wait 50 ms, answered 350 ms later") << 50 << 350;
+        QTest::newRow("wait 255 ms, answered 340 ms later") << 255 << 340;
+        QTest::newRow("wait 255 ms, answered 620 ms later") << 255 << 620;
+        QTest::newRow("wait 50 ms, answered 940 ms later") << 50 << 940;
+    }
+
+    // A console whose port echoes each line as it comes in (while the
+    // console may still work on the line before), and answers the lines in
+    // turn: the echo is at once, the answer work ms after the console took
+    // the line. Every answer comes, in order, and nothing else. No line is
+    // shown ok with bytes other than (the start of) its echo and its own
+    // answer.
+    void a_console_that_echoes_each_line_as_it_comes_never_gets_one_ok_with_another_s_answer()
+    {
+        QFETCH(int, timeout);
+        QFETCH(int, work);
+        qint64 busy_until = 0;
+        prepare = [&](CScriptedPort *port) {
+            port->answer_for = [&, port](const QByteArray &line) {
+                busy_until = qMax<qint64>(busy_until, port->clock_ms()) + work;
+                const CScriptedPort::SBurst answer{int(busy_until), "re:" + line + "\r\n"};
+                port->unasked.insert(std::upper_bound(port->unasked.begin(), port->unasked.end(), answer,
+                                                      [](const auto &x, const auto &y) { return x.at_ms < y.at_ms; }),
+                                     answer);
+                return QList<CScriptedPort::SBurst>{{0, line + "\r\n"}};
+            };
+        };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        QStringList seen;
+        QStringList taken_wrongly;
+        for (const QByteArray &name : k_lines) {
+            const QByteArray own = name + "\r\nre:" + name + "\r\n";
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, quint16(timeout)).get());
+            const QByteArray got = answer_bytes(rx);
+            seen << QString::fromLatin1(name) + ": "
+                        + (rx->ok ? "ok " + QString::fromLatin1(got.simplified())
+                                  : rx->unsure ? "unsure " + QString::fromLatin1(got.simplified()) : rx->message);
+            if (rx->ok && (got.isEmpty() || !own.startsWith(got)))
+                taken_wrongly << seen.last();
+        }
+        QVERIFY2(taken_wrongly.isEmpty(), qPrintable(seen.join("; ")));
+    }
+
     void a_device_that_serves_lines_in_turn_on_a_pty_pair_data()
     {
         QTest::addColumn<QvServiceTimes>("service");  // ms of work on a line (10 unless named)
