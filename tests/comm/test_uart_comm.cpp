@@ -2137,6 +2137,51 @@ private slots:
         QVERIFY2(taken_wrongly.isEmpty(), qPrintable(seen.join("; ")));
     }
 
+    void an_echoing_console_whose_work_grows_a_little_never_gets_one_ok_with_another_s_answer_data()
+    {
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<int>("first");  // ms of work on line a
+        QTest::addColumn<int>("later");  // ms of work on every line after it
+        QTest::newRow("wait 50 ms, a 350 ms, then 418 ms") << 50 << 350 << 418;
+        QTest::newRow("wait 150 ms, a 422 ms, then 490 ms") << 150 << 422 << 490;
+        QTest::newRow("wait 255 ms, a 422 ms, then 490 ms") << 255 << 422 << 490;
+        QTest::newRow("wait 255 ms, a 500 ms, then 568 ms") << 255 << 500 << 568;
+        QTest::newRow("wait 255 ms, a 500 ms, then 650 ms") << 255 << 500 << 650;
+    }
+
+    // The console of a_device_that_serves_lines_in_turn_never_gets_one_ok_with_another_s_answer
+    // that echoes a line once it takes it and answers it work ms later, its
+    // work on the lines after the first a little longer (less than the 300
+    // ms the link adds to a lateness it has seen). No line is shown ok with
+    // bytes other than (the start of) its echo and its own answer.
+    void an_echoing_console_whose_work_grows_a_little_never_gets_one_ok_with_another_s_answer()
+    {
+        QFETCH(int, timeout);
+        QFETCH(int, first);
+        QFETCH(int, later);
+        QList<QList<CScriptedPort::SBurst>> answers;
+        for (int i = 0; i < k_lines.size(); ++i)
+            answers << QList<CScriptedPort::SBurst>{{0, k_lines.at(i) + "\r\n"},
+                                                    {i == 0 ? first : later, "re:" + k_lines.at(i) + "\r\n"}};
+        qint64 busy_until = 0;
+        prepare = [&](CScriptedPort *port) { serve_in_turn(port, answers, &busy_until); };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        QStringList seen;
+        QStringList taken_wrongly;
+        for (const QByteArray &name : k_lines) {
+            const QByteArray own = name + "\r\nre:" + name + "\r\n";
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, quint16(timeout)).get());
+            const QByteArray got = answer_bytes(rx);
+            seen << QString::fromLatin1(name) + ": "
+                        + (rx->ok ? "ok " + QString::fromLatin1(got.simplified())
+                                  : rx->unsure ? "unsure " + QString::fromLatin1(got.simplified()) : rx->message);
+            if (rx->ok && (got.isEmpty() || !own.startsWith(got)))
+                taken_wrongly << seen.last();
+        }
+        QVERIFY2(taken_wrongly.isEmpty(), qPrintable(seen.join("; ")));
+    }
+
     void a_console_that_echoes_each_line_as_it_comes_never_gets_one_ok_with_another_s_answer_data()
     {
         QTest::addColumn<int>("timeout");
