@@ -1963,6 +1963,11 @@ private slots:
         for (const QByteArray &name : k_lines)
             echoed_sooner << QList<SBurst>{{0, name + "\r\n"}, {350, "re:" + name + "\r\n"}};
         QTest::newRow("each line echoed at once, answered 350 ms later, wait 50 ms") << echoed_sooner << 50;
+        QList<QList<SBurst>> echoed_320;
+        for (const QByteArray &name : k_lines)
+            echoed_320 << QList<SBurst>{{0, name + "\r\n"}, {320, "re:" + name + "\r\n"}};
+        QTest::newRow("each line echoed at once, answered 320 ms later") << echoed_320 << 255;
+        QTest::newRow("each line echoed at once, answered 320 ms later, wait 50 ms") << echoed_320 << 50;
     }
 
     // A device that takes each line in turn and answers it once it is done
