@@ -403,12 +403,20 @@ private slots:
     // A console that echoes each line at once and answers it 350 ms later
     // (a command that takes a while), at the terminal's own wait. No answer
     // is shown in black under a line other than its own.
+    void an_echoing_console_s_answers_are_shown_under_their_own_lines_data()
+    {
+        QTest::addColumn<int>("work");  // ms from the echo to the answer
+        QTest::newRow("answered 350 ms after the echo") << 350;
+        QTest::newRow("answered 315 ms after the echo") << 315;
+    }
+
     void an_echoing_console_s_answers_are_shown_under_their_own_lines()
     {
+        QFETCH(int, work);
         terminal->set_answer_wait(CQvSerial::default_answer_wait_ms);
-        device->set_answer([this](const QByteArray &line) {
+        device->set_answer([this, work](const QByteArray &line) {
             pair->device_write(line + "\r\n");
-            std::this_thread::sleep_for(std::chrono::milliseconds(350));
+            std::this_thread::sleep_for(std::chrono::milliseconds(work));
             return "re:" + line + "\r\n";
         });
         send(QStringLiteral("a\nb\nc\nd"));
