@@ -310,6 +310,27 @@ private:
         return uart;
     }
 
+    // Sends lines a to f on the link, one after the other, each with the
+    // wait given; seen gets what each line got (with when it went out).
+    // Returns the lines shown ok with bytes other than (the start of)
+    // own(line).
+    QStringList send_lines(CQvUartComm *uart, int timeout, const std::function<QByteArray(const QByteArray &)> &own,
+                           QStringList *seen)
+    {
+        QStringList taken_wrongly;
+        for (const QByteArray &name : k_lines) {
+            const qint64 start = scripted->clock_ms();
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, quint16(timeout)).get());
+            const QByteArray got = answer_bytes(rx);
+            *seen << QString::fromLatin1(name) + QStringLiteral(" at %1 ms: ").arg(start)
+                         + (rx->ok ? "ok " + QString::fromLatin1(got.simplified())
+                                   : rx->unsure ? "unsure " + QString::fromLatin1(got.simplified()) : rx->message);
+            if (rx->ok && (got.isEmpty() || !own(name).startsWith(got)))
+                taken_wrongly << seen->last();
+        }
+        return taken_wrongly;
+    }
+
 private slots:
     void initTestCase() { QVERIFY(fake_device.open()); }
 
@@ -2128,17 +2149,8 @@ private slots:
         auto uart = scripted_link();
         QVERIFY(uart);
         QStringList seen;
-        QStringList taken_wrongly;
-        for (const QByteArray &name : k_lines) {
-            const qint64 start = scripted->clock_ms();
-            SQvUartRxParam *rx = uart->send_data_with_return(request(name, quint16(timeout)).get());
-            const QByteArray got = answer_bytes(rx);
-            seen << QString::fromLatin1(name) + QStringLiteral(" at %1 ms: ").arg(start)
-                        + (rx->ok ? "ok " + QString::fromLatin1(got.simplified())
-                                  : rx->unsure ? "unsure " + QString::fromLatin1(got.simplified()) : rx->message);
-            if (rx->ok && got != "re:" + name + "\r\n")
-                taken_wrongly << seen.last();
-        }
+        const QStringList taken_wrongly =
+            send_lines(uart.get(), timeout, [](const QByteArray &name) { return "re:" + name + "\r\n"; }, &seen);
         QVERIFY2(taken_wrongly.isEmpty(), qPrintable(seen.join("; ")));
     }
 
@@ -2173,17 +2185,8 @@ private slots:
         auto uart = scripted_link();
         QVERIFY(uart);
         QStringList seen;
-        QStringList taken_wrongly;
-        for (const QByteArray &name : k_lines) {
-            const QByteArray own = name + "\r\nre:" + name + "\r\n";
-            SQvUartRxParam *rx = uart->send_data_with_return(request(name, quint16(timeout)).get());
-            const QByteArray got = answer_bytes(rx);
-            seen << QString::fromLatin1(name) + ": "
-                        + (rx->ok ? "ok " + QString::fromLatin1(got.simplified())
-                                  : rx->unsure ? "unsure " + QString::fromLatin1(got.simplified()) : rx->message);
-            if (rx->ok && (got.isEmpty() || !own.startsWith(got)))
-                taken_wrongly << seen.last();
-        }
+        const QStringList taken_wrongly = send_lines(
+            uart.get(), timeout, [](const QByteArray &name) { return name + "\r\nre:" + name + "\r\n"; }, &seen);
         QVERIFY2(taken_wrongly.isEmpty(), qPrintable(seen.join("; ")));
     }
 
@@ -2222,17 +2225,8 @@ private slots:
         auto uart = scripted_link();
         QVERIFY(uart);
         QStringList seen;
-        QStringList taken_wrongly;
-        for (const QByteArray &name : k_lines) {
-            const QByteArray own = name + "\r\nre:" + name + "\r\n";
-            SQvUartRxParam *rx = uart->send_data_with_return(request(name, quint16(timeout)).get());
-            const QByteArray got = answer_bytes(rx);
-            seen << QString::fromLatin1(name) + ": "
-                        + (rx->ok ? "ok " + QString::fromLatin1(got.simplified())
-                                  : rx->unsure ? "unsure " + QString::fromLatin1(got.simplified()) : rx->message);
-            if (rx->ok && (got.isEmpty() || !own.startsWith(got)))
-                taken_wrongly << seen.last();
-        }
+        const QStringList taken_wrongly = send_lines(
+            uart.get(), timeout, [](const QByteArray &name) { return name + "\r\nre:" + name + "\r\n"; }, &seen);
         QVERIFY2(taken_wrongly.isEmpty(), qPrintable(seen.join("; ")));
     }
 
