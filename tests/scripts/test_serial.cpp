@@ -126,6 +126,23 @@ private:
             list << script_view_colour(*terminal->output_pane(), i);
         return list;
     }
+    // The answers ("re:" and a line) shown in black under a line other than
+    // their own.
+    QStringList misplaced_answers() const
+    {
+        const QStringList lines = shown();
+        const QList<QColor> painted = colours();
+        QString sent;
+        QStringList misplaced;
+        for (int i = 0; i < lines.size() && i < painted.size(); ++i) {
+            if (painted.at(i) == k_grey)
+                sent = lines.at(i);
+            else if (painted.at(i) == k_black && lines.at(i).startsWith(QStringLiteral("re:"))
+                     && lines.at(i) != QStringLiteral("re:") + sent)
+                misplaced << sent + QStringLiteral(" shows ") + lines.at(i);
+        }
+        return misplaced;
+    }
     void send(const QString &text)
     {
         terminal->input_pane()->setPlainText(text);
@@ -420,18 +437,7 @@ private slots:
             return "re:" + line + "\r\n";
         });
         send(QStringLiteral("a\nb\nc\nd"));
-        const QStringList lines = shown();
-        const QList<QColor> painted = colours();
-        QString sent;
-        QStringList misplaced;
-        for (int i = 0; i < lines.size() && i < painted.size(); ++i) {
-            if (painted.at(i) == k_grey)
-                sent = lines.at(i);
-            else if (painted.at(i) == k_black && lines.at(i).startsWith(QStringLiteral("re:"))
-                     && lines.at(i) != QStringLiteral("re:") + sent)
-                misplaced << sent + QStringLiteral(" shows ") + lines.at(i);
-        }
-        QVERIFY2(misplaced.isEmpty(), qPrintable(lines.join(QStringLiteral(" | "))));
+        QVERIFY2(misplaced_answers().isEmpty(), qPrintable(shown().join(QStringLiteral(" | "))));
     }
 
     void an_echo_as_the_line_comes_and_a_later_answer_are_shown_under_their_own_lines_data()
@@ -484,18 +490,7 @@ private slots:
         }
         changed.notify_one();
         console.join();
-        const QStringList lines = shown();
-        const QList<QColor> painted = colours();
-        QString sent;
-        QStringList misplaced;
-        for (int i = 0; i < lines.size() && i < painted.size(); ++i) {
-            if (painted.at(i) == k_grey)
-                sent = lines.at(i);
-            else if (painted.at(i) == k_black && lines.at(i).startsWith(QStringLiteral("re:"))
-                     && lines.at(i) != QStringLiteral("re:") + sent)
-                misplaced << sent + QStringLiteral(" shows ") + lines.at(i);
-        }
-        QVERIFY2(misplaced.isEmpty(), qPrintable(lines.join(QStringLiteral(" | "))));
+        QVERIFY2(misplaced_answers().isEmpty(), qPrintable(shown().join(QStringLiteral(" | "))));
     }
 
     void open_file()
