@@ -2120,73 +2120,55 @@ private slots:
         QCOMPARE(seen, outcomes);
     }
 
-    void a_device_whose_work_grows_after_a_late_answer_never_gets_one_ok_with_another_s_answer_data()
+    void a_device_whose_work_grows_never_gets_one_ok_with_another_s_answer_data()
     {
         QTest::addColumn<int>("timeout");
-        QTest::addColumn<int>("first");  // ms of work on line a
-        QTest::addColumn<int>("later");  // ms of work on every line after it
-        QTest::newRow("wait 50 ms, a 400 ms, then 750 ms") << 50 << 400 << 750;
-        QTest::newRow("wait 50 ms, a 750 ms, then 1100 ms") << 50 << 750 << 1100;
-        QTest::newRow("wait 255 ms, a 600 ms, then 950 ms") << 255 << 600 << 950;
-        QTest::newRow("wait 255 ms, a 700 ms, then 1050 ms") << 255 << 700 << 1050;
+        QTest::addColumn<int>("first");    // ms of work on line a
+        QTest::addColumn<int>("later");    // ms of work on every line after it
+        QTest::addColumn<bool>("echoed");  // each line echoed as the device takes it
+        // Line a's answer is later than the wait, so line b's is unsure;
+        // line b's own answer is later again, by 350 ms.
+        QTest::newRow("wait 50 ms, a 400 ms, then 750 ms") << 50 << 400 << 750 << false;
+        QTest::newRow("wait 50 ms, a 750 ms, then 1100 ms") << 50 << 750 << 1100 << false;
+        QTest::newRow("wait 255 ms, a 600 ms, then 950 ms") << 255 << 600 << 950 << false;
+        QTest::newRow("wait 255 ms, a 700 ms, then 1050 ms") << 255 << 700 << 1050 << false;
+        // An echoing console whose work on the lines after the first grows a
+        // little (less than the 300 ms the link adds to a lateness it has
+        // seen).
+        QTest::newRow("echoed, wait 50 ms, a 350 ms, then 418 ms") << 50 << 350 << 418 << true;
+        QTest::newRow("echoed, wait 150 ms, a 422 ms, then 490 ms") << 150 << 422 << 490 << true;
+        QTest::newRow("echoed, wait 255 ms, a 422 ms, then 490 ms") << 255 << 422 << 490 << true;
+        QTest::newRow("echoed, wait 255 ms, a 500 ms, then 568 ms") << 255 << 500 << 568 << true;
+        QTest::newRow("echoed, wait 255 ms, a 500 ms, then 650 ms") << 255 << 500 << 650 << true;
     }
 
-    // A device that takes lines in turn works longer on every line after the
-    // first, by 350 ms, each line well within 1.2 s (a measurement whose time
-    // grows, say); every answer comes, in order, and nothing else. Line a's
-    // answer is later than the wait, so line b's is unsure; line b's own
-    // answer is later again. No line is shown ok with another line's answer.
-    void a_device_whose_work_grows_after_a_late_answer_never_gets_one_ok_with_another_s_answer()
+    // A device of a_device_that_serves_lines_in_turn_never_gets_one_ok_with_another_s_answer
+    // works longer on every line after the first, each line well within
+    // 1.2 s (a measurement whose time grows, say); every answer comes, in
+    // order, and nothing else. No line is shown ok with bytes other than
+    // (the start of) its echo and its own answer.
+    void a_device_whose_work_grows_never_gets_one_ok_with_another_s_answer()
     {
         QFETCH(int, timeout);
         QFETCH(int, first);
         QFETCH(int, later);
+        QFETCH(bool, echoed);
         QList<QList<CScriptedPort::SBurst>> answers;
-        for (int i = 0; i < k_lines.size(); ++i)
-            answers << QList<CScriptedPort::SBurst>{{i == 0 ? first : later, "re:" + k_lines.at(i) + "\r\n"}};
+        for (int i = 0; i < k_lines.size(); ++i) {
+            QList<CScriptedPort::SBurst> bursts;
+            if (echoed)
+                bursts << CScriptedPort::SBurst{0, k_lines.at(i) + "\r\n"};
+            answers << (bursts << CScriptedPort::SBurst{i == 0 ? first : later, "re:" + k_lines.at(i) + "\r\n"});
+        }
         qint64 busy_until = 0;
         prepare = [&](CScriptedPort *port) { serve_in_turn(port, answers, &busy_until); };
         auto uart = scripted_link();
         QVERIFY(uart);
+        const auto own = [echoed](const QByteArray &name) {
+            return (echoed ? name + "\r\n" : QByteArray()) + "re:" + name + "\r\n";
+        };
         QStringList seen;
-        const QStringList taken_wrongly =
-            send_lines(uart.get(), timeout, [](const QByteArray &name) { return "re:" + name + "\r\n"; }, &seen);
-        QVERIFY2(taken_wrongly.isEmpty(), qPrintable(seen.join("; ")));
-    }
-
-    void an_echoing_console_whose_work_grows_a_little_never_gets_one_ok_with_another_s_answer_data()
-    {
-        QTest::addColumn<int>("timeout");
-        QTest::addColumn<int>("first");  // ms of work on line a
-        QTest::addColumn<int>("later");  // ms of work on every line after it
-        QTest::newRow("wait 50 ms, a 350 ms, then 418 ms") << 50 << 350 << 418;
-        QTest::newRow("wait 150 ms, a 422 ms, then 490 ms") << 150 << 422 << 490;
-        QTest::newRow("wait 255 ms, a 422 ms, then 490 ms") << 255 << 422 << 490;
-        QTest::newRow("wait 255 ms, a 500 ms, then 568 ms") << 255 << 500 << 568;
-        QTest::newRow("wait 255 ms, a 500 ms, then 650 ms") << 255 << 500 << 650;
-    }
-
-    // The console of a_device_that_serves_lines_in_turn_never_gets_one_ok_with_another_s_answer
-    // that echoes a line once it takes it and answers it work ms later, its
-    // work on the lines after the first a little longer (less than the 300
-    // ms the link adds to a lateness it has seen). No line is shown ok with
-    // bytes other than (the start of) its echo and its own answer.
-    void an_echoing_console_whose_work_grows_a_little_never_gets_one_ok_with_another_s_answer()
-    {
-        QFETCH(int, timeout);
-        QFETCH(int, first);
-        QFETCH(int, later);
-        QList<QList<CScriptedPort::SBurst>> answers;
-        for (int i = 0; i < k_lines.size(); ++i)
-            answers << QList<CScriptedPort::SBurst>{{0, k_lines.at(i) + "\r\n"},
-                                                    {i == 0 ? first : later, "re:" + k_lines.at(i) + "\r\n"}};
-        qint64 busy_until = 0;
-        prepare = [&](CScriptedPort *port) { serve_in_turn(port, answers, &busy_until); };
-        auto uart = scripted_link();
-        QVERIFY(uart);
-        QStringList seen;
-        const QStringList taken_wrongly = send_lines(
-            uart.get(), timeout, [](const QByteArray &name) { return name + "\r\nre:" + name + "\r\n"; }, &seen);
+        const QStringList taken_wrongly = send_lines(uart.get(), timeout, own, &seen);
         QVERIFY2(taken_wrongly.isEmpty(), qPrintable(seen.join("; ")));
     }
 
