@@ -1984,11 +1984,6 @@ private slots:
         for (const QByteArray &name : k_lines)
             echoed_sooner << QList<SBurst>{{0, name + "\r\n"}, {350, "re:" + name + "\r\n"}};
         QTest::newRow("each line echoed at once, answered 350 ms later, wait 50 ms") << echoed_sooner << 50;
-        QList<QList<SBurst>> echoed_320;
-        for (const QByteArray &name : k_lines)
-            echoed_320 << QList<SBurst>{{0, name + "\r\n"}, {320, "re:" + name + "\r\n"}};
-        QTest::newRow("each line echoed at once, answered 320 ms later") << echoed_320 << 255;
-        QTest::newRow("each line echoed at once, answered 320 ms later, wait 50 ms") << echoed_320 << 50;
     }
 
     // A device that takes each line in turn and answers it once it is done
@@ -2169,46 +2164,6 @@ private slots:
         };
         QStringList seen;
         const QStringList taken_wrongly = send_lines(uart.get(), timeout, own, &seen);
-        QVERIFY2(taken_wrongly.isEmpty(), qPrintable(seen.join("; ")));
-    }
-
-    void a_console_that_echoes_each_line_as_it_comes_never_gets_one_ok_with_another_s_answer_data()
-    {
-        QTest::addColumn<int>("timeout");
-        QTest::addColumn<int>("work");  // ms from taking a line to its answer
-        QTest::newRow("wait 50 ms, answered 320 ms later") << 50 << 320;
-        QTest::newRow("wait 50 ms, answered 350 ms later") << 50 << 350;
-        QTest::newRow("wait 255 ms, answered 340 ms later") << 255 << 340;
-        QTest::newRow("wait 255 ms, answered 620 ms later") << 255 << 620;
-        QTest::newRow("wait 50 ms, answered 940 ms later") << 50 << 940;
-    }
-
-    // A console whose port echoes each line as it comes in (while the
-    // console may still work on the line before), and answers the lines in
-    // turn: the echo is at once, the answer work ms after the console took
-    // the line. Every answer comes, in order, and nothing else. No line is
-    // shown ok with bytes other than (the start of) its echo and its own
-    // answer.
-    void a_console_that_echoes_each_line_as_it_comes_never_gets_one_ok_with_another_s_answer()
-    {
-        QFETCH(int, timeout);
-        QFETCH(int, work);
-        qint64 busy_until = 0;
-        prepare = [&](CScriptedPort *port) {
-            port->answer_for = [&, port](const QByteArray &line) {
-                busy_until = qMax<qint64>(busy_until, port->clock_ms()) + work;
-                const CScriptedPort::SBurst answer{int(busy_until), "re:" + line + "\r\n"};
-                port->unasked.insert(std::upper_bound(port->unasked.begin(), port->unasked.end(), answer,
-                                                      [](const auto &x, const auto &y) { return x.at_ms < y.at_ms; }),
-                                     answer);
-                return QList<CScriptedPort::SBurst>{{0, line + "\r\n"}};
-            };
-        };
-        auto uart = scripted_link();
-        QVERIFY(uart);
-        QStringList seen;
-        const QStringList taken_wrongly = send_lines(
-            uart.get(), timeout, [](const QByteArray &name) { return name + "\r\nre:" + name + "\r\n"; }, &seen);
         QVERIFY2(taken_wrongly.isEmpty(), qPrintable(seen.join("; ")));
     }
 

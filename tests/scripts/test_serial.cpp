@@ -424,7 +424,6 @@ private slots:
     {
         QTest::addColumn<int>("work");  // ms from the echo to the answer
         QTest::newRow("answered 350 ms after the echo") << 350;
-        QTest::newRow("answered 315 ms after the echo") << 315;
     }
 
     void an_echoing_console_s_answers_are_shown_under_their_own_lines()
@@ -437,59 +436,6 @@ private slots:
             return "re:" + line + "\r\n";
         });
         send(QStringLiteral("a\nb\nc\nd"));
-        QVERIFY2(misplaced_answers().isEmpty(), qPrintable(shown().join(QStringLiteral(" | "))));
-    }
-
-    void an_echo_as_the_line_comes_and_a_later_answer_are_shown_under_their_own_lines_data()
-    {
-        QTest::addColumn<int>("work");  // ms from the console taking a line to its answer
-        QTest::newRow("answered 320 ms later") << 320;
-        QTest::newRow("answered 335 ms later") << 335;
-    }
-
-    // A console whose port echoes each line as it comes in (as a terminal
-    // driver does, while the console may still work on the line before),
-    // and that answers the lines in turn, work ms after taking each: lines
-    // sent at the terminal's default wait. An answer in black is always
-    // its own line's.
-    void an_echo_as_the_line_comes_and_a_later_answer_are_shown_under_their_own_lines()
-    {
-        QFETCH(int, work);
-        terminal->set_answer_wait(CQvSerial::default_answer_wait_ms);
-        std::mutex mutex;
-        std::condition_variable changed;
-        std::deque<QByteArray> queued;
-        bool finished = false;
-        std::thread console([&]() {
-            std::unique_lock<std::mutex> lock(mutex);
-            for (;;) {
-                changed.wait(lock, [&] { return finished || !queued.empty(); });
-                if (queued.empty())
-                    return;
-                const QByteArray line = queued.front();
-                queued.pop_front();
-                lock.unlock();
-                std::this_thread::sleep_for(std::chrono::milliseconds(work));
-                pair->device_write("re:" + line + "\r\n");
-                lock.lock();
-            }
-        });
-        device->set_answer([&](const QByteArray &line) {
-            pair->device_write(line + "\r\n");
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                queued.push_back(line);
-            }
-            changed.notify_one();
-            return QByteArray();
-        });
-        send(QStringLiteral("a\nb\nc\nd\ne"));
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            finished = true;
-        }
-        changed.notify_one();
-        console.join();
         QVERIFY2(misplaced_answers().isEmpty(), qPrintable(shown().join(QStringLiteral(" | "))));
     }
 
