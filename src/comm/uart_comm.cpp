@@ -334,7 +334,7 @@ bool CQvUartComm::stop_reading()
 {
     if (!m_port->input_waiting())
         return false;
-    heard_unasked(waiting_heard_at(m_port->clock_ms()));
+    heard_unasked(waiting_heard_at(m_port->clock_ms()), m_owed && m_port->arrival_of_waiting() >= 0);
     // Bytes heard while an answer is owed: as in drop_earlier_output.
     if (m_owed) {
         log(k_dropped_late_text, 1);
@@ -381,8 +381,19 @@ void CQvUartComm::rest_from(qint64 heard_at)
     m_rest_until = qMax(m_rest_until, heard_at + rest_window());
 }
 
-void CQvUartComm::heard_unasked(qint64 heard_at)
+void CQvUartComm::heard_unasked(qint64 heard_at, bool a_pause)
 {
+    // Bytes heard while an answer is owed, after the last answer was taken
+    // as whole (or after what was dropped since): they may be that answer,
+    // or more of the last one, sent after a pause that long. The device has
+    // shown it may pause so within an answer (within the longest hold):
+    // what comes after a pause as long is waited for, and an answer that
+    // begins no later is unsure. Bytes heard with nothing owed lengthen it
+    // not: a device that says a status line now and then would otherwise
+    // never be quiet long enough.
+    const qint64 pause = heard_at - m_answer_last_at;
+    if (a_pause && m_answer_last_at >= 0 && pause <= k_longest_hold_ms)
+        m_pause = qMax(m_pause, pause);
     m_answer_last_at = qMax(m_answer_last_at, heard_at);
 }
 
@@ -407,7 +418,7 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
     const bool stray_noted = stray && m_port->arrival_of_waiting() >= 0;
     const qint64 stray_at = stray ? waiting_heard_at(start) : start;
     if (stray)
-        heard_unasked(stray_at);
+        heard_unasked(stray_at, m_owed && stray_noted);
     if (stray && !m_owed)
         rest_from(stray_at);
     // With the port opened again since, whether the device fell quiet
@@ -488,7 +499,7 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
                 // bytes found waiting before the wait among them), or now.
                 const qint64 piece_at = waiting_heard_at(m_port->clock_ms());
                 m_port->clear_input();
-                heard_unasked(piece_at);
+                heard_unasked(piece_at, m_owed);
                 if (!m_owed)
                     rest_from(m_port->clock_ms());
                 quiet = 0;
@@ -523,19 +534,20 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
         }
     }
     // The answer owed is that of a line whose answer was unsure, owed as
-    // late as the device has shown it may answer. Every byte heard came in
-    // that time, at a time the port noted, and at least the longest hold
-    // before now (as long as an answer sent in pieces is waited for: the
-    // rest of what they were has come, and was heard, or is not coming).
+    // late as the device has shown it may answer, and at least the longest
+    // hold. Every byte heard came in that time, at a time the port noted,
+    // and at least the rest window before now (as long as the device has
+    // been heard to pause within an answer, those bytes counted: the rest
+    // of what they were has come, and was heard, or is not coming).
     // Whether they were that answer or something the device said unasked
     // (a status line, say), no answer is owed any more: one later than that
-    // time is later than the device has shown it may be, as when the device
-    // was quiet all that time. The next answer is the next line's own.
+    // time is later than the link waits for any, as when the device was
+    // quiet all that time. The next answer is the next line's own.
     // Bytes at a time not known, or later, or too near the request, leave
     // it unsure.
     const bool known_in_time = heard && !m_owed_timed_out && !m_next_unsure && in_time && last_heard >= 0;
     const bool heard_whole_in_time =
-        known_in_time && last_heard + k_longest_hold_ms <= m_port->clock_ms() && !owed_beyond;
+        known_in_time && last_heard + rest_window() <= m_port->clock_ms() && !owed_beyond;
     // With the request not sent, the answer still owed, they are judged so
     // before the next request, as bytes an old port held.
     const bool judged_later = known_in_time && owed_beyond;
@@ -698,31 +710,28 @@ bool CQvUartComm::recieve_data()
                            "kept."),
             1);
     set_result(k_comm_ok);
-    if (may_be_a_piece) {
-        answer->unsure = true;
-        log(unsure_text, 1);
-        return false;
-    }
-    if (m_next_unsure || m_owed) {
-        // What the device sent may be an earlier request's answer, sent
-        // later than the link waited for it. It would then have been late
-        // by as much as from that request's line (m_owed_since) to these
-        // bytes, the time the link sat idle between lines included: this
-        // request's own answer may come as late, and is owed until then and
-        // 300 ms more.
+    if (may_be_a_piece || m_next_unsure || m_owed) {
+        // What the device sent may be an earlier request's answer (or the
+        // rest of one), sent later than the link waited for it. It would
+        // then have been late by as much as from that request's line
+        // (m_owed_since) to these bytes, the time the link sat idle between
+        // lines included: this request's own answer may come as late, and
+        // is owed until then and 300 ms more.
         // Only a later request that goes out with the device quiet all that
         // time has its own answer. If they were the earlier answer, the
         // device could start this line only once it had sent them: its
         // answer is owed as late after their end. The device may answer as
         // late again after a spell of answers of its own: each line is owed
         // at least as late as it has ever been shown to answer (within the
-        // longest hold).
+        // longest hold). Its work may also have grown since, beyond anything
+        // it has shown: the answer stays owed for the longest hold after
+        // those bytes, as long as the link waits for any answer.
         const qint64 now = m_port->clock_ms();
         m_lateness = qMax(m_lateness, began_at - m_owed_since);
         note_lateness(m_lateness);
         m_owed = true;
-        m_owed_until = qMax(m_owed_until, qMax(now, qMax(sent_at, last_at) + qMax(m_lateness, m_longest_lateness))
-                                              + k_late_answer_ms);
+        const qint64 owed_for = qMax(qMax(m_lateness, m_longest_lateness) + k_late_answer_ms, k_longest_hold_ms);
+        m_owed_until = qMax(m_owed_until, qMax(now, qMax(sent_at, last_at) + owed_for));
         m_owed_since = sent_at;
         m_next_unsure = false;
         m_owed_timed_out = false;
@@ -734,6 +743,8 @@ bool CQvUartComm::recieve_data()
     m_lateness = 0;
     m_came_in_time = false;
     m_own_lateness = qMax(m_own_lateness, lateness);
+    // The next answer heard may be the rest of this one.
+    m_owed_since = sent_at;
     log(result_text(), 0);
     return true;
 }

@@ -65,10 +65,12 @@ struct SQvUartRxParam
 // bytes may be the earlier answer, sent as late as from that line to them
 // (the time the link sat idle between lines counted): its request's own
 // answer is then owed in its place, as late after its line, and 300 ms
-// more. A request that goes out with the device quiet all that time has its
-// own answer again, and so does one after bytes heard within that time at
-// times the port noted, the last of them 1.2 s or more before the request
-// (a status line the device said unasked, or that answer, whole); other
+// more, and at least 1.2 s after those bytes (the device's work may have
+// grown past anything it has shown). A request that goes out with the
+// device quiet all that time has its own answer again, and so does one
+// after bytes heard within that time at times the port noted, the last of
+// them a rest window or more before the request (a status line the device
+// said unasked, or that answer, whole); other
 // bytes heard while an answer is owed leave the next answer unsure as well.
 // A line that timed out after one whose owed answer came in its time
 // (bytes heard within it, whatever they were) is reckoned from its own
@@ -115,13 +117,16 @@ struct SQvUartRxParam
 // than the longest pause, or later after its line than any answer taken as
 // a line's own (two polls aside, as far apart as the link can measure two
 // answers equally late), the bytes before it heard within 1.2 s. It is then
-// unsure (ok false, unsure set, unsure_text), and the device is taken to
-// pause as long as from those bytes to it and to answer as late: the next
-// request waits for a quiet that long and the gap, and a device that goes
-// on answering as late has its lines again. Bytes heard while the link sits
-// idle, past that quiet, lengthen it for no line: a device that says a
-// status line now and then would otherwise never be quiet long enough; if
-// such a pause falls inside a line's wait, the answer's lateness tells. An answer owed after an unsure
+// unsure (ok false, unsure set, unsure_text), its line's own answer owed
+// as for any unsure answer, and the device is taken to pause as long as
+// from those bytes to it and to answer as late: the next request waits for
+// a quiet that long and the gap, and a device that goes on answering as
+// late has its lines again. So is it taken to pause as long as from the
+// last bytes heard to bytes heard while an answer is owed. Bytes heard
+// while the link sits idle with nothing owed, past that quiet, lengthen it
+// for no line: a device that says a status line now and then would
+// otherwise never be quiet long enough; if such a pause falls inside a
+// line's wait, the answer's lateness tells. An answer owed after an unsure
 // one is owed as late as the device has ever been shown to answer, counted
 // from the end of the bytes heard in that line's wait (the device could
 // begin that line only once it had sent them, if they were the earlier
@@ -219,8 +224,11 @@ private:
     // The device has shown it may answer as late as that (m_lateness): kept
     // in m_longest_lateness when within the longest hold.
     void note_lateness(qint64 lateness);
-    // Bytes came at heard_at outside a line's wait (m_answer_last_at).
-    void heard_unasked(qint64 heard_at);
+    // Bytes came at heard_at outside a line's wait (m_answer_last_at). With
+    // a_pause (an answer is owed and that time is known), the pause since
+    // the last bytes before them counts as one the device may make within
+    // an answer (m_pause).
+    void heard_unasked(qint64 heard_at, bool a_pause);
     // Before a request: drops what the device sends. With an answer owed,
     // until the device has been quiet for the gap at the owed time or later;
     // the answer is then no longer owed, and bytes heard meanwhile leave the
@@ -261,7 +269,8 @@ private:
     // from other bytes, the first of them (but for the line that went out
     // after one whose owed answer came late at a known time: that line,
     // whether it timed out or was answered; after one whose owed answer came
-    // in its time: that line if it timed out).
+    // in its time: that line if it timed out); after an answer taken as its
+    // line's own, that line (the next bytes may be the rest of its answer).
     qint64 m_owed_since = 0;
     // The next answer heard may hold an earlier request's: it is unsure.
     bool m_next_unsure = false;

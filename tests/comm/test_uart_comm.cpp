@@ -310,6 +310,27 @@ private:
         return uart;
     }
 
+    // Sends lines a to f on the link, one after the other, each with the
+    // wait given; seen gets what each line got (with when it went out).
+    // Returns the lines shown ok with bytes other than (the start of)
+    // own(line).
+    QStringList send_lines(CQvUartComm *uart, int timeout, const std::function<QByteArray(const QByteArray &)> &own,
+                           QStringList *seen)
+    {
+        QStringList taken_wrongly;
+        for (const QByteArray &name : k_lines) {
+            const qint64 start = scripted->clock_ms();
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, quint16(timeout)).get());
+            const QByteArray got = answer_bytes(rx);
+            *seen << QString::fromLatin1(name) + QStringLiteral(" at %1 ms: ").arg(start)
+                         + (rx->ok ? "ok " + QString::fromLatin1(got.simplified())
+                                   : rx->unsure ? "unsure " + QString::fromLatin1(got.simplified()) : rx->message);
+            if (rx->ok && (got.isEmpty() || !own(name).startsWith(got)))
+                taken_wrongly << seen->last();
+        }
+        return taken_wrongly;
+    }
+
 private slots:
     void initTestCase() { QVERIFY(fake_device.open()); }
 
@@ -2092,6 +2113,58 @@ private slots:
             seen << (rx->ok ? "ok " + got : rx->unsure ? "unsure " + got : rx->message);
         }
         QCOMPARE(seen, outcomes);
+    }
+
+    void a_device_whose_work_grows_never_gets_one_ok_with_another_s_answer_data()
+    {
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<int>("first");    // ms of work on line a
+        QTest::addColumn<int>("later");    // ms of work on every line after it
+        QTest::addColumn<bool>("echoed");  // each line echoed as the device takes it
+        // Line a's answer is later than the wait, so line b's is unsure;
+        // line b's own answer is later again, by 350 ms.
+        QTest::newRow("wait 50 ms, a 400 ms, then 750 ms") << 50 << 400 << 750 << false;
+        QTest::newRow("wait 50 ms, a 750 ms, then 1100 ms") << 50 << 750 << 1100 << false;
+        QTest::newRow("wait 255 ms, a 600 ms, then 950 ms") << 255 << 600 << 950 << false;
+        QTest::newRow("wait 255 ms, a 700 ms, then 1050 ms") << 255 << 700 << 1050 << false;
+        // An echoing console whose work on the lines after the first grows a
+        // little (less than the 300 ms the link adds to a lateness it has
+        // seen).
+        QTest::newRow("echoed, wait 50 ms, a 350 ms, then 418 ms") << 50 << 350 << 418 << true;
+        QTest::newRow("echoed, wait 150 ms, a 422 ms, then 490 ms") << 150 << 422 << 490 << true;
+        QTest::newRow("echoed, wait 255 ms, a 422 ms, then 490 ms") << 255 << 422 << 490 << true;
+        QTest::newRow("echoed, wait 255 ms, a 500 ms, then 568 ms") << 255 << 500 << 568 << true;
+        QTest::newRow("echoed, wait 255 ms, a 500 ms, then 650 ms") << 255 << 500 << 650 << true;
+    }
+
+    // A device of a_device_that_serves_lines_in_turn_never_gets_one_ok_with_another_s_answer
+    // works longer on every line after the first, each line well within
+    // 1.2 s (a measurement whose time grows, say); every answer comes, in
+    // order, and nothing else. No line is shown ok with bytes other than
+    // (the start of) its echo and its own answer.
+    void a_device_whose_work_grows_never_gets_one_ok_with_another_s_answer()
+    {
+        QFETCH(int, timeout);
+        QFETCH(int, first);
+        QFETCH(int, later);
+        QFETCH(bool, echoed);
+        QList<QList<CScriptedPort::SBurst>> answers;
+        for (int i = 0; i < k_lines.size(); ++i) {
+            QList<CScriptedPort::SBurst> bursts;
+            if (echoed)
+                bursts << CScriptedPort::SBurst{0, k_lines.at(i) + "\r\n"};
+            answers << (bursts << CScriptedPort::SBurst{i == 0 ? first : later, "re:" + k_lines.at(i) + "\r\n"});
+        }
+        qint64 busy_until = 0;
+        prepare = [&](CScriptedPort *port) { serve_in_turn(port, answers, &busy_until); };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        const auto own = [echoed](const QByteArray &name) {
+            return (echoed ? name + "\r\n" : QByteArray()) + "re:" + name + "\r\n";
+        };
+        QStringList seen;
+        const QStringList taken_wrongly = send_lines(uart.get(), timeout, own, &seen);
+        QVERIFY2(taken_wrongly.isEmpty(), qPrintable(seen.join("; ")));
     }
 
     void a_device_that_serves_lines_in_turn_on_a_pty_pair_data()

@@ -23,8 +23,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -122,6 +125,23 @@ private:
         for (int i = 0; i < terminal->output_pane()->document()->blockCount(); ++i)
             list << script_view_colour(*terminal->output_pane(), i);
         return list;
+    }
+    // The answers ("re:" and a line) shown in black under a line other than
+    // their own.
+    QStringList misplaced_answers() const
+    {
+        const QStringList lines = shown();
+        const QList<QColor> painted = colours();
+        QString sent;
+        QStringList misplaced;
+        for (int i = 0; i < lines.size() && i < painted.size(); ++i) {
+            if (painted.at(i) == k_grey)
+                sent = lines.at(i);
+            else if (painted.at(i) == k_black && lines.at(i).startsWith(QStringLiteral("re:"))
+                     && lines.at(i) != QStringLiteral("re:") + sent)
+                misplaced << sent + QStringLiteral(" shows ") + lines.at(i);
+        }
+        return misplaced;
     }
     void send(const QString &text)
     {
@@ -400,27 +420,23 @@ private slots:
     // A console that echoes each line at once and answers it 350 ms later
     // (a command that takes a while), at the terminal's own wait. No answer
     // is shown in black under a line other than its own.
+    void an_echoing_console_s_answers_are_shown_under_their_own_lines_data()
+    {
+        QTest::addColumn<int>("work");  // ms from the echo to the answer
+        QTest::newRow("answered 350 ms after the echo") << 350;
+    }
+
     void an_echoing_console_s_answers_are_shown_under_their_own_lines()
     {
+        QFETCH(int, work);
         terminal->set_answer_wait(CQvSerial::default_answer_wait_ms);
-        device->set_answer([this](const QByteArray &line) {
+        device->set_answer([this, work](const QByteArray &line) {
             pair->device_write(line + "\r\n");
-            std::this_thread::sleep_for(std::chrono::milliseconds(350));
+            std::this_thread::sleep_for(std::chrono::milliseconds(work));
             return "re:" + line + "\r\n";
         });
         send(QStringLiteral("a\nb\nc\nd"));
-        const QStringList lines = shown();
-        const QList<QColor> painted = colours();
-        QString sent;
-        QStringList misplaced;
-        for (int i = 0; i < lines.size() && i < painted.size(); ++i) {
-            if (painted.at(i) == k_grey)
-                sent = lines.at(i);
-            else if (painted.at(i) == k_black && lines.at(i).startsWith(QStringLiteral("re:"))
-                     && lines.at(i) != QStringLiteral("re:") + sent)
-                misplaced << sent + QStringLiteral(" shows ") + lines.at(i);
-        }
-        QVERIFY2(misplaced.isEmpty(), qPrintable(lines.join(QStringLiteral(" | "))));
+        QVERIFY2(misplaced_answers().isEmpty(), qPrintable(shown().join(QStringLiteral(" | "))));
     }
 
     void open_file()
