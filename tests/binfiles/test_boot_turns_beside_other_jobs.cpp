@@ -1,0 +1,183 @@
+// The place a bootloader-page operation of several jobs holds in the order
+// of the chip's registers, against the engineer's jobs made beside it on
+// addresses the operation reaches: through the real queue, adapter and USB
+// link, with the simulated bridge board and the register pages of the same
+// chip.
+#include "boot_page_fixture.h"
+
+#include "registers/auto_layout.h"
+#include "registers/chip_reg_field.h"
+#include "registers/chip_register.h"
+#include "scripts/interpreter.h"
+#include "support/comm/sim_bridge_board.h"
+#include "support/registers/chip_pages_rig.h"
+#include "widgets/value_control.h"
+
+#include <QTextEdit>
+
+#include <memory>
+
+namespace {
+
+constexpr quint16 k_dev = CQvChipPagesRig::k_dev_addr;
+using QvPairs = QList<QPair<quint32, quint32>>;
+constexpr int k_wait = 15000;
+
+// The register requests the board took at address, each word of a run of
+// several on its own, in order: "R" for a read, "W" and the value written
+// (upper-case hex).
+QString requests_at(const CQvSimBridgeBoard &board, quint32 address)
+{
+    QStringList found;
+    for (const SQvSimBridgeRequest &request : board.requests()) {
+        if (request.boot || request.command != 0x10 || (request.sub_command != 0x01 && request.sub_command != 0x11))
+            continue;
+        const QByteArray &p = request.payload;
+        if (p.size() < 10)
+            continue;
+        const bool write = request.sub_command == 0x11;
+        const int addr_bytes = quint8(p.at(2));
+        const int data_bytes = quint8(p.at(3));
+        const quint32 count = quint8(p.at(4)) | (quint32(quint8(p.at(5))) << 8);
+        quint32 first = 0;
+        for (int i = addr_bytes - 1; i >= 0; --i)
+            first = (first << 8) | quint8(p.at(6 + i));
+        if (address < first || address - first >= count)
+            continue;
+        const int at = 10 + int(address - first) * data_bytes;
+        quint32 value = 0;
+        for (int i = data_bytes - 1; write && i >= 0 && at + i < p.size(); --i)
+            value = (value << 8) | quint8(p.at(at + i));
+        found << (write ? QStringLiteral("W") + QString::number(value, 16).toUpper() : QStringLiteral("R"));
+    }
+    return found.join(' ');
+}
+
+}  // namespace
+
+class TestBootTurnsBesideOtherJobs : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CQvChipPagesRig> rig;
+    std::unique_ptr<CTestBootPage> page;
+    QTextEdit view;
+    std::unique_ptr<CQvInterpreter> script;
+
+    // Module DSP at base 0x100: register C (0x105, one byte) with fields
+    // LOW, HIGH, GAIN; the chip holds 0x80 at C and the page read it; a
+    // bootloader page on the same queue and adapter parameters (two address
+    // bytes, one data byte); the board answers latency_ms late.
+    bool set_up(int latency_ms)
+    {
+        const QString maps = qv_source_dir() + QStringLiteral("/tests/registers/data/pair_dsp.xml");
+        if (!rig->link_and_load({maps}))
+            return false;
+        rig->build_pages();
+        rig->board()->set_register_value(k_dev, 0x105, 0x80);
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        if (c == nullptr || !rig->single_read(c) || c->get_last_value() != 0x80u)
+            return false;
+        page = std::make_unique<CTestBootPage>(nullptr, false, true, 2, 1, 42, "User", "0.1.0", "QVM32",
+                                               boot_layout_path(), QString(), rig->log()->global(), rig->comm(),
+                                               &rig->adapter_params, boot_image_areas());
+        script = std::make_unique<CQvInterpreter>(nullptr, rig->comm(), 2, 1, 1, &rig->adapter_params, &view);
+        rig->board()->clear_history();
+        rig->board()->set_latency(latency_ms);
+        return true;
+    }
+
+    bool run_script(const QString &text)
+    {
+        QString error;
+        if (!script->parse_script(text, &error))
+            return false;
+        script->set_stop_flag(false);
+        return script->run_script();
+    }
+
+    // The engineer sets LOW to value on the register page and writes the
+    // field (the write may wait for its turn).
+    bool low_clicked(quint32 value)
+    {
+        CQvChipRegField *low = rig->field(QStringLiteral("LOW"));
+        low->get_value_control()->set_value(value);
+        return rig->layout()->write_fields({low}, true);
+    }
+
+    bool all_done() const
+    {
+        return wait_for([&]() { return !page->is_busy() && !script->is_running(); }, k_wait)
+               && qv_drain_comm(rig->comm(), k_wait);
+    }
+
+private slots:
+    void init() { rig = std::make_unique<CQvChipPagesRig>(); }
+
+    void cleanup()
+    {
+        script.reset();
+        page.reset();
+        rig.reset();
+        view.clear();
+    }
+
+    // The board answers 150 ms late. The engineer loads a register-pair
+    // file on the bootloader page: C = 0x77, then 0x106 = 0x22 (an address
+    // no page shows: a register is made there when an answer reaches it, or
+    // never, as the layout makes missing registers or not). While the
+    // file's first pair is on its way (no register at 0x106 yet), the
+    // engineer runs a script that writes 0x33 to 0x106. The engineer's
+    // write was made after the file began: it goes to the chip after the
+    // file's pair there, and the chip ends at 0x33, as the script says.
+    void a_script_write_made_while_a_pair_file_runs_on_an_address_without_a_register_data()
+    {
+        QTest::addColumn<bool>("make_missing");
+        QTest::addColumn<quint32>("address");
+        QTest::newRow("register made by an answer") << true << 0x106u;
+        QTest::newRow("no register made") << false << 0x106u;
+    }
+
+    void a_script_write_made_while_a_pair_file_runs_on_an_address_without_a_register()
+    {
+        QFETCH(bool, make_missing);
+        QFETCH(quint32, address);
+        QVERIFY(set_up(150));
+        rig->layout()->set_create_missing(make_missing);
+        page->write_pairs({{0x105, 0x77}, {address, 0x22}});
+        QVERIFY(page->is_busy());
+        QVERIFY(wait_for([&]() { return rig->board()->request_count() > 0; }, k_wait));
+        QVERIFY(rig->reg_at(address) == nullptr);
+        QVERIFY(run_script(QStringLiteral("write_regs_0x%1_1_0x33").arg(address, 0, 16)));
+        QVERIFY(all_done());
+        QCOMPARE(page->pane_count(QStringLiteral("stopped")), 0);
+        QVERIFY2(view.toPlainText().contains(QStringLiteral("=0x33")), qPrintable(view.toPlainText()));
+        QCOMPARE(requests_at(*rig->board(), address), QStringLiteral("W22 W33"));
+        QCOMPARE(rig->board()->register_value(k_dev, address), 0x33u);
+    }
+
+    // The board answers 150 ms late. The engineer writes LOW = 1 and LOW =
+    // 2 (the second waits for the first's answer), then runs a script that
+    // writes C and 0x106 (0x90, 0x33): it waits its turn on C behind the
+    // field writes. Then the engineer loads a register-pair file that puts
+    // 0x22 into 0x106 (no register there yet). The file was loaded after
+    // the script's write: the chip takes them in that order and ends at the
+    // file's 0x22.
+    void a_pair_file_loaded_after_a_waiting_script_write_goes_after_it()
+    {
+        QVERIFY(set_up(150));
+        QVERIFY(low_clicked(1) && low_clicked(2));
+        QVERIFY(run_script(QStringLiteral("write_regs_0x105_2_0x90,0x33")));
+        QVERIFY(rig->reg_at(0x106) == nullptr);
+        page->write_pairs({{0x106, 0x22}});
+        QVERIFY(all_done());
+        QCOMPARE(page->pane_count(QStringLiteral("stopped")), 0);
+        QCOMPARE(requests_at(*rig->board(), 0x105), QStringLiteral("W81 W82 W90"));
+        QCOMPARE(requests_at(*rig->board(), 0x106), QStringLiteral("W33 W22"));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x106), 0x22u);
+    }
+};
+
+QTEST_MAIN(TestBootTurnsBesideOtherJobs)
+#include "test_boot_turns_beside_other_jobs.moc"
