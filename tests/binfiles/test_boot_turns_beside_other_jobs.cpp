@@ -123,38 +123,43 @@ private slots:
         view.clear();
     }
 
-    // The board answers 150 ms late. The engineer loads a register-pair
-    // file on the bootloader page: C = 0x77, then 0x106 = 0x22 (an address
-    // no page shows: a register is made there when an answer reaches it, or
-    // never, as the layout makes missing registers or not). While the
-    // file's first pair is on its way (no register at 0x106 yet), the
-    // engineer runs a script that writes 0x33 to 0x106. The engineer's
-    // write was made after the file began: it goes to the chip after the
-    // file's pair there, and the chip ends at 0x33, as the script says.
+    // The board answers 150 ms late; registers missing from the pages are
+    // made when an answer reaches them, as in the launchers. The engineer
+    // loads a register-pair file on the bootloader page that writes 0x106
+    // (an address no page shows) after a pair on C, or twice; while the
+    // file's first pair is on its way (no register at 0x106 yet: no answer
+    // reached it), the engineer runs a script that writes 0x33 to 0x106.
+    // The engineer's write was made after the file began: it goes to the
+    // chip after the file's last pair there, and the chip ends at 0x33, as
+    // the script says. (Sent at once, it lands between the file's pairs and
+    // the file's later pair undoes it; with a page-select or pointer
+    // register at 0x106, the file's later pairs land where the script put
+    // the pointer.)
     void a_script_write_made_while_a_pair_file_runs_on_an_address_without_a_register_data()
     {
-        QTest::addColumn<bool>("make_missing");
-        QTest::addColumn<quint32>("address");
-        QTest::newRow("register made by an answer") << true << 0x106u;
-        QTest::newRow("no register made") << false << 0x106u;
+        QTest::addColumn<QvPairs>("pairs");
+        QTest::addColumn<QString>("requests");
+        QTest::newRow("after a pair on C") << QvPairs{{0x105, 0x77}, {0x106, 0x22}} << QStringLiteral("W22 W33");
+        QTest::newRow("written twice by the file")
+            << QvPairs{{0x106, 0x11}, {0x106, 0x22}} << QStringLiteral("W11 W22 W33");
     }
 
     void a_script_write_made_while_a_pair_file_runs_on_an_address_without_a_register()
     {
-        QFETCH(bool, make_missing);
-        QFETCH(quint32, address);
+        QFETCH(QvPairs, pairs);
+        QFETCH(QString, requests);
         QVERIFY(set_up(150));
-        rig->layout()->set_create_missing(make_missing);
-        page->write_pairs({{0x105, 0x77}, {address, 0x22}});
+        page->write_pairs(pairs);
         QVERIFY(page->is_busy());
         QVERIFY(wait_for([&]() { return rig->board()->request_count() > 0; }, k_wait));
-        QVERIFY(rig->reg_at(address) == nullptr);
-        QVERIFY(run_script(QStringLiteral("write_regs_0x%1_1_0x33").arg(address, 0, 16)));
+        QVERIFY(rig->reg_at(0x106) == nullptr);
+        QVERIFY(run_script(QStringLiteral("write_regs_0x106_1_0x33")));
         QVERIFY(all_done());
         QCOMPARE(page->pane_count(QStringLiteral("stopped")), 0);
-        QVERIFY2(view.toPlainText().contains(QStringLiteral("=0x33")), qPrintable(view.toPlainText()));
-        QCOMPARE(requests_at(*rig->board(), address), QStringLiteral("W22 W33"));
-        QCOMPARE(rig->board()->register_value(k_dev, address), 0x33u);
+        QVERIFY2(view.toPlainText().contains(QStringLiteral("0x0106=0x33")), qPrintable(view.toPlainText()));
+        QCOMPARE(requests_at(*rig->board(), 0x106), requests);
+        QCOMPARE(rig->board()->register_value(k_dev, 0x106), 0x33u);
+        QCOMPARE(rig->reg_at(0x106)->get_last_value(), 0x33u);
     }
 
     // The board answers 150 ms late. The engineer writes LOW = 1 and LOW =
