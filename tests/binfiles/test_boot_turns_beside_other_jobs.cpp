@@ -8,6 +8,7 @@
 #include "registers/auto_layout.h"
 #include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
+#include "registers/register_bar.h"
 #include "scripts/interpreter.h"
 #include "support/comm/sim_bridge_board.h"
 #include "support/registers/chip_pages_rig.h"
@@ -160,6 +161,47 @@ private slots:
         QCOMPARE(requests_at(*rig->board(), 0x106), requests);
         QCOMPARE(rig->board()->register_value(k_dev, 0x106), 0x33u);
         QCOMPARE(rig->reg_at(0x106)->get_last_value(), 0x33u);
+    }
+
+    // The board answers 150 ms late. The engineer loads a register-pair
+    // file that writes C twice (0x50, then 0x60) with a pair on a register
+    // no page shows between them; while the first pair is on its way, the
+    // engineer writes C another way: sets C to 0x0A on the page (typed, or
+    // from a loaded register file) and clicks Single Write, or the register
+    // bar's Write; or runs a script that writes 0x0A. The write goes after the file's last pair on C and
+    // the chip ends at 0x0A, as the page shows. (The file's later pair,
+    // built after the typing, must not take the typed value off the page
+    // for the write to send.)
+    void a_write_of_c_made_while_a_pair_file_runs_goes_after_it_data()
+    {
+        QTest::addColumn<QString>("how");
+        for (const char *how : {"single write", "bar write", "script write"})
+            QTest::newRow(how) << QString::fromLatin1(how);
+    }
+
+    void a_write_of_c_made_while_a_pair_file_runs_goes_after_it()
+    {
+        QFETCH(QString, how);
+        QVERIFY(set_up(150));
+        page->write_pairs({{0x105, 0x50}, {0x200, 0x11}, {0x105, 0x60}});
+        QVERIFY(wait_for([&]() { return rig->board()->request_count() > 0; }, k_wait));
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        if (how == QLatin1String("script write")) {
+            QVERIFY(run_script(QStringLiteral("write_regs_0x105_1_0x0A")));
+        } else {
+            // Set on the page, as a typed value or a loaded register file
+            // sets it: the engineer's.
+            QVERIFY(c->set_value(0x0A, true));
+            if (how == QLatin1String("single write"))
+                c->write_on_clicked(false);
+            else
+                rig->layout()->get_register_bar()->write_request(false);
+        }
+        QVERIFY(all_done());
+        QCOMPARE(page->pane_count(QStringLiteral("stopped")), 0);
+        QCOMPARE(requests_at(*rig->board(), 0x105), QStringLiteral("W50 W60 WA"));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x0Au);
+        QCOMPARE(c->get_last_value(), 0x0Au);
     }
 
     // The board answers 150 ms late. The engineer writes LOW = 1 and LOW =
