@@ -204,6 +204,52 @@ private slots:
         QCOMPARE(c->get_last_value(), 0x0Au);
     }
 
+    // The board answers 150 ms late. The engineer loads a register-pair
+    // file: 0x106 = 0x11 (on no page: its register is made when this pair's
+    // answer comes), C = 0x77, 0x106 = 0x22. Once the register at 0x106 was
+    // made, a script writes 0x33 there: it waits behind the file. The file
+    // then ends early: once its pair on C went out, a pair fails (its
+    // answers go missing until the queue gives up), or the bootloader page
+    // is closed. The file's place on the register it reached late goes with
+    // it: the script's write goes out after what the file sent, the script
+    // ends, and the chip and the page end at 0x33.
+    void a_file_that_ends_early_lets_go_of_a_register_it_made_data()
+    {
+        QTest::addColumn<QString>("how");
+        for (const char *how : {"pair fails", "page closed"})
+            QTest::newRow(how) << QString::fromLatin1(how);
+    }
+
+    void a_file_that_ends_early_lets_go_of_a_register_it_made()
+    {
+        QFETCH(QString, how);
+        QVERIFY(set_up(150));
+        page->write_pairs({{0x106, 0x11}, {0x105, 0x77}, {0x106, 0x22}});
+        QVERIFY(wait_for([&]() { return rig->reg_at(0x106) != nullptr; }, k_wait));
+        QVERIFY(run_script(QStringLiteral("write_regs_0x106_1_0x33")));
+        QVERIFY2(!rig->reg_at(0x106)->may_send_now(false), "the script's write did not wait for the file");
+        if (how == QLatin1String("pair fails")) {
+            // Once the pair on C went out.
+            QVERIFY(wait_for([&]() { return rig->board()->request_count() > 1; }, k_wait));
+            rig->board()->drop_answers(4);
+        } else {
+            page.reset();
+        }
+        QVERIFY2(wait_for([&]() { return (page == nullptr || !page->is_busy()) && !script->is_running(); }, k_wait),
+                 "the file or the script never ended");
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait));
+        QVERIFY(rig->reg_at(0x106)->may_send_now(true));
+        QVERIFY2(view.toPlainText().contains(QStringLiteral("0x0106=0x33")), qPrintable(view.toPlainText()));
+        // What the file sent there before it ended, then the script's.
+        const QStringList requests = requests_at(*rig->board(), 0x106).split(' ');
+        QCOMPARE(requests.first(), QStringLiteral("W11"));
+        QCOMPARE(requests.last(), QStringLiteral("W33"));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x106), 0x33u);
+        QCOMPARE(rig->reg_at(0x106)->get_last_value(), 0x33u);
+        if (page != nullptr)
+            QCOMPARE(page->pane_count(QStringLiteral("Write pairs stopped")), 1);
+    }
+
     // The board answers 150 ms late. The engineer writes LOW = 1 and LOW =
     // 2 (the second waits for the first's answer), then runs a script that
     // writes C and 0x106 (0x90, 0x33): it waits its turn on C behind the
