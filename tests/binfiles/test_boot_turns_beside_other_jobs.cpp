@@ -250,6 +250,49 @@ private slots:
             QCOMPARE(page->pane_count(QStringLiteral("Write pairs stopped")), 1);
     }
 
+    // The board answers 150 ms late. The engineer loads a register-pair
+    // file: 0x106 = 0x11 (its register is made when this pair's answer
+    // comes), C = 0x77, 0x106 = 0x22; once the register at 0x106 was made, a
+    // script writes 0x33 there and waits behind the file. The link goes
+    // (the board is unplugged, or the link is reset as Disconnect does) or
+    // the chip connection is cleared. Nothing waits for ever: the file ends
+    // (a stopped line), the script ends with what happened to its write,
+    // and the page is free for the next operation.
+    void every_job_ends_when_the_link_goes_under_a_file_data()
+    {
+        QTest::addColumn<QString>("how");
+        for (const char *how : {"unplugged", "link reset", "chip connection cleared"})
+            QTest::newRow(how) << QString::fromLatin1(how);
+    }
+
+    void every_job_ends_when_the_link_goes_under_a_file()
+    {
+        QFETCH(QString, how);
+        QVERIFY(set_up(150));
+        page->write_pairs({{0x106, 0x11}, {0x105, 0x77}, {0x106, 0x22}});
+        QVERIFY(wait_for([&]() { return rig->reg_at(0x106) != nullptr; }, k_wait));
+        QVERIFY(run_script(QStringLiteral("write_regs_0x106_1_0x33")));
+        QVERIFY2(!rig->reg_at(0x106)->may_send_now(false), "the script's write did not wait for the file");
+        if (how == QLatin1String("unplugged"))
+            rig->board()->unplug();
+        else if (how == QLatin1String("link reset"))
+            rig->comm()->reset(false);
+        else
+            rig->comm()->set_chip_connected(false);
+        const bool ended = wait_for([&]() { return !page->is_busy() && !script->is_running(); }, k_wait);
+        QVERIFY2(ended, qPrintable(QStringLiteral("page busy %1, script running %2; script: %3")
+                                       .arg(page->is_busy())
+                                       .arg(script->is_running())
+                                       .arg(view.toPlainText())));
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait));
+        QVERIFY(!page->is_board_busy());
+        QCOMPARE(page->pane_count(QStringLiteral("Write pairs stopped")), 1);
+        QVERIFY(rig->reg_at(0x106)->may_send_now(false));
+        const QString said = view.toPlainText();
+        QVERIFY2(said.contains(QStringLiteral("0x0106=0x33")) || said.contains(QStringLiteral("Error")), qPrintable(said));
+        QVERIFY(!requests_at(*rig->board(), 0x106).endsWith(QStringLiteral("W22")));
+    }
+
     // The board answers 150 ms late. The engineer writes LOW = 1 and LOW =
     // 2 (the second waits for the first's answer), then runs a script that
     // writes C and 0x106 (0x90, 0x33): it waits its turn on C behind the
