@@ -293,6 +293,29 @@ private slots:
         QVERIFY(!requests_at(*rig->board(), 0x106).endsWith(QStringLiteral("W22")));
     }
 
+    // The board answers 150 ms late. The engineer loads a register-pair
+    // file that writes C six times; while its first pair is on its way, a
+    // script writes 0x0A into C (it waits behind the file), and the engineer
+    // stops the script. The script ends without waiting for the file, its
+    // write never reaches the chip (nor does the log say it did), and the
+    // file goes on to its end.
+    void a_script_stopped_while_it_waits_behind_a_file_ends_at_once()
+    {
+        QVERIFY(set_up(150));
+        page->write_pairs({{0x105, 0x51}, {0x105, 0x52}, {0x105, 0x53}, {0x105, 0x54}, {0x105, 0x55}, {0x105, 0x56}});
+        QVERIFY(wait_for([&]() { return rig->board()->request_count() > 0; }, k_wait));
+        QVERIFY(run_script(QStringLiteral("write_regs_0x105_1_0x0A")));
+        QVERIFY2(!rig->reg(QStringLiteral("C"))->may_send_now(false), "the script's write did not wait for the file");
+        script->set_stop_flag(true);
+        QVERIFY(wait_for([&]() { return !script->is_running(); }, k_wait));
+        QVERIFY2(page->is_busy(), "the stopped script waited for the file's end");
+        QVERIFY(all_done());
+        QCOMPARE(page->pane_count(QStringLiteral("stopped")), 0);
+        QCOMPARE(requests_at(*rig->board(), 0x105), QStringLiteral("W51 W52 W53 W54 W55 W56"));
+        QVERIFY2(!view.toPlainText().contains(QStringLiteral("=0x0A")), qPrintable(view.toPlainText()));
+        QCOMPARE(rig->reg(QStringLiteral("C"))->get_last_value(), 0x56u);
+    }
+
     // The board answers 150 ms late. The engineer writes LOW = 1 and LOW =
     // 2 (the second waits for the first's answer), then runs a script that
     // writes C and 0x106 (0x90, 0x33): it waits its turn on C behind the
