@@ -316,6 +316,27 @@ private slots:
         QCOMPARE(rig->reg(QStringLiteral("C"))->get_last_value(), 0x56u);
     }
 
+    // The board answers 150 ms late. The engineer loads a register-pair
+    // file that writes C twice (0x50, then 0x60) with a pair on a register
+    // no page shows between them; while the first pair is on its way, the
+    // engineer writes LOW = 3, runs a script that writes 0x0A into C, then
+    // writes LOW = 5. After the file, the chip takes them in the order they
+    // were made, each built on what the one before left: 0x63, 0x0A, 0x05.
+    void writes_made_while_a_pair_file_runs_go_after_it_in_their_order()
+    {
+        QVERIFY(set_up(150));
+        page->write_pairs({{0x105, 0x50}, {0x200, 0x11}, {0x105, 0x60}});
+        QVERIFY(wait_for([&]() { return rig->board()->request_count() > 0; }, k_wait));
+        QVERIFY(low_clicked(3));
+        QVERIFY(run_script(QStringLiteral("write_regs_0x105_1_0x0A")));
+        QVERIFY(low_clicked(5));
+        QVERIFY(all_done());
+        QCOMPARE(page->pane_count(QStringLiteral("stopped")), 0);
+        QCOMPARE(requests_at(*rig->board(), 0x105), QStringLiteral("W50 W60 W63 WA W5"));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x05u);
+        QCOMPARE(rig->reg(QStringLiteral("C"))->get_last_value(), 0x05u);
+    }
+
     // The board answers 150 ms late. The engineer writes LOW = 1 and LOW =
     // 2 (the second waits for the first's answer), then runs a script that
     // writes C and 0x106 (0x90, 0x33): it waits its turn on C behind the
