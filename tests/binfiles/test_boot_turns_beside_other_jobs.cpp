@@ -139,21 +139,30 @@ private slots:
     void a_script_write_made_while_a_pair_file_runs_on_an_address_without_a_register_data()
     {
         QTest::addColumn<QvPairs>("pairs");
+        QTest::addColumn<bool>("made_first");
         QTest::addColumn<QString>("requests");
-        QTest::newRow("after a pair on C") << QvPairs{{0x105, 0x77}, {0x106, 0x22}} << QStringLiteral("W22 W33");
+        QTest::newRow("after a pair on C") << QvPairs{{0x105, 0x77}, {0x106, 0x22}} << false
+                                           << QStringLiteral("W22 W33");
         QTest::newRow("written twice by the file")
-            << QvPairs{{0x106, 0x11}, {0x106, 0x22}} << QStringLiteral("W11 W22 W33");
+            << QvPairs{{0x106, 0x11}, {0x106, 0x22}} << false << QStringLiteral("W11 W22 W33");
+        // Held: a page (the custom graph's rows, a loaded register file)
+        // made the register before the script's write.
+        QTest::newRow("register made by a page first")
+            << QvPairs{{0x105, 0x77}, {0x106, 0x22}} << true << QStringLiteral("W22 W33");
     }
 
     void a_script_write_made_while_a_pair_file_runs_on_an_address_without_a_register()
     {
         QFETCH(QvPairs, pairs);
+        QFETCH(bool, made_first);
         QFETCH(QString, requests);
         QVERIFY(set_up(150));
         page->write_pairs(pairs);
         QVERIFY(page->is_busy());
         QVERIFY(wait_for([&]() { return rig->board()->request_count() > 0; }, k_wait));
         QVERIFY(rig->reg_at(0x106) == nullptr);
+        if (made_first)
+            QCOMPARE(rig->layout()->get_regs_by_addr({0x106}).size(), 1);
         QVERIFY(run_script(QStringLiteral("write_regs_0x106_1_0x33")));
         QVERIFY(all_done());
         QCOMPARE(page->pane_count(QStringLiteral("stopped")), 0);
