@@ -643,6 +643,16 @@ void CQvChipRegister::hold_turn(const QObject *turn, quint64 taken)
     waiting_jobs.insert(at, SWaitingJob{turn, taken, false, {}, {}});
 }
 
+quint32 CQvChipRegister::touched_in_turn(const QObject *turn) const
+{
+    for (const SWaitingJob &waiting : waiting_jobs) {
+        if (waiting.job == turn) {
+            return waiting.waited.touched;
+        }
+    }
+    return 0;
+}
+
 quint64 CQvChipRegister::next_place_number()
 {
     static quint64 last = 0;

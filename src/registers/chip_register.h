@@ -433,6 +433,11 @@ public:
     // (add_waiting_job's turn), until the place is let go
     // (take_waiting_job(turn)).
     void hold_turn(const QObject *turn, quint64 taken);
+    // The bits the engineer changed here since the operation turn took its
+    // place (hold_turn; 0 where it holds none), recorded as each change was
+    // made: the operation's jobs built since come before those changes in
+    // the order, and their answers leave them the engineer's.
+    quint32 touched_in_turn(const QObject *turn) const;
     // Numbers the jobs and operations that take places in the registers'
     // order as they come: a later one has a higher number.
     static quint64 next_place_number();

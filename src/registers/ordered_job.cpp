@@ -54,6 +54,7 @@ void CQvOrderedJob::send(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwn
     }
     if (!must_wait()) {
         CQvRegisterWrites writes;
+        writes.set_turn(m_turn);
         go_out(job, guard, build, post, writes, false);
         return;
     }

@@ -81,7 +81,12 @@ public:
     // take from the page; a history emptied meanwhile takes no sample of
     // its reads.
     void set_waited(const QHash<CQvChipRegister *, CQvChipRegister::SWaited> &waited) { m_waited = waited; }
-    quint32 waited(CQvChipRegister *reg) const { return m_waited.value(reg).touched; }
+    // The job is one of the operation turn's (CQvRegisterTurn), which took
+    // its place before the job was built: what the engineer changed since
+    // the place was taken (CQvChipRegister::touched_in_turn) stands as
+    // what changed while the job waited.
+    void set_turn(const QObject *turn) { m_turn = turn; }
+    quint32 waited(CQvChipRegister *reg) const;
 
     // Where a word the job writes comes from.
     enum class EWord {
@@ -160,6 +165,7 @@ private:
     quint64 m_job;
     QVector<QPointer<CQvChipRegister>> m_registers;
     QHash<CQvChipRegister *, CQvChipRegister::SWaited> m_waited;
+    const QObject *m_turn = nullptr;
     bool m_refused = false;
 };
 
