@@ -268,6 +268,13 @@ bool CQvChipRegister::let_go_for_loop(const void *loop)
     return true;
 }
 
+void CQvChipRegister::set_order_only()
+{
+    order_only = true;
+    readable = false;
+    writable = false;
+}
+
 bool CQvChipRegister::set_auto_created(bool flag)
 {
     auto_created = flag;

@@ -239,6 +239,11 @@ public:
         write_answer, // the writable objects: what a write sent
         page          // those of this one's direction: its page value
     };
+    // An entry of the order alone, at a bus address that no register
+    // object names (CQvAutoLayout::order_place): the jobs that reach the
+    // address keep their turn in it as on a register; it takes no answer,
+    // shares no page value and holds none.
+    void set_order_only();
     // Calls visit for this register, when at names it, then for every other
     // at its address that at names. An answer no object of its direction
     // takes reaches none: what a read answers is no value of a write-only
@@ -611,6 +616,7 @@ private:
     bool value_editable = false;
     bool default_given = false;
     bool auto_created = false;
+    bool order_only = false;
     bool debug_mode = false;
     bool show_base_addr = false;
     bool value_boxes_due = false;
@@ -753,7 +759,7 @@ private:
         case EAt::write_answer:
             return reg->writable;
         case EAt::page:
-            return reg->readable == readable && reg->writable == writable;
+            return reg->readable == readable && reg->writable == writable && reg->order_only == order_only;
         case EAt::every:
             break;
         }

@@ -62,6 +62,12 @@ public:
     struct SReach
     {
         FLookup lookup;
+        // The entry of the chip register's order at a bus address no
+        // register object names (lookup finds none), where the jobs that
+        // reach the address keep their turn as on a register: the one kept
+        // there, made when make is set, else null (CQvOrderPlaces). Only
+        // the order takes it (CQvOrderedJob); nothing is recorded there.
+        std::function<CQvChipRegister *(quint32 bus_address, bool make)> place = nullptr;
         bool other_order = false;
     };
 
