@@ -9,6 +9,7 @@
 #include "registers/chip_reg_group.h"
 #include "registers/chip_register.h"
 #include "registers/field_write_job.h"
+#include "registers/order_places.h"
 #include "registers/reg_request_builder.h"
 #include "registers/register_bar.h"
 #include "registers/register_turn.h"
@@ -43,6 +44,7 @@ CQvAutoLayout::CQvAutoLayout(QObject *parent, CQvCommOperate *comm_object_arg,
       show_bit_range(show_bit_range_arg),
       job_owner(CQvJobOwner::create(this))
 {
+    order_places = new CQvOrderPlaces(this);
     if (comm_object_arg != nullptr) {
         connect_comm();
     }
@@ -418,9 +420,14 @@ std::unique_ptr<CQvOrderTurn> CQvAutoLayout::hold_turn(const SQvCommQueueParam &
     auto turn = std::make_unique<CQvRegisterTurn>(this);
     if (reaches_registers(reach.adapter_params)) {
         CQvRegisterTurn *held = turn.get();
-        CQvRegisterWrites::visit_steps(
-            reach.steps, quint8(addr_step), turn_reach(held, reach.adapter_params),
-            [held](const SQvCommStep &, int, CQvChipRegister *reg, int) { held->hold(reg); });
+        // Also where no register object names the address yet.
+        CQvRegisterWrites::SReach holds = turn_reach(held, reach.adapter_params);
+        holds.lookup = [places = order_places, lookup = holds.lookup](quint32 address) {
+            CQvChipRegister *reg = lookup(address);
+            return reg != nullptr ? reg : places->place(address, true);
+        };
+        CQvRegisterWrites::visit_steps(reach.steps, quint8(addr_step), holds,
+                                       [held](const SQvCommStep &, int, CQvChipRegister *reg, int) { held->hold(reg); });
         live_turns.append(held);
     }
     return turn;
@@ -491,6 +498,7 @@ CQvRegisterWrites::SReach CQvAutoLayout::register_reach(const QvAdapterParams &j
 {
     CQvRegisterWrites::SReach reach;
     reach.lookup = [this](quint32 address) { return by_bus_addr.value(address, nullptr); };
+    reach.place = [places = order_places](quint32 address, bool make) { return places->place(address, make); };
     reach.other_order = CQvRegSyncTarget::carries_address_order(job)
                         && other_address_order(job.value(QStringLiteral("addr_endian"), 0));
     if (comm_object != nullptr) {
@@ -525,6 +533,7 @@ void CQvAutoLayout::index_registers(const QList<CQvChipRegister *> &list)
         CQvChipRegister *first = by_bus_addr.value(reg->get_bus_addr(), nullptr);
         if (first == nullptr) {
             by_bus_addr.insert(reg->get_bus_addr(), reg);
+            order_places->join(reg);
         } else {
             // One chip register, however many objects name it.
             first->share_address(reg);
@@ -558,6 +567,7 @@ CQvChipRegister *CQvAutoLayout::find_or_make(quint32 address, bool make)
     }
     registers.append(reg);
     by_bus_addr.insert(address, reg);
+    order_places->join(reg);
     give_turns(reg);
     return reg;
 }

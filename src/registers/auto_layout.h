@@ -26,6 +26,7 @@ class CQvChipRegister;
 class CQvCommOperate;
 class CQvGlobalFunction;
 class CQvJobOwner;
+class CQvOrderPlaces;
 class CQvRegisterBar;
 class CQvRegisterTurn;
 class CQvTab;
@@ -161,8 +162,10 @@ public:
     void send_in_order(SQvCommQueueParam *job, QObject *context, const FPost &post, CQvRegisterTurn *turn);
     // A place (CQvRegisterTurn) on the registers the steps of reach reach
     // (none for another device on the link, which its jobs do not reach),
-    // and on every register object made later at an address they or the
-    // operation's jobs reach, while it is held.
+    // in the order's entries at the addresses they reach that no register
+    // object names (CQvOrderPlaces), and on every register object made
+    // later at an address they or the operation's jobs reach, while it is
+    // held.
     std::unique_ptr<CQvOrderTurn> hold_turn(const SQvCommQueueParam &reach) override;
     // Where the steps of a job with these adapter parameters reach the
     // registers: the register at each bus address the chip reads, in the
@@ -275,6 +278,8 @@ private:
     quint8 show_bit_range = 0;
     // The turns held on these registers (hold_turn) while they live.
     QList<QPointer<CQvRegisterTurn>> live_turns;
+    // The order at the addresses no register object names (a child).
+    CQvOrderPlaces *order_places = nullptr;
 
     // Every group made (pages placed in a tab go with it).
     QList<QPointer<CQvChipRegGroup>> all_groups;

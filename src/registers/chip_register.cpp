@@ -268,6 +268,13 @@ bool CQvChipRegister::let_go_for_loop(const void *loop)
     return true;
 }
 
+void CQvChipRegister::set_order_only()
+{
+    order_only = true;
+    readable = false;
+    writable = false;
+}
+
 bool CQvChipRegister::set_auto_created(bool flag)
 {
     auto_created = flag;
@@ -641,6 +648,16 @@ void CQvChipRegister::hold_turn(const QObject *turn, quint64 taken)
     const auto at = std::find_if(waiting_jobs.begin(), waiting_jobs.end(),
                                  [taken](const SWaitingJob &waiting) { return waiting.taken > taken; });
     waiting_jobs.insert(at, SWaitingJob{turn, taken, false, {}, {}});
+}
+
+quint32 CQvChipRegister::touched_in_turn(const QObject *turn) const
+{
+    for (const SWaitingJob &waiting : waiting_jobs) {
+        if (waiting.job == turn) {
+            return waiting.waited.touched;
+        }
+    }
+    return 0;
 }
 
 quint64 CQvChipRegister::next_place_number()

@@ -239,6 +239,11 @@ public:
         write_answer, // the writable objects: what a write sent
         page          // those of this one's direction: its page value
     };
+    // An entry of the order alone, at a bus address that no register
+    // object names (CQvAutoLayout::order_place): the jobs that reach the
+    // address keep their turn in it as on a register; it takes no answer,
+    // shares no page value and holds none.
+    void set_order_only();
     // Calls visit for this register, when at names it, then for every other
     // at its address that at names. An answer no object of its direction
     // takes reaches none: what a read answers is no value of a write-only
@@ -433,6 +438,11 @@ public:
     // (add_waiting_job's turn), until the place is let go
     // (take_waiting_job(turn)).
     void hold_turn(const QObject *turn, quint64 taken);
+    // The bits the engineer changed here since the operation turn took its
+    // place (hold_turn; 0 where it holds none), recorded as each change was
+    // made: the operation's jobs built since come before those changes in
+    // the order, and their answers leave them the engineer's.
+    quint32 touched_in_turn(const QObject *turn) const;
     // Numbers the jobs and operations that take places in the registers'
     // order as they come: a later one has a higher number.
     static quint64 next_place_number();
@@ -606,6 +616,7 @@ private:
     bool value_editable = false;
     bool default_given = false;
     bool auto_created = false;
+    bool order_only = false;
     bool debug_mode = false;
     bool show_base_addr = false;
     bool value_boxes_due = false;
@@ -748,7 +759,7 @@ private:
         case EAt::write_answer:
             return reg->writable;
         case EAt::page:
-            return reg->readable == readable && reg->writable == writable;
+            return reg->readable == readable && reg->writable == writable && reg->order_only == order_only;
         case EAt::every:
             break;
         }

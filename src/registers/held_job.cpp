@@ -7,7 +7,8 @@
 CQvHeldJob::CQvHeldJob(QObject *context, const QVector<CQvOrderedJob::SNeed> &needs, SQvCommQueueParam *job,
                        std::shared_ptr<CQvJobOwner> guard, CQvOrderedJob::FBuild build, CQvOrderedJob::FPost post,
                        const QObject *turn)
-    : QObject(context), m_job(job), m_guard(std::move(guard)), m_build(std::move(build)), m_post(std::move(post))
+    : QObject(context), m_job(job), m_guard(std::move(guard)), m_build(std::move(build)), m_post(std::move(post)),
+      m_turn(turn)
 {
     // One place in each register's order, built on its value when any use
     // of the register by the job is.
@@ -66,6 +67,7 @@ void CQvHeldJob::try_send()
     m_job = nullptr;
     CQvRegisterWrites writes;
     writes.set_waited(waited);
+    writes.set_turn(m_turn.data());
     CQvOrderedJob::go_out(job, m_guard, m_build, m_post, writes, true);
     deleteLater();
 }

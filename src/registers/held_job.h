@@ -46,6 +46,7 @@ private:
     CQvOrderedJob::FBuild m_build;
     CQvOrderedJob::FPost m_post;
     QList<QPointer<CQvChipRegister>> m_registers;
+    QPointer<const QObject> m_turn;
 };
 
 #endif

@@ -16,8 +16,24 @@ void CQvOrderedJob::add(CQvChipRegister *reg, bool built_on_value)
 void CQvOrderedJob::add_steps(const QList<SQvCommStep> &steps, quint8 stride, const CQvRegisterWrites::SReach &reach,
                               bool built_on_value)
 {
+    CQvRegisterWrites::SReach order = reach;
+    if (reach.place && reach.lookup) {
+        // The chip register's order, also where no register object names
+        // the address.
+        m_place = reach.place;
+        order.lookup = [this, &reach](quint32 address) {
+            CQvChipRegister *reg = reach.lookup(address);
+            if (reg == nullptr) {
+                reg = reach.place(address, false);
+                if (reg == nullptr) {
+                    m_unplaced.append(address);
+                }
+            }
+            return reg;
+        };
+    }
     CQvRegisterWrites::visit_steps(
-        steps, stride, reach, [this, built_on_value](const SQvCommStep &step, int, CQvChipRegister *reg, int) {
+        steps, stride, order, [this, built_on_value](const SQvCommStep &step, int, CQvChipRegister *reg, int) {
             const bool page_write = built_on_value && step.kind == QV_STEP_WRITE_REGS && !step.registers.isEmpty();
             // A write of the page's values takes a number typed into the
             // register's value box or one of its fields and not committed
@@ -32,7 +48,12 @@ void CQvOrderedJob::add_steps(const QList<SQvCommStep> &steps, quint8 stride, co
 
 bool CQvOrderedJob::must_wait() const
 {
-    for (const SNeed &need : m_needs) {
+    return waits(m_needs);
+}
+
+bool CQvOrderedJob::waits(const QVector<SNeed> &needs) const
+{
+    for (const SNeed &need : needs) {
         if (!need.reg->may_send_now(need.built_on_value, m_turn)) {
             return true;
         }
@@ -47,17 +68,36 @@ void CQvOrderedJob::send(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwn
         delete job;
         return;
     }
+    // Where the job keeps its turn at an address without a register object
+    // (a place of the order made for it): where it waits, or holds the
+    // operation's place. Nothing waits where none is kept yet.
+    QVector<SNeed> placed;
+    const auto take_places = [this, &placed]() {
+        for (quint32 address : m_unplaced) {
+            if (CQvChipRegister *entry = m_place(address, true)) {
+                placed.append({entry, false});
+            }
+        }
+    };
     if (m_turn != nullptr) {
+        take_places();
         for (const SNeed &need : m_needs) {
             m_turn->hold(need.reg);
         }
+        for (const SNeed &need : qAsConst(placed)) {
+            m_turn->hold(need.reg);
+        }
     }
-    if (!must_wait()) {
+    if (!must_wait() && !waits(placed)) {
         CQvRegisterWrites writes;
+        writes.set_turn(m_turn);
         go_out(job, guard, build, post, writes, false);
         return;
     }
-    new CQvHeldJob(context, m_needs, job, guard, build, post, m_turn);
+    if (m_turn == nullptr) {
+        take_places();
+    }
+    new CQvHeldJob(context, placed.isEmpty() ? m_needs : m_needs + placed, job, guard, build, post, m_turn);
 }
 
 void CQvOrderedJob::go_out(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwner> &guard, const FBuild &build,

@@ -52,7 +52,10 @@ public:
     // The registers of the steps, as the synchronisation pairs them
     // (CQvRegisterWrites::add_steps): the write steps that name their
     // registers are built on their values when built_on_value, the rest
-    // keep their turn.
+    // keep their turn. At an address no register object names, the job
+    // keeps its turn in the order's entry there (SReach::place), which it
+    // takes when it waits or is one of an operation's: one that goes out at
+    // once leaves nothing behind.
     void add_steps(const QList<SQvCommStep> &steps, quint8 stride, const CQvRegisterWrites::SReach &reach,
                    bool built_on_value);
 
@@ -106,8 +109,14 @@ public:
 
 private:
     void add(CQvChipRegister *reg, bool built_on_value);
+    // A job placed on needs waits.
+    bool waits(const QVector<SNeed> &needs) const;
 
     QVector<SNeed> m_needs;
+    // The addresses of the steps without a register object, and no entry
+    // of the order kept there yet; place makes one.
+    QVector<quint32> m_unplaced;
+    std::function<CQvChipRegister *(quint32 bus_address, bool make)> m_place;
     CQvRegisterTurn *m_turn = nullptr;
 };
 

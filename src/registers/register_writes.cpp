@@ -29,6 +29,12 @@ void forget(quint64 job, const QVector<QPointer<CQvChipRegister>> &registers, co
 
 CQvRegisterWrites::CQvRegisterWrites() : m_job(next_job_number()) { }
 
+quint32 CQvRegisterWrites::waited(CQvChipRegister *reg) const
+{
+    const quint32 touched = m_waited.value(reg).touched;
+    return m_turn != nullptr ? touched | reg->touched_in_turn(m_turn) : touched;
+}
+
 void CQvRegisterWrites::add(CQvChipRegister *reg, quint32 v, quint32 bits, EWord word, int step)
 {
     if (reg == nullptr) {
@@ -78,8 +84,7 @@ void CQvRegisterWrites::add_read(CQvChipRegister *reg, CQvChipRegister::ERead ki
     }
     reg->for_each_at_address(
         [&](CQvChipRegister *at) {
-            const CQvChipRegister::SWaited waited = m_waited.value(at);
-            if (at->add_pending_read(m_job, waited.touched, kind, waited.histories_cleared, step, loop)) {
+            if (at->add_pending_read(m_job, waited(at), kind, m_waited.value(at).histories_cleared, step, loop)) {
                 m_registers.append(at);
             }
         },

@@ -67,6 +67,12 @@ public:
     struct SReach
     {
         FLookup lookup;
+        // The entry of the chip register's order at a bus address no
+        // register object names (lookup finds none), where the jobs that
+        // reach the address keep their turn as on a register: the one kept
+        // there, made when make is set, else null (CQvOrderPlaces). Only
+        // the order takes it (CQvOrderedJob); nothing is recorded there.
+        std::function<CQvChipRegister *(quint32 bus_address, bool make)> place = nullptr;
         bool other_order = false;
         std::function<bool(const SQvCommStep &step)> through_one = nullptr;
     };
@@ -87,7 +93,12 @@ public:
     // take from the page; a history emptied meanwhile takes no sample of
     // its reads.
     void set_waited(const QHash<CQvChipRegister *, CQvChipRegister::SWaited> &waited) { m_waited = waited; }
-    quint32 waited(CQvChipRegister *reg) const { return m_waited.value(reg).touched; }
+    // The job is one of the operation turn's (CQvRegisterTurn), which took
+    // its place before the job was built: what the engineer changed since
+    // the place was taken (CQvChipRegister::touched_in_turn) stands as
+    // what changed while the job waited.
+    void set_turn(const QObject *turn) { m_turn = turn; }
+    quint32 waited(CQvChipRegister *reg) const;
 
     // Where a word the job writes comes from.
     enum class EWord {
@@ -166,6 +177,7 @@ private:
     quint64 m_job;
     QVector<QPointer<CQvChipRegister>> m_registers;
     QHash<CQvChipRegister *, CQvChipRegister::SWaited> m_waited;
+    const QObject *m_turn = nullptr;
     bool m_refused = false;
 };
 

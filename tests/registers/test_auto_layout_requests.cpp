@@ -1,4 +1,5 @@
 #include "layout_rig.h"
+#include "comm/order_turn.h"
 #include "registers/chip_fld_block.h"
 #include "registers/chip_reg_group.h"
 #include "registers/register_bar.h"
@@ -422,6 +423,82 @@ private slots:
         reports.clear();
         qobject_cast<CQvIntSpinBox *>(low->get_control())->set_value(3);
         QCOMPARE(reports.size(), 1);
+    }
+
+    // The order of the jobs at an address no register object names (0x300;
+    // the layout makes registers where answers reach): first an operation
+    // holds its place there (a pair file's), or a job waits there (a
+    // script's write of C and 0x300, behind an operation on C); then a
+    // later job reaches 0x300, a script's write or a page's read of 0x2FF
+    // and 0x300, also once a register was made there meanwhile. The later
+    // job goes out after the first one, never before it.
+    void a_job_at_an_address_without_a_register_keeps_its_turn_data()
+    {
+        QTest::addColumn<bool>("first_waits");
+        QTest::addColumn<bool>("script");
+        QTest::addColumn<bool>("made_meanwhile");
+        for (bool first_waits : {false, true})
+            for (bool script : {true, false})
+                for (bool made : {false, true})
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2%3")
+                                                 .arg(first_waits ? "a job waits" : "an operation holds",
+                                                      script ? "a script's write" : "a page's read",
+                                                      made ? ", register made" : "")))
+                        << first_waits << script << made;
+    }
+
+    void a_job_at_an_address_without_a_register_keeps_its_turn()
+    {
+        QFETCH(bool, first_waits);
+        QFETCH(bool, script);
+        QFETCH(bool, made_meanwhile);
+        CQvLayoutRig rig;
+        load(rig);
+        // A job of one step on two-byte addresses and one-byte words, or of
+        // two, the first one on also_first.
+        const auto job_of = [&rig](quint32 kind, quint32 address, quint32 count, quint32 also_first = 0) {
+            auto *job = new SQvCommQueueParam;
+            job->adapter_params = rig.adapter_params;
+            for (quint32 at : {also_first, address}) {
+                SQvCommStep step;
+                step.kind = kind;
+                step.address = at;
+                step.count = count;
+                step.addr_bytes = 2;
+                step.data_bytes = 1;
+                for (quint32 k = 0; kind == QV_STEP_WRITE_REGS && k < count; ++k)
+                    step.data.append(0x11 + k);
+                if (at != 0)
+                    job->steps.append(step);
+            }
+            return job;
+        };
+        QStringList posted;
+        const auto post_as = [&posted](const QString &name) {
+            return [&posted, name](SQvCommQueueParam *ready) {
+                posted << name;
+                delete ready;
+            };
+        };
+        QObject context;
+        std::unique_ptr<SQvCommQueueParam> reach(job_of(QV_STEP_WRITE_REGS, first_waits ? 0x105 : 0x300, 1));
+        std::unique_ptr<CQvOrderTurn> turn = rig.layout->hold_turn(*reach);
+        QVERIFY(turn != nullptr);
+        if (first_waits) {
+            rig.layout->send_in_order(job_of(QV_STEP_WRITE_REGS, 0x300, 1, 0x105), &context,
+                                      post_as(QStringLiteral("first")));
+        } else {
+            turn->send_in_turn(reach.release(), &context, post_as(QStringLiteral("first")));
+        }
+        if (made_meanwhile)
+            QCOMPARE(rig.layout->get_regs_by_addr({0x300}).size(), 1);
+        if (script)
+            rig.layout->send_in_order(job_of(QV_STEP_WRITE_REGS, 0x300, 1), &context, post_as(QStringLiteral("later")));
+        else
+            rig.layout->send_in_turn(job_of(QV_STEP_READ_REGS, 0x2FF, 2), &context, post_as(QStringLiteral("later")));
+        QVERIFY2(!posted.contains(QStringLiteral("later")), "the later job went out at once");
+        turn.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(posted, (QStringList{QStringLiteral("first"), QStringLiteral("later")}), 5000);
     }
 };
 
