@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 
+#include "comm/comm_adapter.h"
 #include "comm/comm_operate.h"
 #include "comm/job_owner.h"
 #include "support/comm/comm_drain.h"
@@ -213,7 +214,8 @@ private slots:
         QTest::addColumn<QString>("change");
         for (const QString work : {"read behind the event", "write behind the event",
                                    "pass-through behind the event", "second read after the turn",
-                                   "second read after its pause"}) {
+                                   "second read after its pause", "long job's read on its way",
+                                   "long job's write on its way"}) {
             for (const QString change : {"another board", "same board again", "a stranger"})
                 QTest::newRow(qPrintable(work + ", " + change)) << work << change;
         }
@@ -248,6 +250,30 @@ private slots:
             QTest::qSleep(20);
             swap(change);
             held.release();
+        } else if (work.startsWith("long job")) {
+            // A job of 1000 steps sends them by signal to the adapter's
+            // thread; its first request waits there (held) while the event
+            // is handled.
+            const bool write = work.contains("write");
+            CQvThreadHold adapter_held(k_wait_ms);
+            QVERIFY(adapter_held.hold(comm->adapter()));
+            probe->signal_requests = 0;
+            QList<SQvCommStep> steps;
+            for (int i = 0; i < 1000; ++i) {
+                SQvCommStep step = read_step(0x30);
+                if (write) {
+                    step.kind = QV_STEP_WRITE_REGS;
+                    step.data = {0x5A5A};
+                }
+                steps << step;
+            }
+            post(job_of(steps));
+            QTRY_COMPARE_WITH_TIMEOUT(probe->signal_requests.load(), 1, k_wait_ms);
+            swap(change);
+            CQvThreadHold comm_held(k_wait_ms);
+            QVERIFY(comm_held.hold(comm));  // the events were handled
+            comm_held.release();
+            adapter_held.release();
         } else if (work == "second read after the turn") {
             QSemaphore entered;
             QSemaphore go_on;
@@ -288,16 +314,19 @@ private slots:
         s_check_entered = nullptr;
         s_check_go_on = nullptr;
         const SEndHeard end = ends.all().first();
-        const bool wrote_new_board = work == "write behind the event" && swapped && fake.reg(0x30) == 0x5A5A;
+        const bool writes = work.contains("write");
+        const bool wrote_new_board = writes && swapped && fake.reg(0x30) == 0x5A5A;
         const quint32 new_answer = work == "pass-through behind the event" ? (now_in & 0xFF) : now_in;
         qInfo("end: ok %d word %x named %llu in use %llu chip %d; link generation %llu -> %llu", end.ok, end.word,
               static_cast<unsigned long long>(end.named), static_cast<unsigned long long>(end.in_use), end.chip,
               static_cast<unsigned long long>(generation),
               static_cast<unsigned long long>(comm->link_generation()));
         if (swapped) {
-            const bool new_board_data = work != "write behind the event" && end.word == new_answer;
+            const bool new_board_data = !writes && end.word == new_answer;
             QVERIFY2(!(end.ok && end.named == generation && (new_board_data || wrote_new_board)),
                      "the job ended good with the board plugged now, on the link of the board that went");
+            QVERIFY2(!(wrote_new_board && !end.ok),
+                     "a write of the job that failed with the board that went reached the board plugged now");
             QVERIFY(comm->link_generation() != generation);
             QVERIFY(!comm->is_chip_connected());
         } else {
@@ -307,6 +336,48 @@ private slots:
             QVERIFY(comm->is_chip_connected());
         }
         QVERIFY(comm->is_link_established());
+    }
+    // Two boards of the class are plugged; the link holds the first (A).
+    // A is pulled (or pulled and plugged again), and events tell of it:
+    // the link is another link, up on a board that is there once the events
+    // are over.
+    void with_two_boards_the_link_ends_on_a_board_that_is_there_data()
+    {
+        QTest::addColumn<QString>("pulled");
+        QTest::addColumn<QString>("events");  // + arrival, - removal
+        QTest::newRow("A pulled") << "A" << "-";
+        QTest::newRow("A pulled, a stranger plugged") << "A" << "-+";
+        QTest::newRow("A pulled and plugged again, one arrival event") << "A again" << "+";
+        QTest::newRow("A pulled and plugged again, both events") << "A again" << "-+";
+    }
+
+    void with_two_boards_the_link_ends_on_a_board_that_is_there()
+    {
+        QFETCH(QString, pulled);
+        QFETCH(QString, events);
+        // A and B both plugged: the link opened A (the first).
+        QVERIFY(comm->change_comm_type(5));
+        fake.add_interface("/dev/boardB", true);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        comm->set_chip_connected(true);
+        const quint64 generation = comm->link_generation();
+        QCOMPARE(fake.open_index(), 0);
+
+        fake.fake_reset();
+        const GUID guid = CQvFakeDriverLibrary::test_class();
+        fake.set_class(&guid);
+        fake.set_register_codes(k_read_code, k_write_code);
+        if (pulled == "A again")
+            fake.add_interface("/dev/boardA", true);
+        fake.add_interface("/dev/boardB", true);
+        fake.set_reg(0x30, k_board_b);
+        for (const QChar event : events)
+            comm->device_on_changed(event == '+');
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QVERIFY(comm->link_generation() != generation);
+        QVERIFY(!comm->is_chip_connected());
+        QVERIFY2(comm->is_link_established(), "a board is plugged, the link is not up");
+        QVERIFY(fake.open_index() >= 0);
     }
 };
 
