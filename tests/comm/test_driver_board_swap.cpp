@@ -379,6 +379,67 @@ private slots:
         QVERIFY2(comm->is_link_established(), "a board is plugged, the link is not up");
         QVERIFY(fake.open_index() >= 0);
     }
+    // A bridge library without the device check: its device counts as gone
+    // at every device event, also a stranger's. The board stays plugged; once
+    // the events are over the link is up on it again (another link).
+    void without_the_check_the_link_comes_back_on_the_board_data()
+    {
+        QTest::addColumn<QString>("events");  // + arrival, - removal
+        QTest::newRow("a stranger plugged") << "+";
+        QTest::newRow("a stranger pulled") << "-";
+        QTest::newRow("a stranger plugged and pulled") << "+-";
+    }
+
+    void without_the_check_the_link_comes_back_on_the_board()
+    {
+        QFETCH(QString, events);
+        CQvFakeDriverLibrary variant("qv_check_device");
+        QVERIFY2(variant.load(), qPrintable(variant.error()));
+        variant.reset();
+        variant.set_register_codes(k_read_code, k_write_code);
+        variant.add_interface("/dev/boardA", true);
+        variant.set_reg(0x30, k_board_a);
+        comm = rig->make_comm(QvFirmwareTable(), CQvFakeDriverLibrary::path("qv_check_device"));
+        ends.comm = comm;
+        QVERIFY(comm->change_comm_type(5));
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        comm->set_chip_connected(true);
+
+        for (const QChar event : events)
+            comm->device_on_changed(event == '+');
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QVERIFY2(comm->is_link_established(), "the board is plugged, the link is not up");
+        QCOMPARE(variant.open_index(), 0);
+        rig->close_comm();
+        comm = nullptr;
+        variant.reset();
+    }
+    // The library without the check was told of when it was loaded; device
+    // events of other devices (every USB stick and disk) add no error on
+    // screen about it.
+    void a_missing_check_is_not_told_at_every_event()
+    {
+        CQvFakeDriverLibrary variant("qv_check_device");
+        QVERIFY2(variant.load(), qPrintable(variant.error()));
+        variant.reset();
+        variant.set_register_codes(k_read_code, k_write_code);
+        variant.add_interface("/dev/boardA", true);
+        comm = rig->make_comm(QvFirmwareTable(), CQvFakeDriverLibrary::path("qv_check_device"));
+        ends.comm = comm;
+        QVERIFY(comm->change_comm_type(5));
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        rig->log()->take();
+        for (int i = 0; i < 3; ++i)
+            comm->device_on_changed(true);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        const QStringList shown = rig->log()->take().filter(QRegularExpression("^\\d\\|1\\|.*qv_check_device"));
+        QVERIFY2(shown.isEmpty(), qPrintable(shown.join('\n')));
+        rig->close_comm();
+        comm = nullptr;
+        variant.reset();
+    }
 };
 
 QTEST_GUILESS_MAIN(CQvDriverBoardSwapTest)
