@@ -17,6 +17,7 @@
 #include "comm/comm_adapter.h"
 #include "comm/comm_operate.h"
 #include "comm/job_owner.h"
+#include "comm/win_driver_comm.h"
 #include "support/comm/comm_drain.h"
 #include "support/comm/comm_probe.h"
 #include "support/comm/queue_rig.h"
@@ -155,8 +156,8 @@ private:
 
     void post(SQvCommQueueParam *job)
     {
-        QVERIFY(QMetaObject::invokeMethod(comm, "start_comm", Qt::QueuedConnection,
-                                          Q_ARG(SQvCommQueueParam *, job), Q_ARG(bool, true)));
+        QVERIFY(QMetaObject::invokeMethod(comm, "start_comm", Qt::QueuedConnection, Q_ARG(SQvCommQueueParam *, job),
+                                          Q_ARG(bool, true)));
     }
 
     // Board A out and what the row names in: another board (B), the same
@@ -173,10 +174,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(fake.load(), qPrintable(fake.error()));
-    }
+    void initTestCase() { QVERIFY2(fake.load(), qPrintable(fake.error())); }
 
     void init()
     {
@@ -212,10 +210,10 @@ private slots:
     {
         QTest::addColumn<QString>("work");
         QTest::addColumn<QString>("change");
-        for (const QString work : {"read behind the event", "write behind the event",
-                                   "pass-through behind the event", "second read after the turn",
-                                   "second read after its pause", "long job's read on its way",
-                                   "long job's write on its way"}) {
+        for (const QString work :
+             {"read behind the event", "write behind the event", "pass-through behind the event",
+              "second read after the turn", "second write after the turn", "second read after its pause",
+              "long job's read on its way", "long job's write on its way"}) {
             for (const QString change : {"another board", "same board again", "a stranger"})
                 QTest::newRow(qPrintable(work + ", " + change)) << work << change;
         }
@@ -274,14 +272,19 @@ private slots:
             QVERIFY(comm_held.hold(comm));  // the events were handled
             comm_held.release();
             adapter_held.release();
-        } else if (work == "second read after the turn") {
+        } else if (work.endsWith("after the turn")) {
             QSemaphore entered;
             QSemaphore go_on;
             s_check_entered = &entered;
             s_check_go_on = &go_on;
             SQvCommStep first = read_step(0x30);
+            SQvCommStep second = read_step(0x31);
+            if (work.contains("write")) {
+                first.kind = second.kind = QV_STEP_WRITE_REGS;
+                first.data = second.data = {0x5A5A};
+            }
             first.check_answer = &held_check;
-            post(job_of({first, read_step(0x31)}));
+            post(job_of({first, second}));
             QVERIFY(entered.tryAcquire(1, k_wait_ms));
             // The first step read board A; the event comes while its answer is judged.
             swap(change);
@@ -315,12 +318,11 @@ private slots:
         s_check_go_on = nullptr;
         const SEndHeard end = ends.all().first();
         const bool writes = work.contains("write");
-        const bool wrote_new_board = writes && swapped && fake.reg(0x30) == 0x5A5A;
+        const bool wrote_new_board = writes && swapped && (fake.reg(0x30) == 0x5A5A || fake.reg(0x31) == 0x5A5A);
         const quint32 new_answer = work == "pass-through behind the event" ? (now_in & 0xFF) : now_in;
         qInfo("end: ok %d word %x named %llu in use %llu chip %d; link generation %llu -> %llu", end.ok, end.word,
               static_cast<unsigned long long>(end.named), static_cast<unsigned long long>(end.in_use), end.chip,
-              static_cast<unsigned long long>(generation),
-              static_cast<unsigned long long>(comm->link_generation()));
+              static_cast<unsigned long long>(generation), static_cast<unsigned long long>(comm->link_generation()));
         if (swapped) {
             const bool new_board_data = !writes && end.word == new_answer;
             QVERIFY2(!(end.ok && end.named == generation && (new_board_data || wrote_new_board)),
@@ -345,10 +347,14 @@ private slots:
     {
         QTest::addColumn<QString>("pulled");
         QTest::addColumn<QString>("events");  // + arrival, - removal
-        QTest::newRow("A pulled") << "A" << "-";
-        QTest::newRow("A pulled, a stranger plugged") << "A" << "-+";
-        QTest::newRow("A pulled and plugged again, one arrival event") << "A again" << "+";
-        QTest::newRow("A pulled and plugged again, both events") << "A again" << "-+";
+        QTest::newRow("A pulled") << "A"
+                                  << "-";
+        QTest::newRow("A pulled, a stranger plugged") << "A"
+                                                      << "-+";
+        QTest::newRow("A pulled and plugged again, one arrival event") << "A again"
+                                                                       << "+";
+        QTest::newRow("A pulled and plugged again, both events") << "A again"
+                                                                 << "-+";
     }
 
     void with_two_boards_the_link_ends_on_a_board_that_is_there()
@@ -439,6 +445,31 @@ private slots:
         rig->close_comm();
         comm = nullptr;
         variant.reset();
+    }
+    // Two clients of the library (two launchers on the driver link) share
+    // its one device. Board A goes and B comes; the event reaches one client
+    // first, which answers A lost and logs in to B. The other held A too: at
+    // the same event it answers its device lost, never keeps B as its own.
+    void a_second_client_s_log_in_is_not_the_first_client_s_device()
+    {
+        const SQvBridgeConfig config{1, k_read_code, k_write_code};
+        CQvWinDriverComm first(nullptr, nullptr, CQvFakeDriverLibrary::path(), CQvFakeDriverLibrary::test_class(),
+                               config);
+        CQvWinDriverComm second(nullptr, nullptr, CQvFakeDriverLibrary::path(), CQvFakeDriverLibrary::test_class(),
+                                config);
+        QVERIFY(first.log_in());
+        QVERIFY(second.log_in());
+        QString heard;
+        connect(&first, &CQvWinDriverComm::sig_comm_changed, this,
+                [&heard](SQvWinDriverCommRxParam *answer) { heard += QString::number(answer->ok); });
+        plug_board("/dev/boardB", k_board_b);
+        QVERIFY(second.device_changed(true));
+        QVERIFY(first.device_changed(true));
+        SQvWinDriverCommRegOperateCfg request{0x34, 2, 0, 2, 0, 0x30, 1};
+        const SQvWinDriverCommRxParam *answer = first.read_regs(&request);
+        qInfo("first client heard \"%s\"; its read: ok %d, %02x%02x", qPrintable(heard), answer->ok, answer->data[1],
+              answer->data[0]);
+        QVERIFY2(heard.startsWith('0'), "the first client kept board B as the device it opened");
     }
 };
 
