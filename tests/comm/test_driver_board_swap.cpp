@@ -309,7 +309,9 @@ private slots:
                 step.data = {0x01, 0x02};
                 steps << step;
             }
-            post(job_of(steps));
+            // Handed over from this thread, as a page does: taken at once
+            // (the link is still up here), queued behind the event.
+            QVERIFY(comm->start_comm(job_of(steps), true));
             held.release();
         }
         QTRY_COMPARE_WITH_TIMEOUT(ends.all().size(), 1, k_wait_ms);
