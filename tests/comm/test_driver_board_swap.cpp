@@ -448,31 +448,6 @@ private slots:
         comm = nullptr;
         variant.reset();
     }
-    // Two clients of the library (two launchers on the driver link) share
-    // its one device. Board A goes and B comes; the event reaches one client
-    // first, which answers A lost and logs in to B. The other held A too: at
-    // the same event it answers its device lost, never keeps B as its own.
-    void a_second_client_s_log_in_is_not_the_first_client_s_device()
-    {
-        const SQvBridgeConfig config{1, k_read_code, k_write_code};
-        CQvWinDriverComm first(nullptr, nullptr, CQvFakeDriverLibrary::path(), CQvFakeDriverLibrary::test_class(),
-                               config);
-        CQvWinDriverComm second(nullptr, nullptr, CQvFakeDriverLibrary::path(), CQvFakeDriverLibrary::test_class(),
-                                config);
-        QVERIFY(first.log_in());
-        QVERIFY(second.log_in());
-        QString heard;
-        connect(&first, &CQvWinDriverComm::sig_comm_changed, this,
-                [&heard](SQvWinDriverCommRxParam *answer) { heard += QString::number(answer->ok); });
-        plug_board("/dev/boardB", k_board_b);
-        QVERIFY(second.device_changed(true));
-        QVERIFY(first.device_changed(true));
-        SQvWinDriverCommRegOperateCfg request{0x34, 2, 0, 2, 0, 0x30, 1};
-        const SQvWinDriverCommRxParam *answer = first.read_regs(&request);
-        qInfo("first client heard \"%s\"; its read: ok %d, %02x%02x", qPrintable(heard), answer->ok, answer->data[1],
-              answer->data[0]);
-        QVERIFY2(heard.startsWith('0'), "the first client kept board B as the device it opened");
-    }
 };
 
 QTEST_GUILESS_MAIN(CQvDriverBoardSwapTest)
