@@ -46,6 +46,7 @@ const QString k_adb_drv_dir = QStringLiteral("sys/bus/i2c/drivers");
 constexpr quint16 k_adb_push_event = 1;
 
 const QString k_invalid_args = QStringLiteral("Invalid args");
+const QString k_link_ended = QStringLiteral("Communication reset");
 const QString k_invalid_memory = QStringLiteral("Invalid memory");
 
 quint16 param(const QvAdapterParams *params, const char *key, quint16 fallback)
@@ -263,8 +264,13 @@ bool CQvCommAdapter::copy_answer(const std::function<SQvCommRxParam *()> &operat
 SQvCommRxParam *CQvCommAdapter::report()
 {
     refresh_device_state();
-    if (m_rx_param.plug)
+    if (m_rx_param.plug) {
+        // A device lost ends its link here, in the thread that heard it:
+        // nothing made for it goes to whatever device comes next.
+        if (!m_rx_param.ok)
+            m_generation.device_lost();
         ++m_plug_answers;
+    }
     // Requests that came by queued signal run in the adapter's own thread;
     // a direct call returns its answer and never emits it as well.
     if (m_rx_param.plug || (m_answer_by_signal.load() && QThread::currentThread() == thread()))
@@ -275,6 +281,15 @@ SQvCommRxParam *CQvCommAdapter::report()
 bool CQvCommAdapter::quiet_request() const
 {
     return m_quiet_requests.load() && m_answer_by_signal.load() && QThread::currentThread() == thread();
+}
+
+bool CQvCommAdapter::stale(quint64 device)
+{
+    if (m_generation.admits(device))
+        return false;
+    m_rx_param.message = k_link_ended;
+    fail();
+    return true;
 }
 
 SQvCommRxParam *CQvCommAdapter::fail()
@@ -351,6 +366,8 @@ SQvCommRxParam *CQvCommAdapter::operate_regs(SQvRegBaseParam *p_request, QvAdapt
         m_rx_param.message = k_invalid_args;
         return fail();
     }
+    if (stale(request->device_generation))
+        return &m_rx_param;
     // What the link cannot carry is not sent at all: the adb link's
     // buffers are filled as far as the request says.
     const quint32 type = m_comm_type.load();
@@ -562,6 +579,8 @@ SQvCommRxParam *CQvCommAdapter::send_global_command(QList<quint32> *p_data, SQvG
         m_rx_param.message = k_invalid_args;
         return fail();
     }
+    if (stale(p_param->device_generation))
+        return &m_rx_param;
     switch (m_comm_type.load()) {
     case IIC:
     case SPI:
@@ -632,6 +651,8 @@ SQvCommRxParam *CQvCommAdapter::send_soc_command(SQvSocBaseParam *p_request, SQv
         m_rx_param.message = k_invalid_args;
         return fail();
     }
+    if (stale(request->device_generation))
+        return &m_rx_param;
     m_state.operate_kind = k_soc;
     switch (m_comm_type.load()) {
     case IIC:
@@ -676,6 +697,8 @@ SQvCommRxParam *CQvCommAdapter::send_boot_command(SQvBootBaseParam *p_request, Q
         m_rx_param.message = k_invalid_args;
         return fail();
     }
+    if (stale(request->device_generation))
+        return &m_rx_param;
     if (!usb_interface())
         return fail();
     SQvBootAdapterParam boot;
@@ -803,6 +826,9 @@ bool CQvCommAdapter::change_comm_type(quint32 comm_type)
 {
     QMutexLocker locker(&m_lock);
     const quint32 old_type = m_comm_type.exchange(comm_type);
+    // Another link, another device: a request made for the old one is not
+    // sent on the new one.
+    m_generation.device_lost();
     // The interface changes first: the answer of the link being left is not
     // passed on (a log-out answers "ok" and would read as a log-in).
     if (old_type == ADB) {

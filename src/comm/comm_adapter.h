@@ -15,6 +15,7 @@
 
 #include "comm/bridge_framing.h"
 #include "comm/comm_types.h"
+#include "comm/link_generation.h"
 #include "comm/regio_relay_api.h"
 #include "core/global_function.h"
 
@@ -144,6 +145,14 @@ public:
     // held after n - 1 of them. Any thread.
     quint64 plug_answers() const { return m_plug_answers.load(); }
 
+    // The link and device generations (see CQvLinkGeneration): each plug
+    // answer of a lost device, and each link switch, moves both as it is
+    // given, before it is emitted and before any device that comes after
+    // can be opened. A request (or command) made for an earlier device
+    // generation is not sent: it fails with "Communication reset". Any
+    // thread.
+    CQvLinkGeneration *generation() { return &m_generation; }
+
     // Set by the queue before it posts a request by queued signal, cleared
     // when the answer arrived.
     void set_answer_by_signal(bool by_signal) { m_answer_by_signal.store(by_signal); }
@@ -196,6 +205,9 @@ private:
     bool usb_interface() const;
     // The answer failed: plug and ok cleared, reported.
     SQvCommRxParam *fail();
+    // A request made for a device generation that has ended: failed,
+    // unsent.
+    bool stale(quint64 device);
     // Returns the answer and emits it when it must.
     SQvCommRxParam *report();
     void apply_staged_params();
@@ -231,6 +243,7 @@ private:
     std::atomic<bool> m_quiet_requests{false};
     std::atomic<bool> m_usb_open{false};
     std::atomic<quint64> m_plug_answers{0};
+    CQvLinkGeneration m_generation;
 
     // One request at a time on the links.
     mutable QRecursiveMutex m_lock;

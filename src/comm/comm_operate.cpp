@@ -108,6 +108,7 @@ CQvCommOperate::CQvCommOperate(QObject *parent, CQvGlobalFunction *global, const
     Q_UNUSED(parent)
     qv_register_comm_meta_types();
     m_adapter = new CQvCommAdapter(nullptr, this, 0, global, max_payload, next_timeout, dll_path, guid, config);
+    m_link = m_adapter->generation();
 
     m_poll_timer = new QTimer(this);
     m_delay_timer = new QTimer(this);
@@ -315,9 +316,9 @@ bool CQvCommOperate::start_comm(SQvCommQueueParam *job, bool start)
 
 QString CQvCommOperate::refusal(const SQvCommQueueParam &job) const
 {
-    if (!m_link_established.load() && !job.run_without_link)
+    if (!m_link->link_up() && !job.run_without_link)
         return QStringLiteral("communication link not established.");
-    if (!m_chip_connected.load() && !job.run_without_chip)
+    if (!m_link->chip_connected() && !job.run_without_chip)
         return QStringLiteral("chip connection not established.");
     if (job.steps.isEmpty())
         return QStringLiteral("invalid communication.");
@@ -338,7 +339,7 @@ void CQvCommOperate::enqueue(SQvCommQueueParam *job, bool start)
         log(QStringLiteral("Failed to add communication to the queue(%1): %2").arg(dec(quint64(m_jobs.size())), reason),
             EQvLogType::Warning, true);
         // Its end names the link it was judged on.
-        posted->link_generation = m_link_generation.load();
+        posted->link_generation = m_link->current();
         QList<SQvCommQueueParam *> refused{posted.release()};
         end_unstarted_jobs(refused, reason);
         return;
@@ -347,7 +348,7 @@ void CQvCommOperate::enqueue(SQvCommQueueParam *job, bool start)
     // The queue hands pointers into its copy's steps to the adapter: the
     // list must be its own.
     copy->steps.detach();
-    copy->link_generation = m_link_generation.load();
+    copy->link_generation = m_link->current();
     m_jobs.append(copy);
     count_waiting();
     if (m_global != nullptr && m_global->logs_here())
@@ -445,13 +446,26 @@ void CQvCommOperate::go_idle()
 void CQvCommOperate::start_next_job()
 {
     retire_current_job();
+    // Read before the link generation is: a device lost after this leaves
+    // the job's requests unsent.
+    const quint64 device = m_link->device();
+    // A job taken on a link that has ended since (its device lost, the
+    // queue not yet told) starts only when it still passes: it was judged
+    // on another device.
+    while (!m_jobs.isEmpty() && m_jobs.first()->link_generation != m_link->current()
+           && !refusal(*m_jobs.first()).isEmpty()) {
+        std::unique_ptr<SQvCommQueueParam> job(m_jobs.takeFirst());
+        count_waiting();
+        end_unstarted_job(job.get(), QStringLiteral("Communication reset"));
+    }
     if (m_jobs.isEmpty()) {
         go_idle();
         return;
     }
     m_current_job = m_jobs.takeFirst();
     count_waiting();
-    m_current_job->link_generation = m_link_generation.load();
+    m_job_device = device;
+    m_current_job->link_generation = m_link->current();
     ++m_generation;
     m_job_running = true;
     m_awaiting_answer = false;
@@ -523,6 +537,15 @@ void CQvCommOperate::dispatch_step()
     }
     if (fail_if_target_moved())
         return;
+    // The device the job began on was lost: nothing of the job goes to
+    // whatever device is there now.
+    if (!m_link->admits(m_job_device)) {
+        // As when the link says so during a request: the board is gone
+        // before the job's end is heard (its plug answer follows).
+        m_board = EBoard::Absent;
+        fail_job(QStringLiteral("Communication reset"));
+        return;
+    }
 
     // Its answer names this sending of the step.
     m_step_sending = job->steps_sent != nullptr ? job->steps_sent->note_sent(int(m_step_index)) : 0;
@@ -537,6 +560,7 @@ void CQvCommOperate::dispatch_step()
         if (logging)
             log(register_request_text(step), EQvLogType::Process, true);
         auto *request = new SQvRegBaseParam(step);
+        request->device_generation = m_job_device;
         if (by_signal) {
             expect_signal_answer();
             emit m_operate_regs(request, &job->adapter_params);
@@ -552,6 +576,7 @@ void CQvCommOperate::dispatch_step()
                     .arg(dec(step.soc_param.module), dec(step.soc_param.event), dec(step.soc_param.timeout)),
                 EQvLogType::Process, true);
         auto *request = new SQvSocBaseParam(step);
+        request->device_generation = m_job_device;
         if (by_signal) {
             expect_signal_answer();
             emit m_control_soc(request, &step.soc_param);
@@ -566,6 +591,7 @@ void CQvCommOperate::dispatch_step()
             log(QStringLiteral("Requested to control boot: command(%1).").arg(dec(step.boot_command)),
                 EQvLogType::Process, true);
         auto *request = new SQvBootBaseParam(step);
+        request->device_generation = m_job_device;
         expect_signal_answer();
         emit m_control_boot(request, &job->adapter_params);
         return;
@@ -576,6 +602,7 @@ void CQvCommOperate::dispatch_step()
                     .arg(dec(step.global_param.ui_protocol), dec(step.global_param.module),
                          dec(step.global_param.event), dec(step.global_param.timeout), dec(quint64(step.data.size()))),
                 EQvLogType::Process, true);
+        step.global_param.device_generation = m_job_device;
         if (by_signal) {
             expect_signal_answer();
             emit m_control_global(&step.data, &step.global_param);
@@ -1025,17 +1052,12 @@ void CQvCommOperate::synchronize(const SQvCommRxParam &answer)
 
 bool CQvCommOperate::set_chip_connected(bool connected, quint64 generation)
 {
-    QMutexLocker locker(&m_generation_lock);
-    if (m_link_generation.load() != generation)
-        return false;
-    m_chip_connected.store(connected);
-    return true;
+    return m_link->set_chip_connected(connected, generation);
 }
 
-void CQvCommOperate::next_link_generation()
+quint64 CQvCommOperate::next_link_generation()
 {
-    QMutexLocker locker(&m_generation_lock);
-    ++m_link_generation;
+    return m_link->next();
 }
 
 void CQvCommOperate::add_pointer_register(quint16 device, quint32 data_register, quint32 address_register,
@@ -1061,10 +1083,10 @@ bool CQvCommOperate::stays_on_data_register(const SQvCommStep &step, const QvAda
 
 void CQvCommOperate::set_chip_connected(bool connected)
 {
-    m_chip_connected.store(connected);
+    m_link->set_chip_connected(connected);
     if (!in_comm_thread())
         QMetaObject::invokeMethod(
-            this, [this, connected]() { m_chip_connected.store(connected); }, Qt::QueuedConnection);
+            this, [this, connected]() { m_link->set_chip_connected(connected); }, Qt::QueuedConnection);
 }
 
 bool CQvCommOperate::set_auto_layout(CQvRegSyncTarget *layout)
@@ -1156,13 +1178,8 @@ void CQvCommOperate::reset(bool emit_dev)
 
 void CQvCommOperate::do_reset(bool emit_dev)
 {
-    m_link_established.store(false);
-    {
-        // The chip was connected on the link that ends here.
-        QMutexLocker locker(&m_generation_lock);
-        ++m_link_generation;
-        m_chip_connected.store(false);
-    }
+    // The link, and the chip connected on it, end here.
+    next_link_generation();
     m_delay_timer->stop();
     m_next = ENext::None;
     // The waiting jobs are those taken before the reset. They are set aside
@@ -1323,7 +1340,7 @@ void CQvCommOperate::on_plug_answer(const SQvCommRxParam &answer, quint64 number
 {
     // The link was found up after this answer was given (its log-in ran on
     // the device the link held after it): the answer is of an older plug.
-    if (m_link_established.load() && number <= m_link_plug)
+    if (m_link->link_up() && number <= m_link_plug)
         return;
     if (number < m_plug_acted_on)
         return;
@@ -1331,8 +1348,9 @@ void CQvCommOperate::on_plug_answer(const SQvCommRxParam &answer, quint64 number
     // A device gone, or a link coming up, is another link; a log-in answer
     // that finds the link up leaves it as it was. A link answers a device it
     // held that went (or went and came back) as gone before any log-in.
-    if (!answer.ok || !m_link_established.load())
-        next_link_generation();
+    quint64 generation = m_link->current();
+    if (!answer.ok || !m_link->link_up())
+        generation = next_link_generation();
     const bool boot_loader = answer.ok && answer.state == 1;
     m_board = !answer.ok ? EBoard::Absent : boot_loader ? EBoard::BootLoader : EBoard::Application;
     // Before the launcher hears of it: its view of the upgrade follows.
@@ -1350,9 +1368,9 @@ void CQvCommOperate::on_plug_answer(const SQvCommRxParam &answer, quint64 number
             // A board that runs its application holds a whole image.
             m_flash_incomplete = false;
             post_login_job(answer.extra);
-        } else {
+        } else if (m_link->set_link_up(generation)) {
+            // (Not when its device was lost since: that answer follows.)
             m_link_plug = number;
-            m_link_established.store(true);
             emit m_comm_schedule_changed(100);
             emit m_dev_changed(true, 0);
         }
@@ -1405,11 +1423,14 @@ bool CQvCommOperate::check_firmware(SQvCommRxParam *answer)
     if (result.has_chosen)
         choose_firmware(result.chosen);
     if (result.matched) {
+        // Up on the link the log-in ran on, unless its device was lost
+        // since (that answer follows).
+        if (m_current_job == nullptr || !m_link->set_link_up(m_current_job->link_generation))
+            return false;
         m_upgrade_attempts = 0;
         // The answer came from the device the link held after the plug
         // answers given until then.
         m_link_plug = m_answer_plugs;
-        m_link_established.store(true);
         m_upgrade_requested = false;
         emit m_fw_changed(result.reported_version);
         emit m_dev_changed(true, answer->extra);

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "comm/comm_types.h"
+#include "comm/link_generation.h"
 #include "comm/pointer_registers.h"
 #include "comm/regio_relay_api.h"
 #include "core/global_function.h"
@@ -88,13 +89,17 @@ struct SQvFirmwareImage;
 // stop, a reset or a new job is seen inside a long job.
 //
 // Link generations. Which link a job ran on is a number, the link
-// generation, that changes in the communication thread when something
-// happens to the link: at every plug answer the queue acts on that brings
-// the link up or down (a device logged in or out: a device pulled, another
-// one or the same one plugged again, is another link), every link switch
-// and every reset. The queue stamps
+// generation (CQvLinkGeneration), that changes when something happens to
+// the link: as a link gives the answer that its device is lost (in the
+// thread that hears it, before another device can be opened: a device
+// pulled, another one or the same one plugged again, is another link), at
+// every plug answer the queue acts on that brings the link up, every link
+// switch and every reset. The link and the chip connection end with their
+// generation at once, before the queue hears of the loss. The queue stamps
 // each job with the generation when it takes it and again when the job
-// starts, and gives it back with the end (SQvJobEnd::link_generation, for
+// starts (a job taken on a link that has ended since starts only when it
+// still passes, else it ends as failed unsent), and gives it back with the
+// end (SQvJobEnd::link_generation, for
 // the handlers of a job that names its owner's guard). An end whose
 // generation is no longer link_generation() comes from a link that has gone
 // since, with another board perhaps in: its requester lets it change
@@ -104,7 +109,11 @@ struct SQvFirmwareImage;
 // way. set_chip_connected(connected, generation) sets the flag only while
 // that generation is the current one, decided under the lock that each
 // change of generation takes, so a Connect whose end stood a moment ago
-// cannot outlive a reset that came since.
+// cannot outlive a reset that came since. Every request a job sends
+// carries the device generation the job began on: one for a device that
+// was lost since is never sent (the queue fails the job before it, the
+// adapter refuses a request already on its way), so nothing made for one
+// device reaches the next.
 //
 // Sound behaviour where the plain rules would stall or corrupt:
 // - a held step (hold not 0) ends its job as failed at once;
@@ -140,12 +149,12 @@ public:
 
     // --- state, readable from any thread
     bool is_idle() const { return m_idle.load(); }
-    bool is_link_established() const { return m_link_established.load(); }
+    bool is_link_established() const { return m_link->link_up(); }
     // Whether a job with these parameters reaches the device the others
     // name: the numbers their frames put on the bus agree, each in the bits
     // its own frame carries (CQvCommAdapter::register_device_bits).
     bool reaches_device(const QvAdapterParams &job, const QvAdapterParams &other) const;
-    bool is_chip_connected() const { return m_chip_connected.load(); }
+    bool is_chip_connected() const { return m_link->chip_connected(); }
     // The launcher's connect sequence succeeded (or starts over). Any
     // thread: the flag changes at once, and again in the communication
     // thread after the calls queued there before (a reset asked for first
@@ -157,7 +166,7 @@ public:
     // at once.
     bool set_chip_connected(bool connected, quint64 generation);
     // The generation of the link in use (see above). Any thread.
-    quint64 link_generation() const { return m_link_generation.load(); }
+    quint64 link_generation() const { return m_link->current(); }
     // True while no usable device is there, as the link found after the
     // last device event or link switch, or said in its last plug answer.
     bool is_device_absent() const { return m_device_absent.load(); }
@@ -384,8 +393,9 @@ private:
     static bool boot_error(void *owner, SQvCommRxParam *answer);
     static bool verify_error(void *owner, SQvCommRxParam *answer);
     void do_reset(bool emit_dev);
-    // The link changed (a plug answer acted on, a link switch, a reset).
-    void next_link_generation();
+    // The link changed (a plug answer acted on, a link switch, a reset):
+    // the new generation.
+    quint64 next_link_generation();
     void report_answer(const SQvCommRxParam &answer);
     // The log line of a register read, write or list read.
     static QString register_request_text(const SQvCommStep &step);
@@ -400,12 +410,10 @@ private:
     QThread *m_thread = nullptr;
 
     std::atomic<bool> m_idle{true};
-    std::atomic<bool> m_link_established{false};
-    std::atomic<bool> m_chip_connected{false};
+    // The link generation with the link and chip flags: the adapter's, which
+    // moves it as a link loses its device.
+    CQvLinkGeneration *m_link = nullptr;
     std::atomic<bool> m_device_absent{false};
-    std::atomic<quint64> m_link_generation{1};
-    // Taken by each change of generation and by the chip flag set for one.
-    QMutex m_generation_lock;
     bool m_progress_on = true;
     bool m_status_on = true;
     bool m_queued_mode = false;
@@ -428,6 +436,9 @@ private:
     SQvCommQueueParam *m_current_job = nullptr;
     // The current job still runs (not ended, not reset).
     bool m_job_running = false;
+    // The device generation the running job began on (CQvLinkGeneration):
+    // its requests are for that device only.
+    quint64 m_job_device = 0;
     // CQvCommAdapter::target_changes when the running job's first step went
     // out; none before.
     std::optional<quint64> m_job_target;

@@ -92,6 +92,10 @@ struct SQvGlobalAdapterParam
     quint16 timeout = 500;   // milliseconds
     quint32 ioctl_code = 0;  // I/O control code on the driver bridge
     quint32 out_count = 0;   // answer length asked of the driver bridge
+    // The device generation the command is sent for (CQvLinkGeneration);
+    // set by the queue with each sending (0: outside a job, sent to any
+    // device).
+    quint64 device_generation = 0;
 };
 
 // Parameters of a SoC command (kind 2).
@@ -286,6 +290,8 @@ struct SQvRegBaseParam
     quint32 address = 0;
     QList<quint32> data;
     QList<SQvRegListEntry> entries;
+    // The device generation the request was made for (0: any).
+    quint64 device_generation = 0;
 
     SQvRegBaseParam() = default;
     // The request for one sending of a register step: kinds 0 and 1 carry
@@ -300,6 +306,8 @@ struct SQvSocBaseParam
     quint32 address = 0;
     quint32 count = 0;
     QList<quint32> data;
+    // The device generation the command was made for (0: any).
+    quint64 device_generation = 0;
 
     SQvSocBaseParam() = default;
     explicit SQvSocBaseParam(const SQvCommStep &step);
@@ -313,6 +321,8 @@ struct SQvBootBaseParam
     quint32 address = 0;
     quint32 word = 0;
     quint8 data[QV_BOOT_DATA_BYTES] = {};
+    // The device generation the command was made for (0: any).
+    quint64 device_generation = 0;
 
     SQvBootBaseParam() = default;
     // Takes the low byte of at most the first 32 data elements.

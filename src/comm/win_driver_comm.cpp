@@ -116,19 +116,26 @@ void CQvWinDriverComm::log(const QString &text, EQvLogType type, bool display)
 
 bool CQvWinDriverComm::log_in()
 {
+    open_device(true);
+    return true;
+}
+
+void CQvWinDriverComm::open_device(bool answer_failure)
+{
     const auto init = reinterpret_cast<qv_init_fn>(export_function(k_init));
     if (init == nullptr)
-        return true;
+        return;
     m_result = init(&m_guid, &m_config);
     m_open = m_result == 0;
     if (m_result != 0) {
+        if (!answer_failure)
+            return;
         answer_plug(false);
         log(QStringLiteral("Win Driver log in error"), EQvLogType::Info, true);
     } else {
         answer_plug(true);
         log(QStringLiteral("Win Driver log in OK"), EQvLogType::Info, true);
     }
-    return true;
 }
 
 bool CQvWinDriverComm::log_out()
@@ -152,14 +159,22 @@ bool CQvWinDriverComm::device_changed(bool plugged)
 {
     if (m_library == nullptr)
         return true;  // no answers without a library, as log_in
+    bool lost = false;
     if (m_open) {
-        const auto check = reinterpret_cast<qv_check_device_fn>(export_function(k_check_device));
+        // A missing check was told of when the library was loaded, not at
+        // every event of every device.
+        const auto check = reinterpret_cast<qv_check_device_fn>(m_win_dll_api_dct.value(k_check_device));
         if (check != nullptr && check() == 0)
             return true;
         lose_device();
+        lost = true;
     }
-    if (plugged)
-        log_in();
+    // After a loss the link looks for a device whatever the event: a board
+    // left plugged beside the one that went (or, without the check, the
+    // same board still there) may hear no event of its own. Finding none
+    // then is no news: the loss was answered.
+    if (plugged || lost)
+        open_device(plugged);
     return true;
 }
 

@@ -57,8 +57,10 @@ public slots:
     bool log_out();
     // Some device came (plugged) or went. An open device that has gone is
     // closed and answered as lost (plug 1, ok 0); without the library's
-    // check it cannot be told from another one and counts as gone. Then an
-    // arrival logs in when no device is open. A device still there: nothing.
+    // check it cannot be told from another one and counts as gone. Then,
+    // after such a loss or at an arrival, the link logs in when no device is
+    // open (a log-in after a loss that finds none gives no answer). A
+    // device still there: nothing.
     bool device_changed(bool plugged);
     SQvWinDriverCommRxParam *read_regs(SQvWinDriverCommRegOperateCfg *p_win_comm_operate_regs_cfg);
     SQvWinDriverCommRxParam *write_regs(SQvWinDriverCommRegOperateCfg *p_win_comm_operate_regs_cfg,
@@ -74,6 +76,9 @@ private:
     // becomes 8 and the message "Load dll error").
     void *export_function(const QString &name);
     void answer_plug(bool ok);
+    // The log-in: opens the first device of the class and answers; a
+    // failure only when answer_failure.
+    void open_device(bool answer_failure);
     void lose_device();
     SQvWinDriverCommRxParam *answer_failed();
     void log(const QString &text, EQvLogType type, bool display);

@@ -1959,6 +1959,80 @@ private slots:
         QCOMPARE(heard.named.first() == heard.in_use.first(), current);
     }
 
+    // The bridge board pulled out and plugged in again while the
+    // communication thread is busy: the link hears the loss at the device
+    // event and opens the board at the next, while its plug answers wait
+    // for the queue. Work taken before the queue hears of them never ends
+    // good on the link of the board that went, and no request made for
+    // that board reaches the one plugged now: a read handed over behind
+    // the events, a long job's write already on its way to the adapter.
+    void work_around_a_replug_stays_on_its_own_board_data()
+    {
+        QTest::addColumn<QString>("work");
+        QTest::newRow("read handed over behind the events") << "read";
+        QTest::newRow("long job's write on its way") << "long write";
+    }
+
+    void work_around_a_replug_stays_on_its_own_board()
+    {
+        QFETCH(QString, work);
+        make_comm();
+        link();
+        comm->set_chip_connected(true);
+        board->set_register_value(0x34, 0x10, 0x1234);
+        const quint64 generation = comm->link_generation();
+        QObject owner;
+        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
+        SGenerationsHeard heard;
+        heard.comm = comm;
+        const auto guarded = [&](SQvCommQueueParam *job) {
+            job->owner = &heard;
+            job->end_handler = &SGenerationsHeard::on_end;
+            job->error_handler = &SGenerationsHeard::on_error;
+            job->owner_guard = guard;
+            return job;
+        };
+        const auto replug = [this]() {
+            board->unplug();
+            board->plug();
+            comm->device_on_changed(false);
+            comm->device_on_changed(true);
+        };
+        if (work == "read") {
+            CQvThreadHold held(k_wait_ms);
+            QVERIFY(held.hold(comm));
+            replug();
+            // Taken at once (the link still stands here), queued behind
+            // the events.
+            QVERIFY(comm->start_comm(guarded(job_of({read_step(0x10, 1)}, probe.get())), true));
+            held.release();
+        } else {
+            // 1000 steps go by signal; the first waits in the adapter's
+            // thread (held) while the events are handled.
+            CQvThreadHold adapter_held(k_wait_ms);
+            QVERIFY(adapter_held.hold(comm->adapter()));
+            probe->signal_requests = 0;
+            QList<SQvCommStep> steps;
+            for (int i = 0; i < 1000; ++i)
+                steps << write_step(0x13, {0xBEEF});
+            post(guarded(job_of(steps, probe.get())));
+            QTRY_COMPARE_WITH_TIMEOUT(probe->signal_requests.load(), 1, k_wait_ms);
+            replug();
+            CQvThreadHold comm_held(k_wait_ms);
+            QVERIFY(comm_held.hold(comm));
+            comm_held.release();
+            adapter_held.release();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(heard.ends.size(), 1, k_wait_ms);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QVERIFY2(!(heard.ends.first() && heard.named.first() == generation),
+                 "the job ended good on the link of the board that went");
+        QCOMPARE(board->register_value(0x34, 0x13), 0u);
+        QVERIFY(comm->link_generation() != generation);
+        QVERIFY(!comm->is_chip_connected());
+        QTRY_VERIFY_WITH_TIMEOUT(comm->is_link_established(), k_wait_ms);
+    }
+
     void destruction_ends_both_threads()
     {
         make_comm();

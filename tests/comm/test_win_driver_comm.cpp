@@ -352,8 +352,9 @@ private slots:
 
     // A device event leaves the device opened at the log-in alone while it
     // is there, whatever else came or went. One pulled out (or pulled and
-    // plugged again) is answered as lost; an arrival then logs in to what
-    // is plugged now.
+    // plugged again) is answered as lost; the link then logs in to what is
+    // plugged now, at a removal too (a log-in that finds nothing then gives
+    // no answer: the loss was answered).
     void device_events_keep_the_device_while_it_is_there_data()
     {
         QTest::addColumn<QString>("device");
@@ -364,7 +365,7 @@ private slots:
         QTest::newRow("pulled out") << "pulled" << false << "0";
         QTest::newRow("pulled out, another device came") << "pulled" << true << "00";
         QTest::newRow("pulled and plugged again") << "replugged" << true << "01";
-        QTest::newRow("pulled and plugged again, another device went") << "replugged" << false << "0";
+        QTest::newRow("pulled and plugged again, another device went") << "replugged" << false << "01";
     }
 
     void device_events_keep_the_device_while_it_is_there()
@@ -433,15 +434,18 @@ private slots:
 
         if (missing == "qv_check_device") {
             // Whether the device is still the one opened cannot be told: a
-            // device event counts it as gone.
+            // device event counts it as gone, and the link logs in again to
+            // the board still plugged. The missing export was told of once,
+            // at loading.
+            // (The answers share one record: each is read as it is given.)
+            QStringList heard;
+            connect(comm.get(), &CQvWinDriverComm::sig_comm_changed, this, [&heard](SQvWinDriverCommRxParam *rx) {
+                heard << QStringLiteral("%1%2 %3").arg(rx->plug).arg(rx->ok).arg(rx->message);
+            });
             QVERIFY(comm->device_changed(false));
-            QCOMPARE(answers.size(), 2);
-            const auto *lost = answers.at(1).at(0).value<SQvWinDriverCommRxParam *>();
-            QCOMPARE(lost->plug, quint8(1));
-            QCOMPARE(lost->ok, quint8(0));
-            QCOMPARE(lost->message, QString("Device not found"));
-            QCOMPARE(take_log(), (QStringList{unresolved(missing), "0|0|Lost win driver device."}));
-            QCOMPARE(variant.open_index(), -1);
+            QCOMPARE(heard, (QStringList{"10 Device not found", "11 Communication success"}));
+            QCOMPARE(take_log(), (QStringList{"0|0|Lost win driver device.", "0|1|Win Driver log in OK"}));
+            QCOMPARE(variant.open_index(), 0);
             variant.reset();
             return;
         }

@@ -139,10 +139,11 @@ private slots:
                  qPrintable(fixture.log.lines().join(QLatin1Char('\n'))));
     }
 
-    // The window takes a Connect's end while the link still stands, the
-    // unplug's news still on its way in the communication thread: the
-    // Connect stood then, and the unplug that follows leaves no chip
-    // connection behind for whatever board comes next.
+    // The window takes a Connect's end after the link heard the unplug,
+    // the news of it still on its way in the communication thread: the
+    // link the Connect ran on ended as the link heard it, so the Connect no
+    // longer stands, and no chip connection is left behind for whatever
+    // board comes next.
     void a_connect_that_stood_before_an_unplug_leaves_no_connection()
     {
         CQvSensorRefFixture fixture;
@@ -161,8 +162,10 @@ private slots:
         QVERIFY(held.post(launch->comm));
         held.release();
         QVERIFY(held.reached());
-        // The window takes the Connect's end meanwhile.
-        QVERIFY2(fixture.wait([&] { return fixture.log.has(QStringLiteral("0 Connected successfully.")); }),
+        // The window takes the Connect's end meanwhile (posted to it when
+        // the Connect ended, before the unplug).
+        QCoreApplication::sendPostedEvents();
+        QVERIFY2(!fixture.log.has(QStringLiteral("0 Connected successfully.")),
                  qPrintable(fixture.log.lines().join(QLatin1Char('\n'))));
         held.release();
         QVERIFY(qv_drain_comm(launch->comm));
