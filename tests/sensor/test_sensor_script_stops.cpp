@@ -374,6 +374,59 @@ private slots:
         QCOMPARE(th0->get_last_value(), board->register_value(k_dev, 0x03));
     }
 
+    // The queue's thread is slow for a moment: the script's write has been
+    // taken by the queue (judged in the program's thread) but waits in the
+    // queue's thread. The engineer clicks Stop, then the link goes (the chip
+    // connection lost, or Disconnect), before the queue's thread takes the
+    // write up and judges it again. The run ends with the reason; the chip
+    // gets nothing of the script and the log shows no write.
+    void a_stopped_write_the_queue_refuses_afterwards_ends_the_run_data()
+    {
+        QTest::addColumn<bool>("disconnect");
+        QTest::newRow("chip connection lost") << false;
+        QTest::newRow("Disconnect") << true;
+    }
+
+    void a_stopped_write_the_queue_refuses_afterwards_ends_the_run()
+    {
+        QFETCH(bool, disconnect);
+        CQvSensorRefFixture fixture;
+        SBlockWritesRig rig;
+        QVERIFY(rig.start(fixture));
+        auto [launch, th0, board, touch] = rig;
+        Q_UNUSED(touch);
+        QTextEdit view;
+        QvAdapterParams params = launch->adapter_params;
+        CQvInterpreter full(nullptr, launch->comm, 1, 2, 1, &params, &view);
+        QString error;
+        QVERIFY(full.parse_script(QStringLiteral("write_regs_0x03_1_0x5566\nwrite_regs_0x03_1_0x7788"), &error));
+        CQvThreadHold hold(10000);
+        QVERIFY(hold.hold(launch->comm));
+        full.set_stop_flag(false);
+        QVERIFY(full.run_script());
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        full.set_stop_flag(true);
+        if (disconnect) {
+            launch->switch_connect->set_on(true);
+            QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
+        } else {
+            launch->comm->set_chip_connected(false);
+        }
+        hold.release();
+        const bool ended = fixture.wait([&] { return !full.is_running(); });
+        QVERIFY2(ended, qPrintable(view.toPlainText()));
+        QVERIFY(qv_drain_comm(launch->comm));
+        const QStringList requests = fixture.requests_at(0x03);
+        const QString log = view.toPlainText();
+        QVERIFY2(requests.count(QStringLiteral("W5566")) == log.count(QStringLiteral("Write: 0x03=0x5566")),
+                 qPrintable(requests.join(' ') + "\n" + log));
+        QVERIFY2(!requests.contains(QStringLiteral("W7788")), qPrintable(requests.join(' ')));
+        // The write was taken and then refused: the run says why.
+        QVERIFY2(log.contains(QStringLiteral("Error: ")), qPrintable(log));
+        QCOMPARE(th0->get_last_value(), board->register_value(k_dev, 0x03));
+    }
+
     // The same two Block Writes: the first is on the board, the second
     // waits for its answer and the script's write waits its turn behind the
     // second. The first's answer comes while the program is busy; the
