@@ -198,6 +198,235 @@ private slots:
         QCOMPARE(th0->get_last_value(), board->register_value(k_dev, 0x03));
     }
 
+    // Stop at every moment of every statement kind: SLD0_TH0 (0x03) on a
+    // slow board (80 ms an answer) with a Block Write of its low byte on
+    // the board and a second one waiting for it. The script's first register statement (a write, a read, a
+    // write after a delay, the condition of an if, a write in a loop or in
+    // nested loops) waits its turn behind the Block Write ("waits"), or its
+    // request is on the board ("on board"). The engineer clicks Stop once,
+    // twice, Stop and then Run at once on the quick-setting page, or Stop
+    // and then Disconnect. The
+    // run ends; the last line (0x7788) never goes; every 0x5566 the chip
+    // took has its log line and no line is logged for one it did not take;
+    // the page shows what the chip holds.
+    void stop_at_every_moment_of_every_statement_kind_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("on_board");
+        QTest::addColumn<int>("clicks");
+        const QString last = QStringLiteral("\nwrite_regs_0x03_1_0x7788");
+        const QList<QPair<const char *, QString>> scripts = {
+            {"write", QStringLiteral("write_regs_0x03_1_0x5566")},
+            {"read", QStringLiteral("read_regs_0x03_1_0x1322\nwrite_regs_0x03_1_0x5566")},
+            {"delay, write", QStringLiteral("delay_300\nwrite_regs_0x03_1_0x5566")},
+            {"if condition", QStringLiteral("if_read_regs_0x03_1_0x1322:\n\twrite_regs_0x03_1_0x5566")},
+            {"if else", QStringLiteral("if_read_regs_0x03_1_0x0000:\n\tprint_no\nelse:\n\twrite_regs_0x03_1_0x5566")},
+            {"repeat", QStringLiteral("repeat_3:\n\twrite_regs_0x03_1_0x5566")},
+            {"repeat with delay", QStringLiteral("repeat_2:\n\tdelay_10\n\twrite_regs_0x03_1_0x5566")},
+            {"repeat with if",
+             QStringLiteral("repeat_2:\n\tif_read_regs_0x03_1_0x1322:\n\t\twrite_regs_0x03_1_0x5566")},
+        };
+        for (const auto &script : scripts) {
+            for (const bool on_board : {false, true}) {
+                for (const int clicks : {1, 2, 3, 4}) {
+                    QTest::addRow("%s, %s, %s", script.first, on_board ? "on board" : "waits",
+                                  clicks == 1   ? "Stop"
+                                  : clicks == 2 ? "Stop twice"
+                                  : clicks == 3 ? "Stop then Run"
+                                                : "Stop then Disconnect")
+                        << script.second + last << on_board << clicks;
+                }
+            }
+        }
+    }
+
+    void stop_at_every_moment_of_every_statement_kind()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, on_board);
+        QFETCH(int, clicks);
+        CQvSensorRefFixture fixture;
+        SBlockWritesRig rig;
+        QVERIFY(rig.start(fixture));
+        auto [launch, th0, board, touch] = rig;
+        Q_UNUSED(touch);
+        CQvQuickSetting page(nullptr, launch->comm, launch->comm_limit, launch->frame_overhead);
+        page.set_comm_setting_visible(false);
+        page.set_reg_addr_bytes(1);
+        page.set_reg_data_bytes(2);
+        page.set_addr_interval(1);
+        page.set_device_addr(quint8(k_dev));
+        CQvInterpreter &full = *page.interpreter();
+        QTextEdit &view = *page.log_view();
+        QVERIFY(rig.block_writes({0x11, 0x22}));
+        page.tool_button(QStringLiteral("new_file"))->click();
+        page.script_files().last()->editor->setPlainText(script);
+        page.tool_button(QStringLiteral("run_file"))->click();
+        QVERIFY(full.is_running());
+        QVERIFY(fixture.wait([&] { return fixture.requests_at(0x03).size() >= (on_board ? 3 : 1); }));
+        if (!on_board)
+            QVERIFY(!th0->may_send_now(false));
+        page.tool_button(QStringLiteral("stop_file"))->click();
+        if (clicks == 2)
+            page.tool_button(QStringLiteral("stop_file"))->click();
+        if (clicks == 3)
+            page.tool_button(QStringLiteral("run_file"))->click();
+        if (clicks == 4) {
+            launch->switch_connect->set_on(true);
+            QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
+        }
+        const bool ended = fixture.wait([&] { return !full.is_running(); });
+        QVERIFY2(ended, qPrintable(QStringLiteral("the run never ended; chip took %1; log:\n%2")
+                                       .arg(fixture.requests_at(0x03).join(' '), view.toPlainText())));
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(th0->may_send_now(false));
+        // Run at once after a Stop that ended the run starts the script
+        // again (its own run, logged from the start, to its last line).
+        const bool again = clicks == 3 && fixture.requests_at(0x03).contains(QStringLiteral("W7788"));
+        if (again)
+            QVERIFY(fixture.wait([&] { return !full.is_running(); }));
+        QVERIFY(qv_drain_comm(launch->comm));
+        const QStringList requests = fixture.requests_at(0x03);
+        const QString log = view.toPlainText();
+        if (again) {
+            QCOMPARE(th0->get_last_value(), board->register_value(k_dev, 0x03));
+            return;
+        }
+        QVERIFY2(!requests.contains(QStringLiteral("W7788")), qPrintable(requests.join(' ') + "\n" + log));
+        const int took = requests.count(QStringLiteral("W5566"));
+        const int logged = log.count(QStringLiteral("Write: 0x03=0x5566"));
+        QVERIFY2(took == logged, qPrintable(QStringLiteral("chip took %1; log:\n%2").arg(requests.join(' '), log)));
+        QVERIFY2(log.contains(QStringLiteral("Finished at")), qPrintable(log));
+        QCOMPARE(th0->get_last_value(), board->register_value(k_dev, 0x03));
+    }
+
+    // Two interpreters at once on SLD0_TH0, behind the two Block Writes:
+    // the quick-setting page's writes 0x5566 and its own writes 0x6677,
+    // each followed by a last write that must never go. The engineer stops
+    // one, the other, or both, in either order, or closes the page (it is
+    // destroyed with its run). Every run ends; each log holds one line for
+    // each of its writes the chip took, and none for one it did not take.
+    void two_interpreters_stopped_in_any_order_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::newRow("page only") << "p";
+        QTest::newRow("own only") << "o";
+        QTest::newRow("page, then own") << "po";
+        QTest::newRow("own, then page") << "op";
+        QTest::newRow("page closed, own stopped") << "co";
+    }
+
+    void two_interpreters_stopped_in_any_order()
+    {
+        QFETCH(QString, order);
+        CQvSensorRefFixture fixture;
+        SBlockWritesRig rig;
+        QVERIFY(rig.start(fixture));
+        auto [launch, th0, board, touch] = rig;
+        Q_UNUSED(touch);
+        auto page = std::make_unique<CQvQuickSetting>(nullptr, launch->comm, launch->comm_limit, launch->frame_overhead);
+        page->set_comm_setting_visible(false);
+        page->set_reg_addr_bytes(1);
+        page->set_reg_data_bytes(2);
+        page->set_addr_interval(1);
+        page->set_device_addr(quint8(k_dev));
+        QTextEdit own_view;
+        QvAdapterParams params = launch->adapter_params;
+        CQvInterpreter own(nullptr, launch->comm, 1, 2, 1, &params, &own_view);
+        QVERIFY(rig.block_writes({0x11, 0x22}));
+        page->tool_button(QStringLiteral("new_file"))->click();
+        page->script_files().last()->editor->setPlainText(
+            QStringLiteral("write_regs_0x03_1_0x5566\nwrite_regs_0x03_1_0x7788"));
+        page->tool_button(QStringLiteral("run_file"))->click();
+        QVERIFY(page->interpreter()->is_running());
+        QString error;
+        QVERIFY(own.parse_script(QStringLiteral("write_regs_0x03_1_0x6677\nwrite_regs_0x03_1_0x8899"), &error));
+        own.set_stop_flag(false);
+        QVERIFY(own.run_script());
+        QVERIFY(fixture.wait([&] { return fixture.requests_at(0x03).size() >= 1; }));
+        QVERIFY(!th0->may_send_now(false));
+        QString page_log;
+        for (const QChar which : order) {
+            if (which == QLatin1Char('p'))
+                page->tool_button(QStringLiteral("stop_file"))->click();
+            else if (which == QLatin1Char('o'))
+                own.set_stop_flag(true);
+            else
+                page.reset();
+        }
+        if (order.contains(QLatin1Char('p')))
+            QVERIFY(fixture.wait([&] { return !page->interpreter()->is_running(); }));
+        if (order.contains(QLatin1Char('o')))
+            QVERIFY(fixture.wait([&] { return !own.is_running(); }));
+        QVERIFY(fixture.wait([&] { return !own.is_running() && (page == nullptr || !page->interpreter()->is_running()); }));
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(th0->may_send_now(false));
+        const QStringList requests = fixture.requests_at(0x03);
+        const QString logs = own_view.toPlainText() + (page != nullptr ? page->log_view()->toPlainText() : QString());
+        for (const char *value : {"5566", "6677"}) {
+            if (QLatin1String(value) == QLatin1String("5566") && page == nullptr)
+                continue;
+            const int took = requests.count(QStringLiteral("W") + value);
+            const int logged = logs.count(QStringLiteral("Write: 0x03=0x") + value);
+            QVERIFY2(took == logged, qPrintable(QStringLiteral("%1: chip took %2; logs:\n%3")
+                                                    .arg(value, requests.join(' '), logs)));
+        }
+        QCOMPARE(th0->get_last_value(), board->register_value(k_dev, 0x03));
+    }
+
+    // The queue's thread is slow for a moment: the script's write has been
+    // taken by the queue (judged in the program's thread) but waits in the
+    // queue's thread. The engineer clicks Stop, then the link goes (the chip
+    // connection lost, or Disconnect), before the queue's thread takes the
+    // write up and judges it again. The run ends with the reason; the chip
+    // gets nothing of the script and the log shows no write.
+    void a_stopped_write_the_queue_refuses_afterwards_ends_the_run_data()
+    {
+        QTest::addColumn<bool>("disconnect");
+        QTest::newRow("chip connection lost") << false;
+        QTest::newRow("Disconnect") << true;
+    }
+
+    void a_stopped_write_the_queue_refuses_afterwards_ends_the_run()
+    {
+        QFETCH(bool, disconnect);
+        CQvSensorRefFixture fixture;
+        SBlockWritesRig rig;
+        QVERIFY(rig.start(fixture));
+        auto [launch, th0, board, touch] = rig;
+        Q_UNUSED(touch);
+        QTextEdit view;
+        QvAdapterParams params = launch->adapter_params;
+        CQvInterpreter full(nullptr, launch->comm, 1, 2, 1, &params, &view);
+        QString error;
+        QVERIFY(full.parse_script(QStringLiteral("write_regs_0x03_1_0x5566\nwrite_regs_0x03_1_0x7788"), &error));
+        CQvThreadHold hold(10000);
+        QVERIFY(hold.hold(launch->comm));
+        full.set_stop_flag(false);
+        QVERIFY(full.run_script());
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        full.set_stop_flag(true);
+        if (disconnect) {
+            launch->switch_connect->set_on(true);
+            QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
+        } else {
+            launch->comm->set_chip_connected(false);
+        }
+        hold.release();
+        const bool ended = fixture.wait([&] { return !full.is_running(); });
+        QVERIFY2(ended, qPrintable(view.toPlainText()));
+        QVERIFY(qv_drain_comm(launch->comm));
+        const QStringList requests = fixture.requests_at(0x03);
+        const QString log = view.toPlainText();
+        QVERIFY2(requests.count(QStringLiteral("W5566")) == log.count(QStringLiteral("Write: 0x03=0x5566")),
+                 qPrintable(requests.join(' ') + "\n" + log));
+        QVERIFY2(!requests.contains(QStringLiteral("W7788")), qPrintable(requests.join(' ')));
+        // The write was taken and then refused: the run says why.
+        QVERIFY2(log.contains(QStringLiteral("Error: ")), qPrintable(log));
+        QCOMPARE(th0->get_last_value(), board->register_value(k_dev, 0x03));
+    }
+
     // The same two Block Writes: the first is on the board, the second
     // waits for its answer and the script's write waits its turn behind the
     // second. The first's answer comes while the program is busy; the
