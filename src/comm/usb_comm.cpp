@@ -32,6 +32,9 @@ constexpr int k_owed_wait_factor = 2;
 // Most records of owed answers kept; the answers owed before them are
 // counted still (m_owed_unrecorded).
 constexpr size_t k_owed_records_limit = 256;
+// Most probes asked before one exchange's frame: each after the one before
+// was answered and its answer placed on an older asking.
+constexpr int k_probes_per_exchange = 8;
 
 // Milliseconds left of a deadline, 0 once it has passed.
 int remaining_ms(const QDeadlineTimer &deadline)
@@ -68,8 +71,12 @@ void CQvUsbComm::close_device()
     // said nothing yet.
     m_owed.clear();
     m_owed_unrecorded = 0;
-    m_unrecorded_probe_like = 0;
+    m_unrecorded_probe_like = false;
     m_unrecorded_probe_like_bound = QDeadlineTimer();
+    m_unrecorded_passed = 0;
+    m_late_answers = 0;
+    m_late_judge = nullptr;
+    m_late_question = 0;
     m_out_of_step = false;
     m_owed_held = 0;
     m_silent = false;
@@ -291,10 +298,10 @@ QDeadlineTimer CQvUsbComm::wait_bound(const SOwedAnswer &owed)
 
 QDeadlineTimer CQvUsbComm::probe_like_bound() const
 {
-    QDeadlineTimer latest = m_unrecorded_probe_like > 0 ? m_unrecorded_probe_like_bound : QDeadlineTimer();
+    QDeadlineTimer latest = m_unrecorded_probe_like ? m_unrecorded_probe_like_bound : QDeadlineTimer();
     for (const SOwedAnswer &owed : m_owed) {
-        // An owed probe is not waited for: a later probe's answer placed on
-        // it leaves the later one in doubt.
+        // A probe's answer is placed on the oldest probe owed: no later
+        // one is placed past it.
         if (owed.probe_like && !owed.probe && !owed.passed && latest < wait_bound(owed))
             latest = wait_bound(owed);
     }
@@ -305,16 +312,18 @@ void CQvUsbComm::add_owed(quint64 request, quint16 timeout, const QDeadlineTimer
                           quint32 question, bool probe_like)
 {
     if (m_owed.size() >= k_owed_records_limit) {
-        // The oldest record goes; its answer stays counted, and so does
-        // whether a probe's answer may be taken for it, with the end of the
-        // wait such an answer would have had when no probe passed it yet.
+        // The oldest record goes, its answer stays counted, and whether
+        // it may be taken for a probe's until the end of the wait its
+        // answer would have had. One past its wait when a probe went out
+        // stays so: a probe's answer may be placed past it.
         const SOwedAnswer &oldest = m_owed.front();
-        if (oldest.probe_like) {
-            if (m_unrecorded_probe_like == 0)
-                m_unrecorded_probe_like_bound = QDeadlineTimer();
-            if (!oldest.passed && m_unrecorded_probe_like_bound < wait_bound(oldest))
-                m_unrecorded_probe_like_bound = wait_bound(oldest);
-            ++m_unrecorded_probe_like;
+        if (oldest.passed) {
+            ++m_unrecorded_passed;
+        } else if (oldest.probe_like) {
+            const QDeadlineTimer bound = wait_bound(oldest);
+            if (!m_unrecorded_probe_like || m_unrecorded_probe_like_bound < bound)
+                m_unrecorded_probe_like_bound = bound;
+            m_unrecorded_probe_like = true;
         }
         m_owed.pop_front();
         ++m_owed_unrecorded;
@@ -393,8 +402,9 @@ void CQvUsbComm::end_oldest_owed()
 {
     m_owed_held = 0;
     if (m_owed_unrecorded > 0) {
-        --m_owed_unrecorded;
-        m_unrecorded_probe_like = qMin(m_unrecorded_probe_like, m_owed_unrecorded);
+        if (--m_owed_unrecorded == 0)
+            m_unrecorded_probe_like = false;
+        m_unrecorded_passed = qMin(m_unrecorded_passed, m_owed_unrecorded);
     } else if (!m_owed.empty())
         m_owed.pop_front();
 }
@@ -513,45 +523,87 @@ CQvUsbComm::EOwedPlace CQvUsbComm::place_owed_answer(bool own_sent)
 {
     const int held = m_owed_held;
     auto takes = [this, held](const QvReplyJudge &judge) { return !judge || judge(m_owed_frame, held); };
-    // The board answers in order, and an answer may come however late: a
-    // whole answer is the oldest owed one that it may be, by what it shows.
-    // The records before that one are lost; every later one stays, as its
-    // answer may still come, and a later probe that may have had this
-    // answer is in doubt. So no answer ends a record whose answer may still
-    // come, and none is credited to a newer request while an older one may
-    // have it.
-    if (m_owed_unrecorded > 0) {
-        // The records let go show nothing of what their answers may be, but
-        // whether a probe's answer may be one of theirs: one that an owed
-        // probe takes is theirs while any of them may be taken for a
-        // probe's; else it is past them all.
-        const bool probe_answer = std::any_of(m_owed.begin(), m_owed.end(), [&takes](const SOwedAnswer &owed) {
-            return owed.probe && owed.judge && takes(owed.judge);
-        });
-        if (!probe_answer || m_unrecorded_probe_like > 0) {
-            if (probe_answer) {
-                // The oldest of them that may be a probe's: the ones before
-                // it, as they are not told apart, stay counted.
-                --m_unrecorded_probe_like;
-                doubt_later_probes(0, takes);
-            }
-            end_oldest_owed();
-            return EOwedPlace::Owed;
-        }
-        m_owed_unrecorded = 0;
-        m_unrecorded_probe_like = 0;
+    // An answer that may be one of those still to come in front of every
+    // record (a probe's answer was placed past them) is one of them: it
+    // ends no record, whoever else it could be.
+    if (m_late_answers > 0 && takes(m_late_judge)) {
+        --m_late_answers;
+        m_owed_held = 0;
+        // It may have been an owed probe's own.
+        doubt_later_probes(0, takes);
+        if (own_sent && m_owed_unrecorded == 0 && answers_exchange_question(m_late_question, 0, takes))
+            return serve_exchange(held);
+        return EOwedPlace::Owed;
     }
-    const auto taker =
-        std::find_if(m_owed.begin(), m_owed.end(), [&takes](const SOwedAnswer &owed) { return takes(owed.judge); });
-    if (taker != m_owed.end()) {
-        const size_t at = size_t(taker - m_owed.begin());
-        const bool serves = own_sent && answers_exchange_question(taker->question, at + 1, takes);
-        doubt_later_probes(at + 1, takes);
-        for (size_t lost = 0; lost <= at; ++lost)
+    // The oldest owed answer comes first, unless what the answer shows says
+    // it is another's (records let go when the list was full show nothing).
+    // The records let go take anything but a probe's answer, when none of
+    // them may be taken for one: a probe's judge places such an answer past
+    // them (a board that lost more answers than the records hold is heard
+    // again by its probe).
+    const bool past_unrecorded = m_owed_unrecorded > 0 && !m_unrecorded_probe_like
+                                 && std::any_of(m_owed.begin(), m_owed.end(), [&takes](const SOwedAnswer &owed) {
+                                        return owed.probe && owed.judge && takes(owed.judge);
+                                    });
+    // An owed probe whose judge takes the answer: every answer before it
+    // that the probe's judge could take was past its wait when the probe
+    // went out (probe_board), so the answer is the probe's. Of several
+    // owed probes, whose answers look the same, the oldest: a later one's
+    // answer may then still come, and the records between them stay.
+    size_t taker = m_owed.size();
+    const auto probe = std::find_if(m_owed.begin(), m_owed.end(), [](const SOwedAnswer &owed) { return owed.probe; });
+    const bool probe_takes = probe != m_owed.end() && probe->judge && takes(probe->judge)
+                             && std::all_of(m_owed.begin(), probe, [](const SOwedAnswer &owed) {
+                                    return !owed.probe_like || owed.passed;
+                                });
+    if (m_owed_unrecorded > 0 && !past_unrecorded) {
+        taker = 0;
+    } else if (probe_takes) {
+        taker = size_t(probe - m_owed.begin());
+    } else if (m_owed_unrecorded == 0 && takes(m_owed.front().judge)) {
+        taker = 0;
+    } else {
+        for (size_t i = past_unrecorded ? 0 : 1; i < m_owed.size() && taker == m_owed.size(); ++i) {
+            if (takes(m_owed[i].judge))
+                taker = i;
+        }
+    }
+    if (taker < m_owed.size()) {
+        const bool serves =
+            own_sent && m_owed_unrecorded == 0 && answers_exchange_question(m_owed[taker].question, taker + 1, takes);
+        // The board answers in order: the answers still to come in front
+        // of the records have come or are lost...
+        m_late_answers = 0;
+        // ...unless the answer is placed past owed answers it could be,
+        // past their wait (see probe_board): then it may be one of theirs,
+        // and theirs or the probe's own may still come.
+        if (past_unrecorded)
+            m_late_answers = m_unrecorded_passed;
+        for (size_t i = 0; i < taker; ++i) {
+            if (m_owed[i].passed && takes(m_owed[i].judge))
+                ++m_late_answers;
+        }
+        if (m_late_answers > 0) {
+            const SOwedAnswer &asked = probe != m_owed.end() ? *probe : m_owed[taker];
+            m_late_judge = asked.judge;
+            m_late_question = asked.question;
+        }
+        // The answer of a later request means the answers before it are
+        // lost.
+        if (past_unrecorded) {
+            m_owed_unrecorded = 0;
+            m_unrecorded_probe_like = false;
+            m_unrecorded_passed = 0;
+        }
+        // A later probe may have had it (its own is then lost, with the
+        // records between).
+        doubt_later_probes(taker + 1, takes);
+        for (size_t lost = 0; lost <= taker; ++lost)
             end_oldest_owed();
         return serves ? serve_exchange(held) : EOwedPlace::Owed;
     }
     if (own_sent && takes(m_reply_judge_maker ? m_reply_judge_maker() : QvReplyJudge())) {
+        m_late_answers = 0;
         while (answer_owed())
             end_oldest_owed();
         // The exchange's own answer, whole, as its reports would have
@@ -580,17 +632,11 @@ void CQvUsbComm::owed_answers_not_come(int own_timeout_ms)
 
 void CQvUsbComm::probe_board(int timeout_ms)
 {
-    // An answer placed on an older asking may have been the newest
-    // probe's: the requests between them stay owed, and the next probe's
-    // answer, placed on the next asking it may be, ends the records before
-    // that one. A probe with only probes before it leaves no request in
-    // doubt. Each answered probe ends at least one record a probe's answer
-    // may be: bounded by their number.
-    const int limit = m_unrecorded_probe_like
-                      + int(std::count_if(m_owed.begin(), m_owed.end(),
-                                          [](const SOwedAnswer &owed) { return owed.probe_like; }))
-                      + 1;
-    for (int asked = 1; ask_probe(timeout_ms) && asked < limit && newest_probe_in_doubt(); ++asked) { }
+    // An answer placed on an older probe may have been the newest one's:
+    // then the requests between them lost theirs, and the next probe's
+    // answer, placed on that newest one, ends them. A probe between two
+    // with nothing else between them leaves no request in doubt.
+    for (int asked = 1; ask_probe(timeout_ms) && asked < k_probes_per_exchange && newest_probe_in_doubt(); ++asked) { }
 }
 
 bool CQvUsbComm::ask_probe(int timeout_ms)
@@ -618,6 +664,13 @@ bool CQvUsbComm::ask_probe(int timeout_ms)
     delete probe.tx;
     if (!written)
         return false;
+    // The let-go answers that could be taken for the probe's are past the
+    // wait they would have had: none of them is waited for any more, and
+    // the probe's answer may be placed past them.
+    if (m_unrecorded_probe_like && m_unrecorded_probe_like_bound.hasExpired()) {
+        m_unrecorded_probe_like = false;
+        m_unrecorded_passed = m_owed_unrecorded;
+    }
     for (SOwedAnswer &owed : m_owed)
         owed.passed = owed.probe_like;
     const quint16 timeout = static_cast<quint16>(qBound(0, timeout_ms, int(std::numeric_limits<quint16>::max())));
@@ -625,18 +678,15 @@ bool CQvUsbComm::ask_probe(int timeout_ms)
     add_owed(++m_requests_sent, timeout, deadline, std::move(probe.judge), probe.question, true);
     m_owed.back().probe = true;
     // The answers owed come first, then the probe's, which ends every
-    // record before it (the answers still owed then are lost) and its own;
-    // or an answer the probe may have had, placed on an older asking: the
-    // wait ends there, and the probe is in doubt.
-    return drop_owed_answers_until(deadline, true);
+    // record before it (the answers still owed then are lost) and its own.
+    return drop_owed_answers_until(deadline);
 }
 
-bool CQvUsbComm::drop_owed_answers_until(const QDeadlineTimer &bound, bool until_probe_in_doubt)
+bool CQvUsbComm::drop_owed_answers_until(const QDeadlineTimer &bound)
 {
     quint8 scratch[QV_USB_REPORT_BYTES] = {};
     int reports = 0;
-    while (answer_owed() && reports < k_dropped_reports_limit
-           && !(until_probe_in_doubt && !m_owed.empty() && m_owed.back().in_doubt)) {
+    while (answer_owed() && reports < k_dropped_reports_limit) {
         std::memset(scratch, 0, sizeof(scratch));
         const int count = m_devices->read_timeout(m_handle, scratch, QV_USB_REPORT_BYTES, remaining_ms(bound));
         if (count < 0) {
@@ -781,6 +831,11 @@ bool CQvUsbComm::receive(int first_timeout_ms)
     if (m_result == LOST)
         return false;
     if (m_rx_param.length > 0) {
+        // The request's own answer with nothing owed, one the probe's judge
+        // refuses: the board answers in order, so the late answers ahead of
+        // it have come or are lost.
+        if (!answer_owed() && m_late_judge && !m_late_judge(m_rx_param.data, m_rx_param.length))
+            m_late_answers = 0;
         m_result = RECEIVED;
         return true;
     }

@@ -111,32 +111,30 @@ public:
     // owed; when the board has sent anything since the oldest of them went
     // out (so it may have lost that answer rather than be slow), the link
     // asks it something whose answer no request's can be taken for (the
-    // probe, see set_probe_maker), within the exchange's time-out, and
-    // when it does not come in time it is owed like any other. An answer
-    // may come however late: a whole answer is placed on the oldest owed
-    // asking that it may be (see set_reply_judge), the records before that
-    // one end (their answers are lost) and every later one stays, as its
-    // answer may still come. So a probe's answer ends every record before
-    // it unless an owed asking of the probe's question (or one whose
-    // answer a probe's judge takes) is among them: the answer is then
-    // placed on the oldest such asking, the records between it and the
-    // probe stay owed, and the probe is in doubt (its answer may have been
-    // that one). The link then asks again at once while the newest probe
-    // is in doubt with requests' answers owed before it: each answer ends
-    // at least one asking it may be, so after as many answers as there
-    // are such askings owed (recorded or let go: the link keeps 256
-    // records and counts the answers owed before them, and how many of
-    // those a probe's answer may be), the next is placed on a probe and
-    // ends the requests' records before it; a probe with only probes
-    // before it leaves no request's answer in doubt (a request's answer is
-    // told from theirs). So a board that lost the answers of any number of
-    // requests and probes is heard once it answers again: requests fail
-    // until then, and none has another's answer, however late the answers
-    // it owed come. Another probe is asked only once the owed ones are past
-    // their wait, not in doubt, and the board has sent anything since they
-    // went out; nor is one asked while an owed answer that could be taken
-    // for its own may still come within the wait it would have had: that
-    // answer is waited for first, to the end of that wait. An exchange
+    // probe, see set_probe_maker), within the exchange's time-out: its
+    // answer ends every record before it, and when it does not come in
+    // time it is owed like any other. The answers of two probes cannot be
+    // told apart: another is asked only once the owed one is past its wait
+    // and the board has sent anything since it went out, and an answer
+    // that either may have had is placed on the older, in front of the
+    // records between them (their answers may still come); the newer is
+    // then in doubt (its answer may have been that one), and none is
+    // asked past it. Instead the link asks again at once while the newest
+    // probe is in doubt with requests' answers owed before it: the next
+    // answer, placed on that probe, ends their records, and a probe with
+    // only probes before it leaves no request's answer in doubt (a
+    // request's answer is told from theirs). So a board that lost the
+    // answers of any number of requests and probes is heard once it
+    // answers again: requests fail until then, and none has another's
+    // answer. Nor is it
+    // asked while an owed answer that could be taken for its own may still
+    // come, recorded or let go (the link keeps 256 records; the answers
+    // owed before them are counted): that answer is waited for first, to
+    // the end of the wait it would have had, and the probe's answer is
+    // then placed past it. As that answer may come later still (the
+    // probe's may have been it), as many answers as the probe's was placed
+    // past that the probe's judge takes end no record after it, until an
+    // answer that judge refuses ends a record. An exchange
     // that asks the probe's own question is asked its probe too, unless an
     // earlier asking of that question is owed; the answers to that
     // question are the same to every asking, and one placed on an earlier
@@ -179,11 +177,12 @@ public:
     // only, when it needs that exchange's judge: to keep it with the
     // exchange's record when its answer becomes owed, and to place a whole
     // answer that comes while answers are owed; it returns an empty judge
-    // for an exchange it cannot judge. Such an answer belongs to the oldest
-    // owed request whose judge takes it, else to the exchange in hand when
-    // its judge does, and the owed answers before that one are lost (the
-    // board answers in order); one that no judge takes is nobody's and is
-    // dropped. A judge kept must stay callable as long as the meter.
+    // for an exchange it cannot judge. Such an answer that the oldest owed
+    // request's judge refuses belongs to the first later request (owed, or
+    // the exchange in hand) whose judge takes it, and the owed answers
+    // before that one are lost (the board answers in order); one that no
+    // judge takes is nobody's and is dropped. A judge kept must stay
+    // callable as long as the meter.
     void set_reply_judge(QvReplyJudgeMaker maker) { m_reply_judge_maker = std::move(maker); }
     bool has_reply_judge() const { return bool(m_reply_judge_maker); }
     // The maker of the probe: a request the link sends of its own, in the
@@ -282,21 +281,19 @@ private:
     // went out, else the board is silent.
     void owed_answers_not_come(int own_timeout_ms);
     // Asks the probe, and again while the newest probe's answer is in
-    // doubt with requests' answers owed before it (at most once more than
-    // the owed answers a probe's answer may be).
+    // doubt with requests' answers owed before it (at most
+    // k_probes_per_exchange).
     void probe_board(int timeout_ms);
     // Sends the probe (when there is one) and drops the answers owed as
-    // they come, up to the probe's answer (which ends every record), an
-    // answer it may have had placed on an older asking (it is then in
-    // doubt) or the end of its time-out (then it is owed). False when none went out or
+    // they come, up to the probe's answer (which ends every record) or the
+    // end of its time-out (then it is owed). False when none went out or
     // the board is going.
     bool ask_probe(int timeout_ms);
     // Drops the answers owed as they come, in order, until none is owed,
-    // the bound has passed, the board keeps sending reports that end no
-    // answer, or (until_probe_in_doubt) the newest owed answer is a probe's
-    // in doubt; false when the board is going (nothing it owed is owed any
+    // the bound has passed or the board keeps sending reports that end no
+    // answer; false when the board is going (nothing it owed is owed any
     // more).
-    bool drop_owed_answers_until(const QDeadlineTimer &bound, bool until_probe_in_doubt = false);
+    bool drop_owed_answers_until(const QDeadlineTimer &bound);
     // Records a request whose answer the link owes, after the others.
     void add_owed(quint64 request, quint16 timeout, const QDeadlineTimer &deadline, QvReplyJudge judge,
                   quint32 question, bool probe_like);
@@ -399,12 +396,23 @@ private:
     // Answers owed in front of m_owed's first whose records were let go
     // when the list was full: they are measured and numbered as that first.
     int m_owed_unrecorded = 0;
-    // How many of them a probe's answer may be (at most m_owed_unrecorded):
-    // a probe's answer is one of theirs while any is left. The latest end of
-    // the wait such an answer would have had, of those no probe passed yet
-    // (m_unrecorded_probe_like_bound): a probe waits for it.
-    int m_unrecorded_probe_like = 0;
+    // One of them may be taken for a probe's answer, until the end of the
+    // latest wait such an answer would have had (m_unrecorded_probe_like_bound).
+    bool m_unrecorded_probe_like = false;
     QDeadlineTimer m_unrecorded_probe_like_bound;
+    // How many of them were probe-like and past their wait when a probe
+    // went out (at most m_owed_unrecorded): their answers may still come,
+    // and a probe's answer placed past them may be one of theirs.
+    int m_unrecorded_passed = 0;
+    // A probe's answer was placed past owed answers it could be (past their
+    // wait): it may have been one of theirs, and as many answers as it was
+    // placed past, theirs or the probe's own, may still come in front of
+    // every record. An answer the probe's judge takes (m_late_judge) then
+    // ends no record while any is left; an answer that ends a record, and
+    // that judge refuses, ends them all (the board answers in order).
+    int m_late_answers = 0;
+    QvReplyJudge m_late_judge;
+    quint32 m_late_question = 0;  // the question the probe asked
     // A frame was dropped that no request took, or held to the longest a
     // frame can be without a length to trust: where the next frame starts
     // is not known until the board has been quiet for a read time-out.
