@@ -2324,6 +2324,37 @@ private slots:
         QCOMPARE(board()->register_value(CQvChipPagesRig::k_dev_addr, 0x70) & 0xFFu, 0x05u);
     }
 
+    // The register pages of the DSP port read; the board answers 300 ms
+    // late. The engineer writes ADDR_LOW = 1, then 2 (the second waits for
+    // the first's answer), then clicks a Read or a fill on the DSP page,
+    // which waits its turn behind them; then clicks Disconnect (the chip
+    // connection ends, the link stays), and, in one row, Connect again at
+    // once. The DSP job clicked before Disconnect ends: the page is free
+    // again and nothing of it reaches the chip.
+    void a_dsp_job_waiting_its_turn_ends_with_disconnect_data()
+    {
+        dsp_job_rows({QStringLiteral("Disconnect"), QStringLiteral("Disconnect, Connect")}, "how");
+    }
+
+    void a_dsp_job_waiting_its_turn_ends_with_disconnect()
+    {
+        QFETCH(QString, job);
+        QFETCH(QString, how);
+        QVERIFY(set_up_port_pages());
+        board()->set_latency(300);
+        QVERIFY(field_clicked(QStringLiteral("ADDR_LOW"), 1));
+        QVERIFY(field_clicked(QStringLiteral("ADDR_LOW"), 2));
+        dsp_job_clicked(job);
+        QVERIFY(page->is_busy());
+        rig->comm()->set_chip_connected(false);
+        if (how != QLatin1String("Disconnect"))
+            rig->comm()->set_chip_connected(true);
+        QVERIFY2(qv_wait_until([this]() { return !page->is_busy(); }, k_wait_ms), "the page stays busy");
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        for (const SQvSimDspAccess &access : board()->dsp_accesses())
+            QVERIFY2(access.pointer < 0x8000, qPrintable(describe(board()->dsp_accesses())));
+    }
+
     void load_without_a_file()
     {
         make_page();
