@@ -27,6 +27,7 @@
 #include "registers/auto_layout.h"
 #include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
+#include "registers/register_bar.h"
 #include "support/comm/log_recorder.h"
 #include "support/comm/sim_bridge_board.h"
 #include "support/comm/comm_drain.h"
@@ -2353,6 +2354,46 @@ private slots:
         QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
         for (const SQvSimDspAccess &access : board()->dsp_accesses())
             QVERIFY2(access.pointer < 0x8000, qPrintable(describe(board()->dsp_accesses())));
+    }
+
+    // The register pages of the DSP port read (ADDR 0, NEXT 0x5A5A, the
+    // DSP's pointer at 1) and the DSP page made: its settings name the data
+    // register as one that moves the DSP's pointer. The engineer clicks the
+    // register bar's Read All or Write All: DATA and NEXT lie next to each
+    // other. A burst from the data register moves all its words through
+    // that register, so NEXT must not be read or written as part of it: the
+    // DSP's pointer moves by one word only (the one DATA reads or writes),
+    // no DSP word after it is touched, and NEXT keeps 0x5A5A on the chip and
+    // the page.
+    void the_register_bar_reaches_the_register_after_the_data_register_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::newRow("Read All") << false;
+        QTest::newRow("Write All") << true;
+    }
+
+    void the_register_bar_reaches_the_register_after_the_data_register()
+    {
+        QFETCH(bool, write);
+        QVERIFY(set_up_port_pages());
+        fill_memory(1, {0xA1, 0xA2, 0xA3});
+        CQvRegisterBar *bar = rig->layout()->get_register_bar();
+        QVERIFY(bar != nullptr);
+        if (write)
+            bar->btn_write_all_on_clicked();
+        else
+            bar->btn_read_all_on_clicked();
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        CQvChipRegister *next = rig->reg(QStringLiteral("NEXT"));
+        const QString seen = QStringLiteral("DSP accesses %1; pointer %2; chip NEXT 0x%3; page NEXT 0x%4")
+                                 .arg(describe(board()->dsp_accesses()))
+                                 .arg(board()->dsp_pointer())
+                                 .arg(board()->register_value(CQvChipPagesRig::k_dev_addr, 0x73), 0, 16)
+                                 .arg(next->get_value(), 0, 16);
+        QVERIFY2(board()->dsp_pointer() == 2u && board()->dsp_word(2) == 0xA2
+                     && board()->register_value(CQvChipPagesRig::k_dev_addr, 0x73) == 0x5A5Au
+                     && next->get_last_value() == 0x5A5Au && next->get_value() == 0x5A5Au,
+                 qPrintable(seen));
     }
 
     void load_without_a_file()
