@@ -2362,19 +2362,21 @@ private slots:
     // register bar's Read All or Write All: DATA and NEXT lie next to each
     // other. A burst from the data register moves all its words through
     // that register, so NEXT must not be read or written as part of it: the
-    // DSP's pointer moves by one word only (the one DATA reads or writes),
-    // no DSP word after it is touched, and NEXT keeps 0x5A5A on the chip and
-    // the page.
+    // DSP's pointer moves by one word only (the one DATA reads or writes;
+    // Write All first writes ADDR, which sets the pointer to 0), no DSP word
+    // after it is touched, and NEXT keeps 0x5A5A on the chip and the page.
     void the_register_bar_reaches_the_register_after_the_data_register_data()
     {
         QTest::addColumn<bool>("write");
-        QTest::newRow("Read All") << false;
-        QTest::newRow("Write All") << true;
+        QTest::addColumn<quint32>("pointer");  // the DSP's pointer afterwards
+        QTest::newRow("Read All") << false << 2u;
+        QTest::newRow("Write All") << true << 1u;
     }
 
     void the_register_bar_reaches_the_register_after_the_data_register()
     {
         QFETCH(bool, write);
+        QFETCH(quint32, pointer);
         QVERIFY(set_up_port_pages());
         fill_memory(1, {0xA1, 0xA2, 0xA3});
         CQvRegisterBar *bar = rig->layout()->get_register_bar();
@@ -2390,7 +2392,7 @@ private slots:
                                  .arg(board()->dsp_pointer())
                                  .arg(board()->register_value(CQvChipPagesRig::k_dev_addr, 0x73), 0, 16)
                                  .arg(next->get_value(), 0, 16);
-        QVERIFY2(board()->dsp_pointer() == 2u && board()->dsp_word(2) == 0xA2
+        QVERIFY2(board()->dsp_pointer() == pointer && board()->dsp_word(pointer) == 0xA0 + pointer
                      && board()->register_value(CQvChipPagesRig::k_dev_addr, 0x73) == 0x5A5Au
                      && next->get_last_value() == 0x5A5Au && next->get_value() == 0x5A5Au,
                  qPrintable(seen));
