@@ -1066,10 +1066,10 @@ void CQvCommOperate::add_pointer_register(quint16 device, quint32 data_register,
     m_pointer_registers.add(SQvPointerRegister{device, data_register, address_register, addr_endian});
 }
 
-bool CQvCommOperate::stays_on_data_register(const SQvCommStep &step, const QvAdapterParams &job) const
+QList<bool> CQvCommOperate::data_register_runs(const SQvCommStep &step, const QvAdapterParams &job) const
 {
-    if (step.kind != QV_STEP_READ_REGS && step.kind != QV_STEP_WRITE_REGS)
-        return false;
+    if (!CQvRegSyncTarget::writes_registers(step.kind))
+        return {};
     // The device and the address order as handle_step_answer gives them to
     // the pointer rule.
     SQvDeviceReach device;
@@ -1078,7 +1078,7 @@ bool CQvCommOperate::stays_on_data_register(const SQvCommStep &step, const QvAda
     std::optional<quint16> addr_endian;
     if (CQvRegSyncTarget::carries_address_order(job))
         addr_endian = job.value(QStringLiteral("addr_endian"), 0);
-    return m_pointer_registers.stays_on_data_register(step, device, addr_endian);
+    return m_pointer_registers.data_register_runs(step, device, addr_endian);
 }
 
 void CQvCommOperate::set_chip_connected(bool connected)

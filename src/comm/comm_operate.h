@@ -216,11 +216,12 @@ public:
     // it holds for every step that fails afterwards.
     void add_pointer_register(quint16 device, quint32 data_register, quint32 address_register,
                               quint16 addr_endian = 0);
-    // Whether a register step of a job with these adapter parameters is a
-    // run from a data register that moves a pointer: all its words go
-    // through that one register (CQvPointerRegisters::
-    // stays_on_data_register). Any thread.
-    bool stays_on_data_register(const SQvCommStep &step, const QvAdapterParams &job) const;
+    // For each run of a register step of a job with these adapter
+    // parameters (a read or write; each entry of a list read), whether it
+    // starts at a data register that moves a pointer: all its words go
+    // through that one register (CQvPointerRegisters::data_register_runs).
+    // Any thread.
+    QList<bool> data_register_runs(const SQvCommStep &step, const QvAdapterParams &job) const;
 
     // --- register synchronisation
     // The object that writes answers into the registers (null: none). The

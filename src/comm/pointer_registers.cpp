@@ -170,18 +170,33 @@ qint64 CQvPointerRegisters::resend_start(const QList<SQvCommStep> &steps, quint3
     return start;
 }
 
-bool CQvPointerRegisters::stays_on_data_register(const SQvCommStep &step, SQvDeviceReach device,
-                                                 std::optional<quint16> addr_endian) const
+QList<bool> CQvPointerRegisters::data_register_runs(const SQvCommStep &step, SQvDeviceReach device,
+                                                   std::optional<quint16> addr_endian) const
 {
-    if (step.kind != QV_STEP_READ_REGS && step.kind != QV_STEP_WRITE_REGS)
-        return false;
-    QMutexLocker locker(&m_lock);
-    for (const SQvPointerRegister &pair : qAsConst(m_pairs)) {
-        if (!on_device(pair, device))
-            continue;
-        const bool other_order = addr_endian && CQvRegSyncTarget::other_address_order(*addr_endian, pair.addr_endian);
-        if (place_in_run(reached_run(step, step.address, 1, 1, other_order), pair.data_register) == 0)
-            return true;
+    QList<quint32> starts;
+    if (step.kind == QV_STEP_READ_REGS || step.kind == QV_STEP_WRITE_REGS) {
+        starts.append(step.address);
+    } else if (step.kind == QV_STEP_READ_LIST) {
+        const int entries = qMin(int(step.entry_count), step.entries.size());
+        for (int e = 0; e < entries; ++e)
+            starts.append(step.entries.at(e).addr);
     }
-    return false;
+    QList<bool> runs;
+    runs.reserve(starts.size());
+    QMutexLocker locker(&m_lock);
+    for (quint32 start : qAsConst(starts)) {
+        bool on_data = false;
+        for (const SQvPointerRegister &pair : qAsConst(m_pairs)) {
+            if (!on_device(pair, device))
+                continue;
+            const bool other_order =
+                addr_endian && CQvRegSyncTarget::other_address_order(*addr_endian, pair.addr_endian);
+            if (place_in_run(reached_run(step, start, 1, 1, other_order), pair.data_register) == 0) {
+                on_data = true;
+                break;
+            }
+        }
+        runs.append(on_data);
+    }
+    return runs;
 }

@@ -61,13 +61,14 @@ public:
     qint64 resend_start(const QList<SQvCommStep> &steps, quint32 failed, quint8 addr_stride, SQvDeviceReach device,
                         std::optional<quint16> addr_endian, SQvPointerRegister *refused = nullptr) const;
 
-    // Whether the step is a run of register reads or writes from a data
-    // register (compared as resend_start compares it): every word it moves
-    // goes through that one register, the pointer stepping on, not the
-    // register address (a DSP burst); it reaches no register after it.
-    // device and addr_endian as for resend_start.
-    bool stays_on_data_register(const SQvCommStep &step, SQvDeviceReach device,
-                                std::optional<quint16> addr_endian) const;
+    // For each run of the step (that of a register read or write; each
+    // entry of a list read, in order), whether it starts at a data register
+    // (compared as resend_start compares it): every word of the run goes
+    // through that one register, the pointer stepping on, not the register
+    // address (a DSP burst); the run reaches no register after it. Empty for
+    // steps of other kinds. device and addr_endian as for resend_start.
+    QList<bool> data_register_runs(const SQvCommStep &step, SQvDeviceReach device,
+                                   std::optional<quint16> addr_endian) const;
 
 private:
     // How the steps of a job reach the registers of one pair.

@@ -10,20 +10,27 @@ bool CQvRegSyncTarget::writes_registers(quint32 kind)
 QList<quint32> CQvRegSyncTarget::step_addresses(const SQvCommStep &step, quint8 addr_stride, bool other_order)
 {
     QList<quint32> addresses;
-    if (step.kind == QV_STEP_READ_REGS || step.kind == QV_STEP_WRITE_REGS) {
-        const quint32 count = step.count & 0xFFFFu;
-        const quint32 first = reached_address(step.address, step.addr_bytes, other_order);
-        addresses.reserve(int(count));
+    for (qint64 address : word_addresses(step, addr_stride, other_order, {}))
+        addresses.append(quint32(address));
+    return addresses;
+}
+
+QList<qint64> CQvRegSyncTarget::word_addresses(const SQvCommStep &step, quint8 addr_stride, bool other_order,
+                                              const QList<bool> &data_runs)
+{
+    QList<qint64> addresses;
+    const auto add_run = [&](int run, quint32 address, quint32 count) {
+        const quint32 first = reached_address(address, step.addr_bytes, other_order);
+        const bool through_one = run < data_runs.size() && data_runs.at(run);
         for (quint32 k = 0; k < count; ++k)
-            addresses.append(first + k * addr_stride);
+            addresses.append(through_one && k > 0 ? qint64(-1) : qint64(first + k * addr_stride));
+    };
+    if (step.kind == QV_STEP_READ_REGS || step.kind == QV_STEP_WRITE_REGS) {
+        add_run(0, step.address, step.count & 0xFFFFu);
     } else if (step.kind == QV_STEP_READ_LIST) {
         const int entries = qMin(int(step.entry_count), step.entries.size());
-        for (int e = 0; e < entries; ++e) {
-            const SQvRegListEntry &entry = step.entries.at(e);
-            const quint32 first = reached_address(entry.addr, step.addr_bytes, other_order);
-            for (quint32 k = 0; k < entry.num; ++k)
-                addresses.append(first + k * addr_stride);
-        }
+        for (int e = 0; e < entries; ++e)
+            add_run(e, step.entries.at(e).addr, step.entries.at(e).num);
     }
     return addresses;
 }

@@ -43,6 +43,13 @@ public:
     // (reached_address): other_order, the job sends its addresses in the
     // other byte order than the chip reads them.
     static QList<quint32> step_addresses(const SQvCommStep &step, quint8 addr_stride, bool other_order);
+    // The address each word of the step reaches, as step_addresses gives
+    // them, except that a run flagged in data_runs (one flag per run: the
+    // run of a read or write, each entry of a list read; missing flags are
+    // false) goes through its first register only: that register takes the
+    // run's first word, its other words reach no register (-1).
+    static QList<qint64> word_addresses(const SQvCommStep &step, quint8 addr_stride, bool other_order,
+                                        const QList<bool> &data_runs);
 
     // The address the chip reads when a job sends address in addr_bytes
     // bytes in the other byte order than the chip's (other_order; else

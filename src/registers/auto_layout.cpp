@@ -502,8 +502,8 @@ CQvRegisterWrites::SReach CQvAutoLayout::register_reach(const QvAdapterParams &j
     reach.other_order = CQvRegSyncTarget::carries_address_order(job)
                         && other_address_order(job.value(QStringLiteral("addr_endian"), 0));
     if (comm_object != nullptr) {
-        reach.through_one = [comm = comm_object, job](const SQvCommStep &step) {
-            return comm->stays_on_data_register(step, job);
+        reach.data_runs = [comm = comm_object, job](const SQvCommStep &step) {
+            return comm->data_register_runs(step, job);
         };
     }
     return reach;
@@ -686,17 +686,15 @@ void CQvAutoLayout::synchronize_registers(const SQvRegSyncRecord &record, quint8
         // at its own address also when an address has none.
         const bool other_order = CQvRegSyncTarget::carries_address_order(record.adapter_params)
                                  && other_address_order(record.addr_endian);
-        QList<quint32> addresses = step_addresses(step, addr_stride, other_order);
         // A run from a data register that moves a pointer: its words all
         // went through that register (CQvRegisterWrites::SReach).
-        if (addresses.size() > 1 && comm_object != nullptr
-            && comm_object->stays_on_data_register(step, record.adapter_params)) {
-            addresses.erase(addresses.begin() + 1, addresses.end());
-        }
+        const QList<qint64> addresses = word_addresses(
+            step, addr_stride, other_order,
+            comm_object != nullptr ? comm_object->data_register_runs(step, record.adapter_params) : QList<bool>());
         int found = 0;
         targets.reserve(addresses.size());
-        for (quint32 address : addresses) {
-            CQvChipRegister *reg = find_or_make(address, create_missing != 0);
+        for (qint64 address : addresses) {
+            CQvChipRegister *reg = address >= 0 ? find_or_make(quint32(address), create_missing != 0) : nullptr;
             targets.append(reg);
             found += reg != nullptr ? 1 : 0;
         }

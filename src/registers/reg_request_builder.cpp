@@ -119,7 +119,8 @@ QList<SQvCommStep> CQvRegRequestBuilder::build_steps(QList<CQvChipRegister *> re
                                                      quint16 max_burst_bytes, const QString &filter, quint16 addr_step,
                                                      bool read, const QList<quint32> &skip_list,
                                                      const QList<SQvRegBlock *> *prefix_blocks,
-                                                     const QList<SQvRegBlock *> *suffix_blocks)
+                                                     const QList<SQvRegBlock *> *suffix_blocks,
+                                                     const std::function<bool(const CQvChipRegister *reg)> &moves_pointer)
 {
     registers.removeAll(nullptr);
     registers = without_skipped(registers, skip_list);
@@ -151,9 +152,13 @@ QList<SQvCommStep> CQvRegRequestBuilder::build_steps(QList<CQvChipRegister *> re
             open_block.close();
             continue;
         }
+        // A burst from a data register that moves a pointer never reaches
+        // the register after it: the chip takes all its words as the data
+        // register's.
+        const bool ends_burst = moves_pointer && moves_pointer(reg);
         if (!open_block.is_open()) {
             open_block.open(reg);
-            if (!reg->is_continuable()) {
+            if (!reg->is_continuable() || ends_burst) {
                 open_block.close();
             }
             continue;
@@ -175,6 +180,9 @@ QList<SQvCommStep> CQvRegRequestBuilder::build_steps(QList<CQvChipRegister *> re
         } else {
             open_block.close();
             open_block.open(reg);
+        }
+        if (ends_burst) {
+            open_block.close();
         }
     }
     open_block.close();

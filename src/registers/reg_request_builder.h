@@ -9,6 +9,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 class CQvChipRegister;
 
 // Turns a list of registers into the steps of one communication job: runs
@@ -40,11 +42,16 @@ public:
     // skip_list: bus addresses left out, one register per entry.
     // prefix_blocks, suffix_blocks: fixed blocks put before and after the
     //   register blocks (null for none); copied, never changed.
+    // moves_pointer: whether the register is a data register that moves a
+    //   pointer (null: none is). The chip takes every word of a burst from
+    //   such a register as that register's, so its word ends its burst: the
+    //   register after it goes in the next one.
     static QList<SQvCommStep> build_steps(QList<CQvChipRegister *> registers, quint16 addr_bytes, quint16 data_bytes,
                                           quint16 overhead_bytes, quint16 max_burst_bytes, const QString &filter,
                                           quint16 addr_step, bool read, const QList<quint32> &skip_list,
                                           const QList<SQvRegBlock *> *prefix_blocks,
-                                          const QList<SQvRegBlock *> *suffix_blocks);
+                                          const QList<SQvRegBlock *> *suffix_blocks,
+                                          const std::function<bool(const CQvChipRegister *reg)> &moves_pointer = {});
 
     // Most registers one step carries: as many as one request of any link.
     static constexpr int k_max_block_registers = int(CQvRequestFit::max_registers);

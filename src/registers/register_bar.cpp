@@ -330,7 +330,7 @@ QList<SQvCommStep> CQvRegisterBar::build_steps(QList<CQvChipRegister *> register
 {
     return CQvRegRequestBuilder::build_steps(std::move(registers), addr_bytes_arg, data_bytes_arg, overhead_bytes_arg,
                                              max_burst_bytes_arg, filter, addr_step_arg, read, skip_list,
-                                             prefix_blocks_arg, suffix_blocks_arg);
+                                             prefix_blocks_arg, suffix_blocks_arg, pointer_rule());
 }
 
 QList<SQvCommStep> CQvRegisterBar::make_steps(const QList<CQvChipRegister *> &registers, const QString &filter,
@@ -338,7 +338,26 @@ QList<SQvCommStep> CQvRegisterBar::make_steps(const QList<CQvChipRegister *> &re
                                               const QList<SQvRegBlock *> *prefix) const
 {
     return CQvRegRequestBuilder::build_steps(registers, addr_bytes, data_bytes, overhead_bytes, max_burst_bytes, filter,
-                                             addr_step, read, skip_list, prefix, &suffix_blocks);
+                                             addr_step, read, skip_list, prefix, &suffix_blocks, pointer_rule());
+}
+
+bool CQvRegisterBar::moves_pointer(const CQvChipRegister *reg) const
+{
+    if (comm_object == nullptr || adapter_params == nullptr) {
+        return false;
+    }
+    SQvCommStep step;
+    step.kind = QV_STEP_READ_REGS;
+    step.address = reg->get_bus_addr();
+    step.count = 1;
+    step.addr_bytes = reg->get_addr_bytes();
+    const QList<bool> runs = comm_object->data_register_runs(step, *adapter_params);
+    return !runs.isEmpty() && runs.first();
+}
+
+std::function<bool(const CQvChipRegister *)> CQvRegisterBar::pointer_rule() const
+{
+    return [this](const CQvChipRegister *reg) { return moves_pointer(reg); };
 }
 
 QList<SQvCommStep> CQvRegisterBar::build_read_steps(QList<CQvChipRegister *> registers)
@@ -350,7 +369,7 @@ QList<SQvCommStep> CQvRegisterBar::build_read_steps(QList<CQvChipRegister *> reg
     sort_by_bus_addr(registers);
     last_read_steps =
         CQvRegRequestBuilder::build_steps(registers, addr_bytes, data_bytes, overhead_bytes, max_burst_bytes, QString(),
-                                          addr_step, true, {}, nullptr, nullptr);
+                                          addr_step, true, {}, nullptr, nullptr, pointer_rule());
     return last_read_steps;
 }
 
@@ -363,7 +382,7 @@ QList<SQvCommStep> CQvRegisterBar::build_write_steps(QList<CQvChipRegister *> re
     sort_by_bus_addr(registers);
     last_write_steps =
         CQvRegRequestBuilder::build_steps(registers, addr_bytes, data_bytes, overhead_bytes, max_burst_bytes,
-                                          write_filter, addr_step, false, {}, nullptr, nullptr);
+                                          write_filter, addr_step, false, {}, nullptr, nullptr, pointer_rule());
     return last_write_steps;
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 class CQvJobOwner;
@@ -169,6 +170,10 @@ private:
     void take_widths(const QList<CQvChipRegister *> &registers);
     QList<SQvCommStep> make_steps(const QList<CQvChipRegister *> &registers, const QString &filter, bool read,
                                   const QList<quint32> &skip_list, const QList<SQvRegBlock *> *prefix) const;
+    // Whether the register is a data register that moves a pointer on the
+    // bar's device (CQvCommOperate::data_register_runs): a burst ends at it.
+    bool moves_pointer(const CQvChipRegister *reg) const;
+    std::function<bool(const CQvChipRegister *)> pointer_rule() const;
     void post_read_request();
     void post_write_request();
     void post(QPushButton *button, const QList<SQvCommStep> &steps);

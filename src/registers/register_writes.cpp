@@ -145,13 +145,13 @@ void CQvRegisterWrites::visit_steps(const QList<SQvCommStep> &steps, quint8 stri
         // The addresses the chip reaches, as the synchronisation takes
         // them; a list read's runs one after another, as the answer's words
         // come.
-        QList<quint32> addresses = CQvRegSyncTarget::step_addresses(step, stride, reach.other_order);
-        if (addresses.size() > 1 && reach.through_one && reach.through_one(step)) {
-            addresses.erase(addresses.begin() + 1, addresses.end());
-        }
+        const QList<qint64> addresses = CQvRegSyncTarget::word_addresses(
+            step, stride, reach.other_order, reach.data_runs ? reach.data_runs(step) : QList<bool>());
         const int n = qMin(addresses.size(), words);
         for (int k = 0; k < n; ++k) {
-            visit(step, index, lookup(addresses.at(k)), k);
+            if (addresses.at(k) >= 0) {
+                visit(step, index, lookup(quint32(addresses.at(k))), k);
+            }
         }
     }
 }

@@ -59,11 +59,11 @@ public:
     // page's order (CQvRegSyncTarget::reached_address), as the
     // synchronisation finds it. The layout gives it for a job
     // (CQvAutoLayout::register_reach).
-    // through_one: the step is a run from a data register that moves a
-    // pointer (CQvCommOperate::stays_on_data_register; null: none is): all
-    // its words go through that one register, which takes its first word
-    // (the word at the pointer it starts from), and it reaches no register
-    // after it.
+    // data_runs: for each run of the step (CQvCommOperate::
+    // data_register_runs; null: none), whether it starts at a data register
+    // that moves a pointer: all its words go through that one register,
+    // which takes its first word (the word at the pointer it starts from),
+    // and it reaches no register after it.
     struct SReach
     {
         FLookup lookup;
@@ -74,7 +74,7 @@ public:
         // the order takes it (CQvOrderedJob); nothing is recorded there.
         std::function<CQvChipRegister *(quint32 bus_address, bool make)> place = nullptr;
         bool other_order = false;
-        std::function<bool(const SQvCommStep &step)> through_one = nullptr;
+        std::function<QList<bool>(const SQvCommStep &step)> data_runs = nullptr;
     };
 
     CQvRegisterWrites();

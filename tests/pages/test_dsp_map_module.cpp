@@ -27,6 +27,7 @@
 #include "registers/auto_layout.h"
 #include "registers/chip_reg_field.h"
 #include "registers/chip_register.h"
+#include "registers/register_bar.h"
 #include "support/comm/log_recorder.h"
 #include "support/comm/sim_bridge_board.h"
 #include "support/comm/comm_drain.h"
@@ -2231,6 +2232,170 @@ private slots:
         QVERIFY(field_clicked(QStringLiteral("ADDR_HIGH"), 0x12));
         QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
         QCOMPARE(board()->register_value(CQvChipPagesRig::k_dev_addr, 0x70), 0x1202u);
+    }
+
+    // The register pages of the DSP port read (NEXT 0x5A5A) and the DSP
+    // page made: its settings name the data register as one that moves the
+    // DSP's pointer. An answer to a read of four words from the data
+    // register comes back: as a run (a script's burst) or as a list read
+    // whose run starts there (the custom graph page's list reads), alone or
+    // after an entry for the address register. Every word of the run went
+    // through the data register, whatever the request kind: the register
+    // after it keeps 0x5A5A on the page and DATA takes the run's first word.
+    void a_read_from_the_data_register_of_any_kind_reaches_no_register_after_it_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QList<quint32>>("entries");  // (count, address) pairs of a list
+        QTest::addColumn<quint32>("data_word");       // the answer's word that DATA takes
+        QTest::newRow("run") << int(QV_STEP_READ_REGS) << QList<quint32>{4, k_data_reg} << 0xA1u;
+        QTest::newRow("list, one entry") << int(QV_STEP_READ_LIST) << QList<quint32>{4, k_data_reg} << 0xA1u;
+        QTest::newRow("list, after the address register")
+            << int(QV_STEP_READ_LIST) << QList<quint32>{1, k_addr_reg, 4, k_data_reg} << 0xA2u;
+    }
+
+    void a_read_from_the_data_register_of_any_kind_reaches_no_register_after_it()
+    {
+        QFETCH(int, kind);
+        QFETCH(QList<quint32>, entries);
+        QFETCH(quint32, data_word);
+        QVERIFY(set_up_port_pages());
+        SQvRegSyncRecord record;
+        record.adapter_params = rig->adapter_params;
+        record.addr_endian = rig->adapter_params.value(QStringLiteral("addr_endian"), 0);
+        record.step.kind = quint32(kind);
+        record.step.addr_bytes = 1;
+        record.step.data_bytes = 2;
+        int words = 0;
+        for (int e = 0; e + 1 < entries.size(); e += 2) {
+            if (kind == int(QV_STEP_READ_REGS)) {
+                record.step.address = entries.at(e + 1);
+                record.step.count = entries.at(e);
+            } else {
+                record.step.entries << SQvRegListEntry{quint8(entries.at(e)), entries.at(e + 1)};
+            }
+            words += int(entries.at(e));
+        }
+        record.step.entry_count = quint8(record.step.entries.size());
+        record.answer.ok = true;
+        record.answer.len = quint16(words);
+        for (int k = 0; k < words; ++k)
+            record.answer.data[k] = 0xA1u + quint32(k);
+        rig->layout()->synchronize_registers(record, 1);
+        CQvChipRegister *next = rig->reg(QStringLiteral("NEXT"));
+        QCOMPARE(next->get_last_value(), 0x5A5Au);
+        QCOMPARE(next->get_value(), 0x5A5Au);
+        QCOMPARE(rig->reg(QStringLiteral("DATA"))->get_last_value(), data_word);
+    }
+
+    // The register pages of the DSP port read; the board answers 100 ms
+    // late. The engineer clicks a Read or a fill on the DSP page and, once
+    // it went out, writes ADDR_LOW = 5 on the register page (it waits behind
+    // the DSP job in the address register's order). Then the DSP page is
+    // closed, or the board unplugged, mid-job. The write is not held up for
+    // good: the address register is free again, and (page closed) the write
+    // reaches the chip.
+    void a_write_behind_a_running_dsp_job_goes_when_it_ends_data()
+    {
+        dsp_job_rows({QStringLiteral("page closed"), QStringLiteral("unplugged")}, "how");
+    }
+
+    void a_write_behind_a_running_dsp_job_goes_when_it_ends()
+    {
+        QFETCH(QString, job);
+        QFETCH(QString, how);
+        QVERIFY(set_up_port_pages());
+        fill_read_memory();
+        board()->set_latency(100);
+        dsp_job_clicked(job);
+        QVERIFY(qv_wait_until([this]() { return board()->request_count() > 0; }, k_wait_ms));
+        QVERIFY(field_clicked(QStringLiteral("ADDR_LOW"), 0x05));
+        CQvChipRegister *addr = rig->reg(QStringLiteral("ADDR"));
+        if (how == QLatin1String("unplugged"))
+            board()->unplug();
+        else
+            page.reset();
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        QVERIFY2(qv_wait_until([addr]() { return addr->may_send_now(false); }, k_wait_ms),
+                 "the address register's order stays held");
+        if (how == QLatin1String("unplugged")) {
+            QVERIFY(!page->is_busy());
+            return;
+        }
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        QCOMPARE(board()->register_value(CQvChipPagesRig::k_dev_addr, 0x70) & 0xFFu, 0x05u);
+    }
+
+    // The register pages of the DSP port read; the board answers 300 ms
+    // late. The engineer writes ADDR_LOW = 1, then 2 (the second waits for
+    // the first's answer), then clicks a Read or a fill on the DSP page,
+    // which waits its turn behind them; then clicks Disconnect (the chip
+    // connection ends, the link stays), and, in one row, Connect again at
+    // once. The DSP job clicked before Disconnect ends: the page is free
+    // again and nothing of it reaches the chip.
+    void a_dsp_job_waiting_its_turn_ends_with_disconnect_data()
+    {
+        dsp_job_rows({QStringLiteral("Disconnect")}, "how");
+    }
+
+    void a_dsp_job_waiting_its_turn_ends_with_disconnect()
+    {
+        QFETCH(QString, job);
+        QFETCH(QString, how);
+        QVERIFY(set_up_port_pages());
+        board()->set_latency(300);
+        QVERIFY(field_clicked(QStringLiteral("ADDR_LOW"), 1));
+        QVERIFY(field_clicked(QStringLiteral("ADDR_LOW"), 2));
+        dsp_job_clicked(job);
+        QVERIFY(page->is_busy());
+        rig->comm()->set_chip_connected(false);
+        if (how != QLatin1String("Disconnect"))
+            rig->comm()->set_chip_connected(true);
+        QVERIFY2(qv_wait_until([this]() { return !page->is_busy(); }, k_wait_ms), "the page stays busy");
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        for (const SQvSimDspAccess &access : board()->dsp_accesses())
+            QVERIFY2(access.pointer < 0x8000, qPrintable(describe(board()->dsp_accesses())));
+    }
+
+    // The register pages of the DSP port read (ADDR 0, NEXT 0x5A5A, the
+    // DSP's pointer at 1) and the DSP page made: its settings name the data
+    // register as one that moves the DSP's pointer. The engineer clicks the
+    // register bar's Read All or Write All: DATA and NEXT lie next to each
+    // other. A burst from the data register moves all its words through
+    // that register, so NEXT must not be read or written as part of it: the
+    // DSP's pointer moves by one word only (the one DATA reads or writes;
+    // Write All first writes ADDR, which sets the pointer to 0), no DSP word
+    // after it is touched, and NEXT keeps 0x5A5A on the chip and the page.
+    void the_register_bar_reaches_the_register_after_the_data_register_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<quint32>("pointer");  // the DSP's pointer afterwards
+        QTest::newRow("Read All") << false << 2u;
+        QTest::newRow("Write All") << true << 1u;
+    }
+
+    void the_register_bar_reaches_the_register_after_the_data_register()
+    {
+        QFETCH(bool, write);
+        QFETCH(quint32, pointer);
+        QVERIFY(set_up_port_pages());
+        fill_memory(1, {0xA1, 0xA2, 0xA3});
+        CQvRegisterBar *bar = rig->layout()->get_register_bar();
+        QVERIFY(bar != nullptr);
+        if (write)
+            bar->btn_write_all_on_clicked();
+        else
+            bar->btn_read_all_on_clicked();
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        CQvChipRegister *next = rig->reg(QStringLiteral("NEXT"));
+        const QString seen = QStringLiteral("DSP accesses %1; pointer %2; chip NEXT 0x%3; page NEXT 0x%4")
+                                 .arg(describe(board()->dsp_accesses()))
+                                 .arg(board()->dsp_pointer())
+                                 .arg(board()->register_value(CQvChipPagesRig::k_dev_addr, 0x73), 0, 16)
+                                 .arg(next->get_value(), 0, 16);
+        QVERIFY2(board()->dsp_pointer() == pointer && board()->dsp_word(pointer) == 0xA0 + pointer
+                     && board()->register_value(CQvChipPagesRig::k_dev_addr, 0x73) == 0x5A5Au
+                     && next->get_last_value() == 0x5A5Au && next->get_value() == 0x5A5Au,
+                 qPrintable(seen));
     }
 
     void load_without_a_file()

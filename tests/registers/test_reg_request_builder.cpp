@@ -242,6 +242,33 @@ private slots:
                  steps);
     }
 
+    // The chip takes every word of a burst from a data register that moves
+    // a pointer as that register's: its word ends its burst, and the
+    // register after it goes in the next one, for reads and writes alike.
+    void a_burst_ends_at_a_data_register_that_moves_a_pointer_data()
+    {
+        QTest::addColumn<QString>("registers");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<QString>("steps");
+
+        QTest::newRow("read from it") << "72 73 74" << true << "R72x1 R73x2";
+        QTest::newRow("read through it") << "70 71 72 73" << true << "R70x3 R73x1";
+        QTest::newRow("write through it") << "71=1 72=2 73=3" << false << "W71x2[1,2] W73x1[3]";
+        QTest::newRow("it alone") << "72" << true << "R72x1";
+    }
+
+    void a_burst_ends_at_a_data_register_that_moves_a_pointer()
+    {
+        QFETCH(QString, registers);
+        QFETCH(bool, read);
+        QFETCH(QString, steps);
+        CRegisterSet set(registers);
+        const auto moves_pointer = [](const CQvChipRegister *reg) { return reg->get_addr() == 0x72; };
+        QCOMPARE(describe(CQvRegRequestBuilder::build_steps(set.list, 1, 1, 10, 42, QString(), 1, read, {}, nullptr,
+                                                            nullptr, moves_pointer)),
+                 steps);
+    }
+
     void steps_carry_the_widths_and_new_step_values()
     {
         // The registers' own widths, not the ones given (those are for
