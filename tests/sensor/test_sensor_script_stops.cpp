@@ -404,7 +404,7 @@ private slots:
         QVERIFY(hold.hold(launch->comm));
         full.set_stop_flag(false);
         QVERIFY(full.run_script());
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         full.set_stop_flag(true);
         if (disconnect) {
