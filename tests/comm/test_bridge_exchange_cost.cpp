@@ -26,7 +26,8 @@ private slots:
     // asked for) and then answers every request 40 ms late. The next read
     // (50 ms time-out) may fail, but it must not hold the link for much
     // more than a few of its time-outs: 3 s at most, whatever the number
-    // of answers lost before.
+    // of answers lost before; and once the board is quick again, within
+    // ten reads each has its own answer.
     void one_exchange_after_many_lost_question_answers_takes_bounded_time_data()
     {
         QTest::addColumn<quint16>("release");
