@@ -1,0 +1,52 @@
+// The USB bridge link with the simulated bridge board in both frame
+// formats when the answer to an identity question the engineer asked
+// comes very late, after a read and the link's probe went out: the read's
+// own answer, which comes after it, is no later read's answer.
+
+#include <QtTest>
+
+#include <memory>
+
+#include "comm/usb_comm.h"
+#include "support/comm/bridge_requests.h"
+#include "support/comm/bridge_rig.h"
+
+class CQvBridgeLateProbeAnswersTest : public CQvBridgeRig
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qv_register_comm_meta_types(); }
+
+    void init() { QVERIFY(set_up_bridge()); }
+    void cleanup() { tear_down_bridge(); }
+
+    // The engineer asks the identity (01/20, 50 ms), whose answer comes
+    // 900 ms late; then reads 34/40 (50 ms), whose answer comes late too,
+    // while a reply nobody asked for arrives; the chip's register then
+    // changes to 0x3333 and the engineer reads 34/40 again (300 ms). The
+    // link probes before that read, and the identity's answer comes in the
+    // probe's wait; the first read's answer (0x1111) follows it. The second
+    // read either fails or has its own answer, 0x3333: never 0x1111.
+    void a_late_identity_answer_on_the_probe_gives_no_read_the_answer_of_another_data() { add_both_formats(); }
+
+    void a_late_identity_answer_on_the_probe_gives_no_read_the_answer_of_another()
+    {
+        QFETCH(quint16, release);
+        const quint8 ui = release == 0x2001 ? 4 : 3;
+        auto usb = launcher_link(release);
+        // Queued in front of every answer: it arrives while the first read
+        // waits for its own.
+        board->send_unasked_frame(0x20, 0x11, QByteArray("\xEE\xEE", 2), 170);
+        board->delay_next_answer(900);
+        QCOMPARE(outcome(usb.get(), ui, "global 01/20", 50), QStringLiteral("failed"));
+        board->delay_next_answer(900);
+        QCOMPARE(outcome(usb.get(), ui, "read 34/40", 50), QStringLiteral("failed"));
+        board->set_register_value(0x34, 0x40, 0x3333);
+        const QString second = outcome(usb.get(), ui, "read 34/40", 300);
+        QVERIFY2(second == QStringLiteral("failed") || second == QStringLiteral("ok 3333"), qPrintable(second));
+    }
+};
+
+QTEST_GUILESS_MAIN(CQvBridgeLateProbeAnswersTest)
+#include "test_bridge_late_probe_answers.moc"
