@@ -22,23 +22,42 @@ private slots:
     void cleanup() { tear_down_bridge(); }
 
     // The engineer asks the identity (01/20, 50 ms), whose answer comes
-    // 900 ms late; then reads 34/40 (50 ms), whose answer comes late too,
-    // while a reply nobody asked for arrives; the chip's register then
+    // 800 or 900 ms late; then reads 34/40 (50 ms), whose answer comes
+    // late too. The board is heard while that read waits: a reply nobody
+    // asked for arrives, or the late answer of a read asked before the
+    // identity (the board was busy a while). The chip's register then
     // changes to 0x3333 and the engineer reads 34/40 again (300 ms). The
     // link probes before that read, and the identity's answer comes in the
     // probe's wait; the first read's answer (0x1111) follows it. The second
     // read either fails or has its own answer, 0x3333: never 0x1111.
-    void a_late_identity_answer_on_the_probe_gives_no_read_the_answer_of_another_data() { add_both_formats(); }
+    void a_late_identity_answer_on_the_probe_gives_no_read_the_answer_of_another_data()
+    {
+        QTest::addColumn<quint16>("release");
+        QTest::addColumn<bool>("unasked");  // heard by a reply nobody asked for, else by an earlier read's
+        for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
+            const char *format = release == 0x2001 ? "library" : "built-in";
+            QTest::addRow("%s, a reply nobody asked for", format) << release << true;
+            QTest::addRow("%s, an earlier read's late answer", format) << release << false;
+        }
+    }
 
     void a_late_identity_answer_on_the_probe_gives_no_read_the_answer_of_another()
     {
         QFETCH(quint16, release);
+        QFETCH(bool, unasked);
         const quint8 ui = release == 0x2001 ? 4 : 3;
         auto usb = launcher_link(release);
-        // Queued in front of every answer: it arrives while the first read
-        // waits for its own.
-        board->send_unasked_frame(0x20, 0x11, QByteArray("\xEE\xEE", 2), 170);
-        board->delay_next_answer(900);
+        if (unasked) {
+            // Queued in front of every answer: it arrives while the first
+            // read of 34/40 waits for its own.
+            board->send_unasked_frame(0x20, 0x11, QByteArray("\xEE\xEE", 2), 170);
+            board->delay_next_answer(900);
+        } else {
+            // Its answer arrives while the first read of 34/40 waits.
+            board->delay_next_answer(220);
+            QCOMPARE(outcome(usb.get(), ui, "read 34/41", 50), QStringLiteral("failed"));
+            board->delay_next_answer(800);
+        }
         QCOMPARE(outcome(usb.get(), ui, "global 01/20", 50), QStringLiteral("failed"));
         board->delay_next_answer(900);
         QCOMPARE(outcome(usb.get(), ui, "read 34/40", 50), QStringLiteral("failed"));
