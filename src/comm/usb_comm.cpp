@@ -366,7 +366,7 @@ void CQvUsbComm::owe_answer(bool rest_of_answer)
 bool CQvUsbComm::probe_awaited() const
 {
     return std::any_of(m_owed.begin(), m_owed.end(), [this](const SOwedAnswer &owed) {
-        return owed.probe && (owed.in_doubt || owed.request > m_heard_after || !wait_bound(owed).hasExpired());
+        return owed.probe && (owed.request > m_heard_after || !wait_bound(owed).hasExpired());
     });
 }
 
@@ -547,9 +547,10 @@ CQvUsbComm::EOwedPlace CQvUsbComm::place_owed_answer(bool own_sent)
                                     });
     // An owed probe whose judge takes the answer: every answer before it
     // that the probe's judge could take was past its wait when the probe
-    // went out (probe_board), so the answer is the probe's. Of several
-    // owed probes, whose answers look the same, the oldest: a later one's
-    // answer may then still come, and the records between them stay.
+    // went out (probe_board), but past its wait is not lost: the answer
+    // goes to the oldest owed asking that takes it. Of several owed probes,
+    // whose answers look the same, the oldest: a later one's answer may
+    // then still come, and the records between them stay.
     size_t taker = m_owed.size();
     const auto probe = std::find_if(m_owed.begin(), m_owed.end(), [](const SOwedAnswer &owed) { return owed.probe; });
     const bool probe_takes = probe != m_owed.end() && probe->judge && takes(probe->judge)
@@ -557,9 +558,25 @@ CQvUsbComm::EOwedPlace CQvUsbComm::place_owed_answer(bool own_sent)
                                     return !owed.probe_like || owed.passed;
                                 });
     if (m_owed_unrecorded > 0 && !past_unrecorded) {
-        taker = 0;
+        // The records let go show nothing of what their answers may be: an
+        // answer that neither a kept record's judge nor the exchange's takes
+        // is of no kind asked, and ending a let-go record on it would leave
+        // that record's answer, still to come, for a later one.
+        if (std::any_of(m_owed.begin(), m_owed.end(), [&takes](const SOwedAnswer &owed) { return takes(owed.judge); })
+            || (own_sent && takes(m_reply_judge_maker ? m_reply_judge_maker() : QvReplyJudge())))
+            taker = 0;
     } else if (probe_takes) {
+        // An owed asking before the probe that took the same question, past
+        // its wait, may have had this answer: it goes to the oldest of them,
+        // the records after it stay owed (their answers may still come) and
+        // the probe is in doubt.
         taker = size_t(probe - m_owed.begin());
+        for (size_t i = 0; i < taker; ++i) {
+            if (m_owed[i].passed && takes(m_owed[i].judge)) {
+                taker = i;
+                break;
+            }
+        }
     } else if (m_owed_unrecorded == 0 && takes(m_owed.front().judge)) {
         taker = 0;
     } else {
@@ -636,7 +653,12 @@ void CQvUsbComm::probe_board(int timeout_ms)
     // then the requests between them lost theirs, and the next probe's
     // answer, placed on that newest one, ends them. A probe between two
     // with nothing else between them leaves no request in doubt.
-    for (int asked = 1; ask_probe(timeout_ms) && asked < k_probes_per_exchange && newest_probe_in_doubt(); ++asked) { }
+    // Each probe whose answer comes ends a record at least; those whose
+    // answers do not come take their time-outs, within the exchange's bound.
+    const QDeadlineTimer bound(qint64(k_probes_per_exchange) * qMax(timeout_ms, 1), Qt::PreciseTimer);
+    for (size_t asked = 1; ask_probe(timeout_ms) && newest_probe_in_doubt() && asked <= k_owed_records_limit
+                           && !bound.hasExpired();
+         ++asked) { }
 }
 
 bool CQvUsbComm::ask_probe(int timeout_ms)
@@ -678,11 +700,19 @@ bool CQvUsbComm::ask_probe(int timeout_ms)
     add_owed(++m_requests_sent, timeout, deadline, std::move(probe.judge), probe.question, true);
     m_owed.back().probe = true;
     // The answers owed come first, then the probe's, which ends every
-    // record before it (the answers still owed then are lost) and its own.
-    return drop_owed_answers_until(deadline);
+    // record before it (the answers still owed then are lost) and its own;
+    // the wait ends once an answer it may be has come.
+    return drop_owed_answers_until(deadline, m_requests_sent);
 }
 
-bool CQvUsbComm::drop_owed_answers_until(const QDeadlineTimer &bound)
+bool CQvUsbComm::probe_answer_may_have_come(quint64 probe_request) const
+{
+    const auto probe = std::find_if(m_owed.begin(), m_owed.end(),
+                                    [probe_request](const SOwedAnswer &owed) { return owed.request == probe_request; });
+    return probe == m_owed.end() || probe->in_doubt;
+}
+
+bool CQvUsbComm::drop_owed_answers_until(const QDeadlineTimer &bound, quint64 probe_request)
 {
     quint8 scratch[QV_USB_REPORT_BYTES] = {};
     int reports = 0;
@@ -699,6 +729,8 @@ bool CQvUsbComm::drop_owed_answers_until(const QDeadlineTimer &bound)
             break;
         heard_board();
         reports = take_owed_report(scratch, false) == EOwedPlace::Owed ? 0 : reports + 1;
+        if (probe_request != 0 && probe_answer_may_have_come(probe_request))
+            break;
     }
     return true;
 }
@@ -913,9 +945,11 @@ bool CQvUsbComm::exchange_frame(SQvUsbHidTxParam *p_tx_param)
     m_timeout = p_tx_param->timeout;
     if (answer_owed())
         settle_owed_answers(m_timeout);
-    if (!regain_step()) {
-        // The board keeps sending where frames cannot be told apart: the
-        // request is not sent, and fails.
+    // The board keeps sending where frames cannot be told apart, or the
+    // newest probe's answer may have come with requests' answers owed
+    // before it (their records stay until a later probe's answer ends
+    // them): the request is not sent, and fails.
+    if (!regain_step() || newest_probe_in_doubt()) {
         delete p_tx_param;
         m_result = RECEIVING_TIMEOUT;
         return true;

@@ -281,8 +281,9 @@ private:
     // went out, else the board is silent.
     void owed_answers_not_come(int own_timeout_ms);
     // Asks the probe, and again while the newest probe's answer is in
-    // doubt with requests' answers owed before it (at most
-    // k_probes_per_exchange).
+    // doubt with requests' answers owed before it (within
+    // k_probes_per_exchange of the exchange's time-outs). While that doubt
+    // stays, requests are not sent and fail.
     void probe_board(int timeout_ms);
     // Sends the probe (when there is one) and drops the answers owed as
     // they come, up to the probe's answer (which ends every record) or the
@@ -290,10 +291,12 @@ private:
     // the board is going.
     bool ask_probe(int timeout_ms);
     // Drops the answers owed as they come, in order, until none is owed,
-    // the bound has passed or the board keeps sending reports that end no
-    // answer; false when the board is going (nothing it owed is owed any
-    // more).
-    bool drop_owed_answers_until(const QDeadlineTimer &bound);
+    // the bound has passed, the board keeps sending reports that end no
+    // answer, or (probe_request not 0) that probe's answer may have come;
+    // false when the board is going (nothing it owed is owed any more).
+    bool drop_owed_answers_until(const QDeadlineTimer &bound, quint64 probe_request = 0);
+    // The probe of that request number is no longer owed, or in doubt.
+    bool probe_answer_may_have_come(quint64 probe_request) const;
     // Records a request whose answer the link owes, after the others.
     void add_owed(quint64 request, quint16 timeout, const QDeadlineTimer &deadline, QvReplyJudge judge,
                   quint32 question, bool probe_like);
@@ -316,10 +319,11 @@ private:
     // while still out of step.
     bool regain_step();
     // An owed probe's answer may still come in its wait or has not been
-    // heard past (the board sent nothing since the probe went out), or
-    // may have come (in doubt): a second probe's answer could be taken
-    // for it. (It ends with its answer, or as lost with the first later
-    // answer that cannot be its own.)
+    // heard past (the board sent nothing since the probe went out): a
+    // second probe's answer could be taken for it. (It ends with its
+    // answer, or as lost with the first later answer that cannot be its
+    // own.) One in doubt does not hold the next: an answer goes to the
+    // oldest owed asking that takes it.
     bool probe_awaited() const;
     // The newest owed answer is a probe's in doubt, and answers of
     // requests are owed before it.
