@@ -2334,7 +2334,7 @@ private slots:
     // again and nothing of it reaches the chip.
     void a_dsp_job_waiting_its_turn_ends_with_disconnect_data()
     {
-        dsp_job_rows({QStringLiteral("Disconnect")}, "how");
+        dsp_job_rows({QStringLiteral("Disconnect"), QStringLiteral("Disconnect, Connect")}, "how");
     }
 
     void a_dsp_job_waiting_its_turn_ends_with_disconnect()
@@ -2396,6 +2396,37 @@ private slots:
                      && board()->register_value(CQvChipPagesRig::k_dev_addr, 0x73) == 0x5A5Au
                      && next->get_last_value() == 0x5A5Au && next->get_value() == 0x5A5Au,
                  qPrintable(seen));
+    }
+
+    // The register pages of the DSP port read; the board answers 50 ms
+    // late. The engineer clicks a Read or a fill on the DSP page and, once
+    // its first request went out, clicks Disconnect, and, in one row,
+    // Connect again at once. The job ends: the page is free again and no
+    // request of it goes out after the one on its way.
+    void a_running_dsp_job_ends_with_disconnect_data()
+    {
+        dsp_job_rows({QStringLiteral("Disconnect"), QStringLiteral("Disconnect, Connect")}, "how");
+    }
+
+    void a_running_dsp_job_ends_with_disconnect()
+    {
+        QFETCH(QString, job);
+        QFETCH(QString, how);
+        QVERIFY(set_up_port_pages());
+        fill_read_memory();
+        board()->set_latency(50);
+        dsp_job_clicked(job);
+        QVERIFY(qv_wait_until([this]() { return board()->request_count() > 0; }, k_wait_ms));
+        rig->comm()->set_chip_connected(false);
+        if (how != QLatin1String("Disconnect"))
+            rig->comm()->set_chip_connected(true);
+        const int sent = board()->request_count();
+        QVERIFY2(qv_wait_until([this]() { return !page->is_busy(); }, k_wait_ms), "the page stays busy");
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        QVERIFY2(board()->request_count() <= sent + 1,
+                 qPrintable(QStringLiteral("%1 requests after Disconnect: %2")
+                                .arg(board()->request_count() - sent)
+                                .arg(describe(board()->dsp_accesses()))));
     }
 
     void load_without_a_file()
