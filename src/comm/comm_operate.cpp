@@ -41,6 +41,10 @@ constexpr quint16 k_login_module = 1;
 constexpr quint16 k_login_event = 0x20;
 constexpr quint16 k_login_timeout = 2000;
 
+// The end of a job that a reset, or the end of its link or chip connection,
+// cut short.
+const QString k_connection_ended = QStringLiteral("Communication reset");
+
 QString dec(quint64 value)
 {
     return QString::number(value);
@@ -322,7 +326,14 @@ QString CQvCommOperate::refusal(const SQvCommQueueParam &job) const
         return QStringLiteral("chip connection not established.");
     if (job.steps.isEmpty())
         return QStringLiteral("invalid communication.");
+    if (asked_on_ended_connection(job))
+        return k_connection_ended;
     return QString();
+}
+
+bool CQvCommOperate::asked_on_ended_connection(const SQvCommQueueParam &job) const
+{
+    return !job.run_without_chip && m_link->connection_ended_since(job.asked_at);
 }
 
 void CQvCommOperate::enqueue(SQvCommQueueParam *job, bool start)
@@ -451,12 +462,16 @@ void CQvCommOperate::start_next_job()
     const quint64 device = m_link->device();
     // A job taken on a link that has ended since (its device lost, the
     // queue not yet told) starts only when it still passes: it was judged
-    // on another device.
-    while (!m_jobs.isEmpty() && m_jobs.first()->link_generation != m_link->current()
-           && !refusal(*m_jobs.first()).isEmpty()) {
+    // on another device. One asked for on a chip connection that ended
+    // since (a Disconnect while it waited) never starts, also when the
+    // chip was connected again.
+    const auto ended = [this](const SQvCommQueueParam &job) {
+        return asked_on_ended_connection(job) || (job.link_generation != m_link->current() && !refusal(job).isEmpty());
+    };
+    while (!m_jobs.isEmpty() && ended(*m_jobs.first())) {
         std::unique_ptr<SQvCommQueueParam> job(m_jobs.takeFirst());
         count_waiting();
-        end_unstarted_job(job.get(), QStringLiteral("Communication reset"));
+        end_unstarted_job(job.get(), k_connection_ended);
     }
     if (m_jobs.isEmpty()) {
         go_idle();
@@ -543,7 +558,17 @@ void CQvCommOperate::dispatch_step()
         // As when the link says so during a request: the board is gone
         // before the job's end is heard (its plug answer follows).
         m_board = EBoard::Absent;
-        fail_job(QStringLiteral("Communication reset"));
+        fail_job(k_connection_ended);
+        return;
+    }
+    // The chip connection the job was asked for on ended (a Disconnect, or
+    // the end of its link): nothing more of it goes out, also once the chip
+    // is connected again.
+    if (asked_on_ended_connection(*job)) {
+        log(QStringLiteral("Communication stopped: the chip connection ended before step %1 of %2.")
+                .arg(dec(m_step_index + 1ull), dec(m_step_count)),
+            EQvLogType::Warning, true, true);
+        fail_job(k_connection_ended);
         return;
     }
 
@@ -1084,9 +1109,11 @@ QList<bool> CQvCommOperate::data_register_runs(const SQvCommStep &step, const Qv
 void CQvCommOperate::set_chip_connected(bool connected)
 {
     m_link->set_chip_connected(connected);
+    // The flag again after the calls queued before; a connection that ends
+    // ended above, once.
     if (!in_comm_thread())
         QMetaObject::invokeMethod(
-            this, [this, connected]() { m_link->set_chip_connected(connected); }, Qt::QueuedConnection);
+            this, [this, connected]() { m_link->repeat_chip_connected(connected); }, Qt::QueuedConnection);
 }
 
 bool CQvCommOperate::set_auto_layout(CQvRegSyncTarget *layout)
@@ -1196,7 +1223,7 @@ void CQvCommOperate::do_reset(bool emit_dev)
         // its answer came: m_requests_out.)
         m_awaiting_answer = false;
         m_answer = SQvCommRxParam();
-        m_answer.message = QStringLiteral("Communication reset");
+        m_answer.message = k_connection_ended;
         m_resend_count = 0;
         finish_job(false);
         m_next = ENext::None;
@@ -1216,7 +1243,7 @@ void CQvCommOperate::do_reset(bool emit_dev)
         emit m_dev_changed(false, 0);
     // The waiting jobs were taken: each ends as failed through its handlers
     // (or m_comm_finished), in the order they came, once the queue is idle.
-    end_unstarted_jobs(waiting, QStringLiteral("Communication reset"));
+    end_unstarted_jobs(waiting, k_connection_ended);
 }
 
 void CQvCommOperate::end_unstarted_jobs(QList<SQvCommQueueParam *> jobs, const QString &message)

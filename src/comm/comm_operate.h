@@ -115,6 +115,17 @@ struct SQvFirmwareImage;
 // adapter refuses a request already on its way), so nothing made for one
 // device reaches the next.
 //
+// Chip connections. A Disconnect ends the chip connection, and so does the
+// end of its link (CQvLinkGeneration records each end on the process's
+// connection clock; a job carries the clock's reading from when it was
+// made, SQvCommQueueParam::asked_at). A job that needs the chip connection
+// sends nothing once the connection it was asked for on ended: the
+// running job fails before its next step ("Communication reset"), a job
+// waiting in the queue fails when its turn comes, and one handed over
+// later (it waited in the registers' order) is refused, also when the
+// chip was connected again in between. A job started on one connection
+// never sends on a later one.
+//
 // Sound behaviour where the plain rules would stall or corrupt:
 // - a held step (hold not 0) ends its job as failed at once;
 // - reset ends the running job as failed exactly once; answers that still
@@ -155,10 +166,11 @@ public:
     // its own frame carries (CQvCommAdapter::register_device_bits).
     bool reaches_device(const QvAdapterParams &job, const QvAdapterParams &other) const;
     bool is_chip_connected() const { return m_link->chip_connected(); }
-    // The launcher's connect sequence succeeded (or starts over). Any
-    // thread: the flag changes at once, and again in the communication
-    // thread after the calls queued there before (a reset asked for first
-    // does not undo it).
+    // The launcher's connect sequence succeeded, or the engineer
+    // disconnected the chip (false: the connection ends, and every job
+    // asked for on it with it). Any thread: the flag changes at once, and
+    // again in the communication thread after the calls queued there
+    // before (a reset asked for first does not undo it).
     void set_chip_connected(bool connected);
     // The same, only while the link generation is still the given one (the
     // one the launcher's connect sequence ran on): false, the flag
@@ -182,8 +194,10 @@ public:
     CQvCommAdapter *adapter() const { return m_adapter; }
 
     // The reason the queue would refuse the job now ("communication link
-    // not established.", "chip connection not established." or "invalid
-    // communication."), empty when it would take it. Any thread.
+    // not established.", "chip connection not established.", "invalid
+    // communication." or, for a job that needs the chip connection and was
+    // made before the connection in use ended, "Communication reset"),
+    // empty when it would take it. Any thread.
     QString refusal(const SQvCommQueueParam &job) const;
 
     // While a handler of a job that names its owner's guard runs on the
@@ -311,6 +325,9 @@ private:
     enum class ENext { None, SendStep, StartJob };
 
     bool in_comm_thread() const;
+    // The job needs the chip connection and was made before the chip
+    // connection in use ended (SQvCommQueueParam::asked_at).
+    bool asked_on_ended_connection(const SQvCommQueueParam &job) const;
     bool running_job_is_quiet() const;
     // Runs the pending work (steps, job starts) until a step waits, or
     // until the turn is over and the rest is posted (continue_later).

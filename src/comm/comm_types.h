@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+#include "comm/link_generation.h"
+
 // Records of the communication layer: a job and its steps as a requester
 // posts them to the communication queue, the per-command records the queue
 // hands to the adapter, the one answer record the adapter fills, the records
@@ -208,6 +210,11 @@ struct SQvCommQueueParam
     // generation the job was taken on, then the one it ran on
     // (CQvCommOperate::link_generation).
     quint64 link_generation = 0;
+    // The chip connection clock when the job was made (when its requester
+    // asked for it): one that needs the chip connection runs only while no
+    // connection ended since (CQvLinkGeneration::connection_ended_since).
+    // Its copies keep it.
+    quint64 asked_at = CQvLinkGeneration::connection_clock();
     // Shared by the job's copies (null: nobody asks): how many times the
     // queue sent each of its steps (CQvStepsSent).
     std::shared_ptr<CQvStepsSent> steps_sent;

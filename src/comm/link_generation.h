@@ -19,7 +19,15 @@
 // The device generation moves only where the device behind the links may
 // change: a device lost, a link switch. A request carries the device
 // generation it was made for, and the adapter sends none of an earlier one
-// (admits): a device that came after it never sees it. Any thread.
+// (admits): a device that came after it never sees it.
+//
+// A chip connection ends when the engineer disconnects the chip or the link
+// it was made on ends. The connection clock, one for the process, moves at
+// every such end on any link, and a job records it when it is made
+// (SQvCommQueueParam::asked_at): a job that needs the chip connection and
+// was made before the connection in use ended was asked for on a
+// connection that is gone (connection_ended_since), however soon the chip
+// was connected again. Any thread.
 class CQvLinkGeneration
 {
 public:
@@ -46,15 +54,32 @@ public:
     // The chip connection on this generation only: false, the flag
     // untouched, when the generation has moved on.
     bool set_chip_connected(bool connected, quint64 generation);
-    // At once, whichever generation is current.
-    void set_chip_connected(bool connected) { m_chip_connected.store(connected); }
+    // At once, whichever generation is current. A connection that was
+    // there ends (the connection clock moves).
+    void set_chip_connected(bool connected);
+    // The flag only, at once: a connection that was there ends without the
+    // clock moving (the end was recorded by the call this one repeats).
+    void repeat_chip_connected(bool connected) { m_chip_connected.store(connected); }
+
+    // The connection clock now.
+    static quint64 connection_clock() { return s_connection_clock.load(); }
+    // A chip connection on this link ended after the clock read asked.
+    bool connection_ended_since(quint64 asked) const { return m_connection_ended.load() > asked; }
 
 private:
+    // The flag cleared; a connection that was there ends: the clock moves
+    // and this link records the new reading.
+    void end_chip_connection();
+
+    static std::atomic<quint64> s_connection_clock;
     QMutex m_lock;
     std::atomic<quint64> m_generation{1};
     std::atomic<quint64> m_device{1};
     std::atomic<bool> m_link_up{false};
     std::atomic<bool> m_chip_connected{false};
+    // The clock's reading at the last end of a chip connection here; 0:
+    // none ended.
+    std::atomic<quint64> m_connection_ended{0};
 };
 
 #endif

@@ -98,6 +98,23 @@ private:
         return script->run_script();
     }
 
+    // A register-pair file: 0x106 = 0x11 (on no page: its register is made
+    // when this pair's answer comes), C = 0x77, 0x106 = 0x22; once the
+    // register at 0x106 was made, a script writes 0x33 there and waits
+    // behind the file.
+    bool file_with_a_script_write_behind_it()
+    {
+        page->write_pairs({{0x106, 0x11}, {0x105, 0x77}, {0x106, 0x22}});
+        if (!wait_for([&]() { return rig->reg_at(0x106) != nullptr; }, k_wait)
+            || !run_script(QStringLiteral("write_regs_0x106_1_0x33")))
+            return false;
+        if (rig->reg_at(0x106)->may_send_now(false)) {
+            qWarning("the script's write did not wait for the file");
+            return false;
+        }
+        return true;
+    }
+
     // The engineer sets LOW to value on the register page and writes the
     // field (the write may wait for its turn).
     bool low_clicked(quint32 value)
@@ -213,13 +230,11 @@ private slots:
         QCOMPARE(c->get_last_value(), 0x0Au);
     }
 
-    // The board answers 150 ms late. The engineer loads a register-pair
-    // file: 0x106 = 0x11 (on no page: its register is made when this pair's
-    // answer comes), C = 0x77, 0x106 = 0x22. Once the register at 0x106 was
-    // made, a script writes 0x33 there: it waits behind the file. The file
-    // then ends early: once its pair on C went out, a pair fails (its
-    // answers go missing until the queue gives up), or the bootloader page
-    // is closed. The file's place on the register it reached late goes with
+    // The board answers 150 ms late; a register-pair file runs with a
+    // script's write waiting behind it (file_with_a_script_write_behind_it).
+    // The file then ends early: once its pair on C went out, a pair fails
+    // (its answers go missing until the queue gives up), or the bootloader
+    // page is closed. The file's place on the register it reached late goes with
     // it: the script's write goes out after what the file sent, the script
     // ends, and the chip and the page end at 0x33.
     void a_file_that_ends_early_lets_go_of_a_register_it_made_data()
@@ -233,10 +248,7 @@ private slots:
     {
         QFETCH(QString, how);
         QVERIFY(set_up(150));
-        page->write_pairs({{0x106, 0x11}, {0x105, 0x77}, {0x106, 0x22}});
-        QVERIFY(wait_for([&]() { return rig->reg_at(0x106) != nullptr; }, k_wait));
-        QVERIFY(run_script(QStringLiteral("write_regs_0x106_1_0x33")));
-        QVERIFY2(!rig->reg_at(0x106)->may_send_now(false), "the script's write did not wait for the file");
+        QVERIFY(file_with_a_script_write_behind_it());
         if (how == QLatin1String("pair fails")) {
             // Once the pair on C went out.
             QVERIFY(wait_for([&]() { return rig->board()->request_count() > 1; }, k_wait));
@@ -259,12 +271,10 @@ private slots:
             QCOMPARE(page->pane_count(QStringLiteral("Write pairs stopped")), 1);
     }
 
-    // The board answers 150 ms late. The engineer loads a register-pair
-    // file: 0x106 = 0x11 (its register is made when this pair's answer
-    // comes), C = 0x77, 0x106 = 0x22; once the register at 0x106 was made, a
-    // script writes 0x33 there and waits behind the file. The link goes
-    // (the board is unplugged, or the link is reset as Disconnect does) or
-    // the chip connection is cleared. Nothing waits for ever: the file ends
+    // The board answers 150 ms late; a register-pair file runs with a
+    // script's write waiting behind it (file_with_a_script_write_behind_it).
+    // The link goes (the board is unplugged, or the link is reset as
+    // Disconnect does) or the chip connection is cleared. Nothing waits for ever: the file ends
     // (a stopped line), the script ends with what happened to its write,
     // and the page is free for the next operation.
     void every_job_ends_when_the_link_goes_under_a_file_data()
@@ -278,10 +288,7 @@ private slots:
     {
         QFETCH(QString, how);
         QVERIFY(set_up(150));
-        page->write_pairs({{0x106, 0x11}, {0x105, 0x77}, {0x106, 0x22}});
-        QVERIFY(wait_for([&]() { return rig->reg_at(0x106) != nullptr; }, k_wait));
-        QVERIFY(run_script(QStringLiteral("write_regs_0x106_1_0x33")));
-        QVERIFY2(!rig->reg_at(0x106)->may_send_now(false), "the script's write did not wait for the file");
+        QVERIFY(file_with_a_script_write_behind_it());
         if (how == QLatin1String("unplugged"))
             rig->board()->unplug();
         else if (how == QLatin1String("link reset"))

@@ -1718,6 +1718,73 @@ private slots:
                  1);
     }
 
+    // Disconnect (and, in one row, Connect again at once) while a job of
+    // 1000 reads runs (its requests go by signal; the board answers 300 ms
+    // late) and a write waits its turn in the queue, before the queue saw
+    // the first answer; a second write was made before the Disconnect and
+    // is handed over only after it (as one waiting in the registers' order
+    // is). The running job ends before its next step, the waiting write
+    // ends unsent, both as "Communication reset", and the late write is
+    // refused: the board sees the first read only. A job made after the
+    // Connect runs.
+    void disconnect_ends_the_jobs_asked_for_before_it_data()
+    {
+        QTest::addColumn<bool>("connect_again");
+        QTest::newRow("Disconnect") << false;
+        QTest::newRow("Disconnect, Connect") << true;
+    }
+
+    void disconnect_ends_the_jobs_asked_for_before_it()
+    {
+        QFETCH(bool, connect_again);
+        make_comm();
+        link();
+        board->set_register_value(0x34, 0x10, 0x1010);
+        board->set_latency(300);
+        // The first answer's check holds the communication thread until
+        // the test has clicked; the write was taken while the first request
+        // was out.
+        QSemaphore entered;
+        QSemaphore go_on;
+        s_held_entered = &entered;
+        s_held_go_on = &go_on;
+        QList<SQvCommStep> many;
+        for (int i = 0; i < 1000; ++i)
+            many << read_step(0x10, 1);
+        many[0].check_answer = &CQvCommOperateTest::held_check;
+        post(job_of(many, probe.get(), board_params(2000)));
+        post(job_of({write_step(0x20, {0xBEEF})}, probe.get()));
+        std::unique_ptr<SQvCommQueueParam> late(job_of({write_step(0x21, {0xBEEF})}, probe.get()));
+        QVERIFY(entered.tryAcquire(1, k_wait_ms));
+        comm->set_chip_connected(false);
+        if (connect_again)
+            comm->set_chip_connected(true);
+        go_on.release();
+        QVERIFY(!comm->start_comm(late.release()));
+
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 2, k_wait_ms);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        s_held_entered = nullptr;
+        s_held_go_on = nullptr;
+        const QList<SQvProbeEnd> ends = probe->ends();
+        QCOMPARE(ends.size(), 2);
+        for (const SQvProbeEnd &end : ends) {
+            QVERIFY(!end.ok);
+            QCOMPARE(end.answer.message, QStringLiteral("Communication reset"));
+        }
+        QCOMPARE(board->requests().size(), 1);
+        QCOMPARE(board->register_value(0x34, 0x20), 0u);
+        QCOMPARE(board->register_value(0x34, 0x21), 0u);
+        QVERIFY(comm->is_idle());
+        if (!connect_again)
+            return;
+        board->set_latency(0);
+        post(job_of({read_step(0x10, 1)}, probe.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 3, k_wait_ms);
+        QVERIFY2(probe->ends().at(2).ok, qPrintable(probe->ends().at(2).answer.message));
+        QCOMPARE(probe->ends().at(2).answer.data[0], 0x1010u);
+    }
+
     // The board is pulled out and plugged in twice while the communication
     // thread is busy, so the link's plug answers of the first time reach the
     // queue only after the device events of the second: the log-in that the

@@ -2193,16 +2193,20 @@ private slots:
     // late. The engineer writes ADDR_LOW = 1, then 2 (the second waits for
     // the first's answer), then clicks a Read or a fill on the DSP page,
     // which waits its turn behind them. While it waits, the board is
-    // unplugged, or the DSP page is closed. The DSP job ends there: the
-    // page is free again (unplugged), nothing of it reaches the chip, and it
-    // holds up no later write of the address register (nor goes out once
-    // the board is back).
-    void a_dsp_job_waiting_its_turn_ends_with_the_link_or_the_page_data()
+    // unplugged, the DSP page is closed, or the engineer clicks Disconnect
+    // (the chip connection ends, the link stays) and, in one row, Connect
+    // again at once. The DSP job ends there: the page is free again (where
+    // it is still open), nothing of the job reaches the chip, and it holds
+    // up no later write of the address register (nor goes out once the
+    // board is back or the chip connected again).
+    void a_dsp_job_waiting_its_turn_ends_with_the_link_the_chip_or_the_page_data()
     {
-        dsp_job_rows({QStringLiteral("unplugged"), QStringLiteral("page closed")}, "how");
+        dsp_job_rows({QStringLiteral("unplugged"), QStringLiteral("page closed"), QStringLiteral("Disconnect"),
+                      QStringLiteral("Disconnect, Connect")},
+                     "how");
     }
 
-    void a_dsp_job_waiting_its_turn_ends_with_the_link_or_the_page()
+    void a_dsp_job_waiting_its_turn_ends_with_the_link_the_chip_or_the_page()
     {
         QFETCH(QString, job);
         QFETCH(QString, how);
@@ -2213,19 +2217,26 @@ private slots:
         dsp_job_clicked(job);
         QVERIFY(page->is_busy());
         CQvChipRegister *addr = rig->reg(QStringLiteral("ADDR"));
-        if (how == QLatin1String("unplugged")) {
-            board()->unplug();
-            QVERIFY2(qv_wait_until([this]() { return !page->is_busy(); }, k_wait_ms), "the page stays busy");
-            QVERIFY(rig->link());
-        } else {
+        const bool page_closed = how == QLatin1String("page closed");
+        if (page_closed) {
             page.reset();
+        } else {
+            if (how == QLatin1String("unplugged"))
+                board()->unplug();
+            else
+                rig->comm()->set_chip_connected(false);
+            if (how == QLatin1String("Disconnect, Connect"))
+                rig->comm()->set_chip_connected(true);
+            QVERIFY2(qv_wait_until([this]() { return !page->is_busy(); }, k_wait_ms), "the page stays busy");
+            if (how == QLatin1String("unplugged"))
+                QVERIFY(rig->link());
         }
         QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
         QVERIFY2(qv_wait_until([addr]() { return addr->may_send_now(false); }, k_wait_ms),
                  "the address register's order stays held");
         for (const SQvSimDspAccess &access : board()->dsp_accesses())
             QVERIFY2(access.pointer < 0x8000, qPrintable(describe(board()->dsp_accesses())));
-        if (how == QLatin1String("unplugged"))
+        if (!page_closed)
             return;
         QCOMPARE(describe(board()->dsp_accesses()), describe({at(1), at(2)}));
         board()->set_latency(0);
@@ -2325,37 +2336,6 @@ private slots:
         QCOMPARE(board()->register_value(CQvChipPagesRig::k_dev_addr, 0x70) & 0xFFu, 0x05u);
     }
 
-    // The register pages of the DSP port read; the board answers 300 ms
-    // late. The engineer writes ADDR_LOW = 1, then 2 (the second waits for
-    // the first's answer), then clicks a Read or a fill on the DSP page,
-    // which waits its turn behind them; then clicks Disconnect (the chip
-    // connection ends, the link stays), and, in one row, Connect again at
-    // once. The DSP job clicked before Disconnect ends: the page is free
-    // again and nothing of it reaches the chip.
-    void a_dsp_job_waiting_its_turn_ends_with_disconnect_data()
-    {
-        dsp_job_rows({QStringLiteral("Disconnect")}, "how");
-    }
-
-    void a_dsp_job_waiting_its_turn_ends_with_disconnect()
-    {
-        QFETCH(QString, job);
-        QFETCH(QString, how);
-        QVERIFY(set_up_port_pages());
-        board()->set_latency(300);
-        QVERIFY(field_clicked(QStringLiteral("ADDR_LOW"), 1));
-        QVERIFY(field_clicked(QStringLiteral("ADDR_LOW"), 2));
-        dsp_job_clicked(job);
-        QVERIFY(page->is_busy());
-        rig->comm()->set_chip_connected(false);
-        if (how != QLatin1String("Disconnect"))
-            rig->comm()->set_chip_connected(true);
-        QVERIFY2(qv_wait_until([this]() { return !page->is_busy(); }, k_wait_ms), "the page stays busy");
-        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
-        for (const SQvSimDspAccess &access : board()->dsp_accesses())
-            QVERIFY2(access.pointer < 0x8000, qPrintable(describe(board()->dsp_accesses())));
-    }
-
     // The register pages of the DSP port read (ADDR 0, NEXT 0x5A5A, the
     // DSP's pointer at 1) and the DSP page made: its settings name the data
     // register as one that moves the DSP's pointer. The engineer clicks the
@@ -2396,6 +2376,37 @@ private slots:
                      && board()->register_value(CQvChipPagesRig::k_dev_addr, 0x73) == 0x5A5Au
                      && next->get_last_value() == 0x5A5Au && next->get_value() == 0x5A5Au,
                  qPrintable(seen));
+    }
+
+    // The register pages of the DSP port read; the board answers 50 ms
+    // late. The engineer clicks a Read or a fill on the DSP page and, once
+    // its first request went out, clicks Disconnect, and, in one row,
+    // Connect again at once. The job ends: the page is free again and no
+    // request of it goes out after the one on its way.
+    void a_running_dsp_job_ends_with_disconnect_data()
+    {
+        dsp_job_rows({QStringLiteral("Disconnect"), QStringLiteral("Disconnect, Connect")}, "how");
+    }
+
+    void a_running_dsp_job_ends_with_disconnect()
+    {
+        QFETCH(QString, job);
+        QFETCH(QString, how);
+        QVERIFY(set_up_port_pages());
+        fill_read_memory();
+        board()->set_latency(50);
+        dsp_job_clicked(job);
+        QVERIFY(qv_wait_until([this]() { return board()->request_count() > 0; }, k_wait_ms));
+        rig->comm()->set_chip_connected(false);
+        if (how != QLatin1String("Disconnect"))
+            rig->comm()->set_chip_connected(true);
+        const int sent = board()->request_count();
+        QVERIFY2(qv_wait_until([this]() { return !page->is_busy(); }, k_wait_ms), "the page stays busy");
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        QVERIFY2(board()->request_count() <= sent + 1,
+                 qPrintable(QStringLiteral("%1 requests after Disconnect: %2")
+                                .arg(board()->request_count() - sent)
+                                .arg(describe(board()->dsp_accesses()))));
     }
 
     void load_without_a_file()

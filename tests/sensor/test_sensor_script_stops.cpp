@@ -73,6 +73,47 @@ struct SBlockWritesRig
         return true;
     }
 
+    // A quick-setting page on the launcher's queue, set up as the launcher
+    // sets up its own (one-byte addresses, two-byte data, the board's
+    // device).
+    std::unique_ptr<CQvQuickSetting> quick_setting_page() const
+    {
+        auto made =
+            std::make_unique<CQvQuickSetting>(nullptr, launch->comm, launch->comm_limit, launch->frame_overhead);
+        made->set_comm_setting_visible(false);
+        made->set_reg_addr_bytes(1);
+        made->set_reg_data_bytes(2);
+        made->set_addr_interval(1);
+        made->set_device_addr(quint8(k_dev));
+        return made;
+    }
+
+    // The page's Run of the script, in a file of its own.
+    static void run_on_page(CQvQuickSetting *page, const QString &script)
+    {
+        page->tool_button(QStringLiteral("new_file"))->click();
+        page->script_files().last()->editor->setPlainText(script);
+        page->tool_button(QStringLiteral("run_file"))->click();
+    }
+
+    // The chip and the script's log agree on 0x5566 and the last write: a
+    // line "Write: 0x03=0x5566" for each 0x5566 the chip took, 0x7788 never
+    // went, and the page holds what the chip holds. Empty when they do,
+    // else what the chip took and the log.
+    QString log_against_chip(const CQvSensorRefFixture &fixture, const QString &log) const
+    {
+        const QStringList requests = fixture.requests_at(0x03);
+        if (requests.count(QStringLiteral("W5566")) == log.count(QStringLiteral("Write: 0x03=0x5566"))
+            && !requests.contains(QStringLiteral("W7788"))
+            && th0->get_last_value() == board->register_value(k_dev, 0x03))
+            return QString();
+        return QStringLiteral("chip took %1 (holds 0x%2, the page 0x%3); log:\n%4")
+            .arg(requests.join(' '))
+            .arg(board->register_value(k_dev, 0x03), 0, 16)
+            .arg(th0->get_last_value(), 0, 16)
+            .arg(log);
+    }
+
     // One Block Write per value, each after the one before (which a later
     // one waits for, to build on what it leaves).
     bool block_writes(const QList<quint32> &values)
@@ -85,6 +126,32 @@ struct SBlockWritesRig
         return true;
     }
 };
+
+// A script of the full language on the launcher's queue, with its log.
+struct SOwnScript
+{
+    explicit SOwnScript(CQvSensorBaseLaunch *launch)
+        : params(launch->adapter_params), interpreter(nullptr, launch->comm, 1, 2, 1, &params, &view)
+    {
+    }
+
+    bool run(const QString &script)
+    {
+        QString error;
+        if (!interpreter.parse_script(script, &error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        interpreter.set_stop_flag(false);
+        return interpreter.run_script();
+    }
+
+    QTextEdit view;
+    QvAdapterParams params;
+    CQvInterpreter interpreter;
+};
+
+const QString k_two_writes = QStringLiteral("write_regs_0x03_1_0x5566\nwrite_regs_0x03_1_0x7788");
 
 }  // namespace
 
@@ -132,47 +199,20 @@ private slots:
         QFETCH(bool, busy);
         QFETCH(int, block_writes);
         CQvSensorRefFixture fixture;
-        CQvSensorRefLaunch *launch = fixture.start_linked(QStringLiteral("qsr301_sensor_cfg.xml"));
-        QVERIFY(launch != nullptr && build_pages(launch));
-        launch->comm->set_chip_connected(true);
-        QVERIFY(qv_drain_comm(launch->comm));
-        CQvSimBridgeBoard *board = fixture.board();
-        board->set_register_value(k_dev, 0x03, 0x1357);
-        const QList<CQvChipRegister *> found = launch->auto_layout->get_regs_by_addr({0x03});
-        QVERIFY(!found.isEmpty());
-        CQvChipRegister *th0 = found.first();
-        th0->set_value(0x1357, false);
-        th0->refresh_fields(true);
-        CQvChipRegField *touch =
-            launch->auto_layout->get_flds_by_name({QStringLiteral("TOUCH_TH_X_SLD0_R")}).value("TOUCH_TH_X_SLD0_R");
-        QVERIFY(touch != nullptr && touch->get_value_control() != nullptr);
-        touch->set_instant_write(false);
-
-        QTextEdit view;
-        QvAdapterParams params = launch->adapter_params;
-        CQvInterpreter interpreter(nullptr, launch->comm, 1, 2, 1, &params, &view);
-        board->clear_history();
-        board->set_latency(80);
-
-        touch->get_value_control()->set_value(0x11);
-        QVERIFY(launch->auto_layout->write_fields({touch}, true));
-        if (block_writes == 2) {
-            // Waits for the first: built on what it leaves.
-            touch->get_value_control()->set_value(0x22);
-            QVERIFY(launch->auto_layout->write_fields({touch}, true));
-        }
-        QString error;
-        QVERIFY2(interpreter.parse_script(QStringLiteral("write_regs_0x03_1_0x5566\nwrite_regs_0x03_1_0x7788"),
-                                          &error),
-                 qPrintable(error));
-        interpreter.set_stop_flag(false);
-        QVERIFY(interpreter.run_script());
+        SBlockWritesRig rig;
+        QVERIFY(rig.start(fixture));
+        auto [launch, th0, board, touch] = rig;
+        Q_UNUSED(touch);
+        SOwnScript own(launch);
+        // A second one waits for the first: built on what it leaves.
+        QVERIFY(rig.block_writes(block_writes == 2 ? QList<quint32>{0x11, 0x22} : QList<quint32>{0x11}));
+        QVERIFY(own.run(k_two_writes));
         const int before = on_board ? block_writes + 1 : 1;
         QVERIFY(fixture.wait([&] { return fixture.requests_at(0x03).size() >= before; }));
         // The script's write is behind the Block Write, or on the board.
         QCOMPARE(fixture.requests_at(0x03).size(), before);
         if (action == QLatin1String("Stop")) {
-            interpreter.set_stop_flag(true);
+            own.interpreter.set_stop_flag(true);
         } else {
             launch->switch_connect->set_on(true);
             QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
@@ -180,22 +220,16 @@ private slots:
         }
         if (busy)
             QThread::msleep(400);  // the answer on its way comes meanwhile
-        const bool ended = fixture.wait([&] { return !interpreter.is_running(); });
+        const bool ended = fixture.wait([&] { return !own.interpreter.is_running(); });
         QVERIFY2(ended, qPrintable(QStringLiteral("the run never ended (queue %1); chip took %2; log:\n%3")
                                        .arg(launch->comm->is_idle() ? QStringLiteral("idle") : QStringLiteral("busy"),
-                                            fixture.requests_at(0x03).join(' '), view.toPlainText())));
+                                            fixture.requests_at(0x03).join(' '), own.view.toPlainText())));
         // Every job posted on the way has ended, and none still waits for
         // its turn on the register to go out later.
         QVERIFY(qv_drain_comm(launch->comm));
         QVERIFY(th0->may_send_now(false));
-
-        const QStringList requests = fixture.requests_at(0x03);
-        const QString log = view.toPlainText();
-        QVERIFY2(!requests.contains(QStringLiteral("W7788")), qPrintable(requests.join(' ')));
-        const bool took = requests.contains(QStringLiteral("W5566"));
-        const bool logged = log.contains(QStringLiteral("Write: 0x03=0x5566"));
-        QVERIFY2(took == logged, qPrintable(QStringLiteral("chip took %1; log:\n%2").arg(requests.join(' '), log)));
-        QCOMPARE(th0->get_last_value(), board->register_value(k_dev, 0x03));
+        const QString seen = rig.log_against_chip(fixture, own.view.toPlainText());
+        QVERIFY2(seen.isEmpty(), qPrintable(seen));
     }
 
     // Stop at every moment of every statement kind: SLD0_TH0 (0x03) on a
@@ -250,27 +284,20 @@ private slots:
         QVERIFY(rig.start(fixture));
         auto [launch, th0, board, touch] = rig;
         Q_UNUSED(touch);
-        CQvQuickSetting page(nullptr, launch->comm, launch->comm_limit, launch->frame_overhead);
-        page.set_comm_setting_visible(false);
-        page.set_reg_addr_bytes(1);
-        page.set_reg_data_bytes(2);
-        page.set_addr_interval(1);
-        page.set_device_addr(quint8(k_dev));
-        CQvInterpreter &full = *page.interpreter();
-        QTextEdit &view = *page.log_view();
+        std::unique_ptr<CQvQuickSetting> page = rig.quick_setting_page();
+        CQvInterpreter &full = *page->interpreter();
+        QTextEdit &view = *page->log_view();
         QVERIFY(rig.block_writes({0x11, 0x22}));
-        page.tool_button(QStringLiteral("new_file"))->click();
-        page.script_files().last()->editor->setPlainText(script);
-        page.tool_button(QStringLiteral("run_file"))->click();
+        SBlockWritesRig::run_on_page(page.get(), script);
         QVERIFY(full.is_running());
         QVERIFY(fixture.wait([&] { return fixture.requests_at(0x03).size() >= (on_board ? 3 : 1); }));
         if (!on_board)
             QVERIFY(!th0->may_send_now(false));
-        page.tool_button(QStringLiteral("stop_file"))->click();
+        page->tool_button(QStringLiteral("stop_file"))->click();
         if (clicks == 2)
-            page.tool_button(QStringLiteral("stop_file"))->click();
+            page->tool_button(QStringLiteral("stop_file"))->click();
         if (clicks == 3)
-            page.tool_button(QStringLiteral("run_file"))->click();
+            page->tool_button(QStringLiteral("run_file"))->click();
         if (clicks == 4) {
             launch->switch_connect->set_on(true);
             QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
@@ -286,18 +313,14 @@ private slots:
         if (again)
             QVERIFY(fixture.wait([&] { return !full.is_running(); }));
         QVERIFY(qv_drain_comm(launch->comm));
-        const QStringList requests = fixture.requests_at(0x03);
         const QString log = view.toPlainText();
         if (again) {
             QCOMPARE(th0->get_last_value(), board->register_value(k_dev, 0x03));
             return;
         }
-        QVERIFY2(!requests.contains(QStringLiteral("W7788")), qPrintable(requests.join(' ') + "\n" + log));
-        const int took = requests.count(QStringLiteral("W5566"));
-        const int logged = log.count(QStringLiteral("Write: 0x03=0x5566"));
-        QVERIFY2(took == logged, qPrintable(QStringLiteral("chip took %1; log:\n%2").arg(requests.join(' '), log)));
+        const QString seen = rig.log_against_chip(fixture, log);
+        QVERIFY2(seen.isEmpty(), qPrintable(seen));
         QVERIFY2(log.contains(QStringLiteral("Finished at")), qPrintable(log));
-        QCOMPARE(th0->get_last_value(), board->register_value(k_dev, 0x03));
     }
 
     // Two interpreters at once on SLD0_TH0, behind the two Block Writes:
@@ -324,25 +347,14 @@ private slots:
         QVERIFY(rig.start(fixture));
         auto [launch, th0, board, touch] = rig;
         Q_UNUSED(touch);
-        auto page = std::make_unique<CQvQuickSetting>(nullptr, launch->comm, launch->comm_limit, launch->frame_overhead);
-        page->set_comm_setting_visible(false);
-        page->set_reg_addr_bytes(1);
-        page->set_reg_data_bytes(2);
-        page->set_addr_interval(1);
-        page->set_device_addr(quint8(k_dev));
-        QTextEdit own_view;
-        QvAdapterParams params = launch->adapter_params;
-        CQvInterpreter own(nullptr, launch->comm, 1, 2, 1, &params, &own_view);
+        std::unique_ptr<CQvQuickSetting> page = rig.quick_setting_page();
+        SOwnScript own_script(launch);
+        CQvInterpreter &own = own_script.interpreter;
+        QTextEdit &own_view = own_script.view;
         QVERIFY(rig.block_writes({0x11, 0x22}));
-        page->tool_button(QStringLiteral("new_file"))->click();
-        page->script_files().last()->editor->setPlainText(
-            QStringLiteral("write_regs_0x03_1_0x5566\nwrite_regs_0x03_1_0x7788"));
-        page->tool_button(QStringLiteral("run_file"))->click();
+        SBlockWritesRig::run_on_page(page.get(), k_two_writes);
         QVERIFY(page->interpreter()->is_running());
-        QString error;
-        QVERIFY(own.parse_script(QStringLiteral("write_regs_0x03_1_0x6677\nwrite_regs_0x03_1_0x8899"), &error));
-        own.set_stop_flag(false);
-        QVERIFY(own.run_script());
+        QVERIFY(own_script.run(QStringLiteral("write_regs_0x03_1_0x6677\nwrite_regs_0x03_1_0x8899")));
         QVERIFY(fixture.wait([&] { return fixture.requests_at(0x03).size() >= 1; }));
         QVERIFY(!th0->may_send_now(false));
         QString page_log;
@@ -395,18 +407,13 @@ private slots:
         QVERIFY(rig.start(fixture));
         auto [launch, th0, board, touch] = rig;
         Q_UNUSED(touch);
-        QTextEdit view;
-        QvAdapterParams params = launch->adapter_params;
-        CQvInterpreter full(nullptr, launch->comm, 1, 2, 1, &params, &view);
-        QString error;
-        QVERIFY(full.parse_script(QStringLiteral("write_regs_0x03_1_0x5566\nwrite_regs_0x03_1_0x7788"), &error));
+        SOwnScript own(launch);
         CQvThreadHold hold(10000);
         QVERIFY(hold.hold(launch->comm));
-        full.set_stop_flag(false);
-        QVERIFY(full.run_script());
+        QVERIFY(own.run(k_two_writes));
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        full.set_stop_flag(true);
+        own.interpreter.set_stop_flag(true);
         if (disconnect) {
             launch->switch_connect->set_on(true);
             QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
@@ -414,17 +421,14 @@ private slots:
             launch->comm->set_chip_connected(false);
         }
         hold.release();
-        const bool ended = fixture.wait([&] { return !full.is_running(); });
-        QVERIFY2(ended, qPrintable(view.toPlainText()));
+        const bool ended = fixture.wait([&] { return !own.interpreter.is_running(); });
+        QVERIFY2(ended, qPrintable(own.view.toPlainText()));
         QVERIFY(qv_drain_comm(launch->comm));
-        const QStringList requests = fixture.requests_at(0x03);
-        const QString log = view.toPlainText();
-        QVERIFY2(requests.count(QStringLiteral("W5566")) == log.count(QStringLiteral("Write: 0x03=0x5566")),
-                 qPrintable(requests.join(' ') + "\n" + log));
-        QVERIFY2(!requests.contains(QStringLiteral("W7788")), qPrintable(requests.join(' ')));
+        const QString log = own.view.toPlainText();
+        const QString seen = rig.log_against_chip(fixture, log);
+        QVERIFY2(seen.isEmpty(), qPrintable(seen));
         // The write was taken and then refused: the run says why.
         QVERIFY2(log.contains(QStringLiteral("Error: ")), qPrintable(log));
-        QCOMPARE(th0->get_last_value(), board->register_value(k_dev, 0x03));
     }
 
     // The same two Block Writes: the first is on the board, the second
@@ -444,7 +448,7 @@ private slots:
         QTest::addColumn<QString>("line");
         const QString full = QStringLiteral("Write: 0x03=0x5566");
         const QString frame = QStringLiteral("Write: 0x03=0x66");
-        const QString writes = QStringLiteral("write_regs_0x03_1_0x5566\nwrite_regs_0x03_1_0x7788");
+        const QString writes = k_two_writes;
         QTest::newRow("write") << "full" << writes << full;
         QTest::newRow("write in a loop")
             << "full" << QStringLiteral("repeat_1:\n\twrite_regs_0x03_1_0x5566\nwrite_regs_0x03_1_0x7788") << full;
@@ -465,19 +469,12 @@ private slots:
         QVERIFY(rig.start(fixture));
         auto [launch, th0, board, touch] = rig;
         Q_UNUSED(touch);
-        QTextEdit own_view;
-        QvAdapterParams params = launch->adapter_params;
-        CQvInterpreter own(nullptr, launch->comm, 1, 2, 1, &params, &own_view);
-        CQvPDInterpreter frames(nullptr, launch->comm, 1, 1, &params, &own_view);
+        SOwnScript own(launch);
+        CQvPDInterpreter frames(nullptr, launch->comm, 1, 1, &own.params, &own.view);
         frames.set_target_byte(2);
-        CQvQuickSetting page(nullptr, launch->comm, launch->comm_limit, launch->frame_overhead);
-        page.set_comm_setting_visible(false);
-        page.set_reg_addr_bytes(1);
-        page.set_reg_data_bytes(2);
-        page.set_addr_interval(1);
-        page.set_device_addr(quint8(k_dev));
-        CQvInterpreter &full = on_page ? *page.interpreter() : own;
-        QTextEdit &view = on_page ? *page.log_view() : own_view;
+        std::unique_ptr<CQvQuickSetting> page = rig.quick_setting_page();
+        CQvInterpreter &full = on_page ? *page->interpreter() : own.interpreter;
+        QTextEdit &view = on_page ? *page->log_view() : own.view;
         board->set_reply(0x71, 0x60, 0x60, QByteArray());
         // The script's first write as the board takes it, and whether the
         // run is on.
@@ -492,9 +489,7 @@ private slots:
         const auto running = [&] { return reduced ? frames.is_running() : full.is_running(); };
         QVERIFY(rig.block_writes({0x11, 0x22}));
         if (on_page) {
-            page.tool_button(QStringLiteral("new_file"))->click();
-            page.script_files().last()->editor->setPlainText(script);
-            page.tool_button(QStringLiteral("run_file"))->click();
+            SBlockWritesRig::run_on_page(page.get(), script);
             QVERIFY(full.is_running());
         } else {
             QString error;
@@ -518,7 +513,7 @@ private slots:
         CQvThreadHold hold(10000);
         QVERIFY(hold.hold(launch->comm));
         if (on_page)
-            page.tool_button(QStringLiteral("stop_file"))->click();
+            page->tool_button(QStringLiteral("stop_file"))->click();
         else if (reduced)
             frames.set_stop_flag(true);
         else
