@@ -185,6 +185,54 @@ private slots:
         QVERIFY2(!sent.contains("E1"), "the board plugged now was sent into a download nobody chose for it");
         QVERIFY2(board->flash().left(40) != image_of(40), "the board plugged now holds the firmware chosen for the one that went");
     }
+
+    // The board is pulled and plugged again (or swapped) and the link hears
+    // only the arrival (the removal's event lost: the detector drops events
+    // when its buffer overflows). The handle the link holds is dead: the
+    // link looks again and logs in on the board there, as the driver
+    // bridge does after one arrival event.
+    void a_replug_heard_only_by_its_arrival_brings_the_link_back_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("same board again") << "same board again";
+        QTest::newRow("another board") << "another board";
+    }
+
+    void a_replug_heard_only_by_its_arrival_brings_the_link_back()
+    {
+        QFETCH(QString, change);
+        comm = rig->make_comm();
+        probe = std::make_unique<CQvCommProbe>(comm);
+        QVERIFY(rig->link());
+        const quint64 generation = comm->link_generation();
+        board->unplug();
+        if (change == "another board")
+            board->set_identity(k_prefix, QByteArray("QV32F1 V2.0 B\0", 14));
+        board->plug();
+        comm->device_on_changed(true);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QTest::qWait(500);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        qInfo("link generation %llu -> %llu, link up %d, chip connected %d; the board was asked: %s",
+              static_cast<unsigned long long>(generation), static_cast<unsigned long long>(comm->link_generation()),
+              comm->is_link_established(), comm->is_chip_connected(),
+              qPrintable(request_names(board->requests()).join(' ')));
+        // What an engineer who connects again gets: a read of the board.
+        comm->set_chip_connected(true);
+        auto *job = new SQvCommQueueParam;
+        job->parent = QV_PARENT_SCRIPT;
+        job->steps = {read_step(0x10)};
+        job->adapter_params = QvAdapterParams{{"dev_addr", 0x34}, {"timeout", 200}};
+        job->owner = probe.get();
+        job->end_handler = &CQvCommProbe::on_end;
+        job->error_handler = &CQvCommProbe::on_error;
+        QVERIFY(comm->start_comm(job, true));
+        QTRY_VERIFY_WITH_TIMEOUT(!probe->ends().isEmpty(), k_wait_ms);
+        qInfo("a read after it: ok %d, \"%s\"", probe->ends().first().ok,
+              qPrintable(probe->ends().first().answer.message));
+        QVERIFY2(comm->link_generation() != generation, "the link stayed on the handle of the board that went");
+        QVERIFY2(probe->ends().first().ok, "the board is plugged and the link shows up, every read fails");
+    }
 };
 
 QTEST_GUILESS_MAIN(CQvOwnJobsAcrossASwapTest)
