@@ -208,6 +208,10 @@ struct SQvCommQueueParam
     // generation the job was taken on, then the one it ran on
     // (CQvCommOperate::link_generation).
     quint64 link_generation = 0;
+    // Stamped by the queue: the device generation the job was taken for
+    // (CQvLinkGeneration::device). A job whose device was lost before it
+    // starts ends unsent.
+    quint64 device_generation = 0;
     // Shared by the job's copies (null: nobody asks): how many times the
     // queue sent each of its steps (CQvStepsSent).
     std::shared_ptr<CQvStepsSent> steps_sent;
