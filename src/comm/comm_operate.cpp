@@ -1382,6 +1382,13 @@ void CQvCommOperate::on_plug_answer(const SQvCommRxParam &answer, quint64 number
         m_device_absent.store(!answer.ok);
     if (!answer.ok) {
         do_reset(m_last_plug_state != 1);
+        // The adb link hears of a phone swapped during a job (its log-out
+        // waits while a job runs) or beside another listed one only as the
+        // loss of the phone it held: it looks again after it, as after an
+        // arrival, and logs in on the phone there.
+        if (get_comm_type() == ADB)
+            QMetaObject::invokeMethod(
+                this, [this]() { device_on_changed(true); }, Qt::QueuedConnection);
     } else if (answer.state == 0) {
         m_jump_count = 0;
         const int type = get_comm_type();

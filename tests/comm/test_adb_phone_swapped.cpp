@@ -188,10 +188,12 @@ private slots:
         const QStringList commands = device->commands();
         qInfo("commands the phone plugged now received: %s", qPrintable(commands.join(" | ")));
         QVERIFY2(!probe->ends().last().ok, "the push made for the phone that went ended ok");
+        // The link logs in on the phone plugged now (it looks again after
+        // the loss): its listing and log-in are for that phone.
+        const QStringList log_in{"devices", "disconnect", "root", "remount", "shell", "shell getprop ro.product.cpu.abi"};
         for (const QString &command : commands) {
             const bool addressed = command.startsWith(QLatin1String("-s R58M"));
-            const bool listing = command == QLatin1String("devices") || command == QLatin1String("disconnect");
-            QVERIFY2(addressed || listing,
+            QVERIFY2(addressed || log_in.contains(command),
                      qPrintable(QStringLiteral("\"adb %1\" for the phone that went ran on the phone plugged now")
                                     .arg(command)));
         }
