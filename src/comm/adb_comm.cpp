@@ -860,9 +860,19 @@ SQvAdbRxParam *CQvAdbComm::do_push(const QByteArray &text)
         answer(INVALID_ARGS);
         return &m_rx_param;
     }
-    run_adb({QStringLiteral("shell"), QStringLiteral("setenforce"), QStringLiteral("0")}, k_short_wait_ms);
-    const QString target = quoted(folder + QLatin1Char('/') + name);
+    // The matched device's shell first: one that ended is a lost device,
+    // and nothing of the push goes to whatever device is listed now. Each
+    // single command names the matched device: adb refuses it when that
+    // device has gone meanwhile.
     int status = -1;
+    if (!shell_running()) {
+        lost_device();
+        return &m_rx_param;
+    }
+    const QStringList to_device{QStringLiteral("-s"), m_device};
+    run_adb(to_device + QStringList{QStringLiteral("shell"), QStringLiteral("setenforce"), QStringLiteral("0")},
+            k_short_wait_ms);
+    const QString target = quoted(folder + QLatin1Char('/') + name);
     const QString before = send_shell(QStringLiteral("ls ") + target, true, &status);
     if (m_lost)
         return &m_rx_param;
@@ -878,7 +888,7 @@ SQvAdbRxParam *CQvAdbComm::do_push(const QByteArray &text)
         }
     }
     bool pushed = false;
-    run_adb({QStringLiteral("push"), local, folder}, k_push_wait_ms, &pushed);
+    run_adb(to_device + QStringList{QStringLiteral("push"), local, folder}, k_push_wait_ms, &pushed);
     const QString after = send_shell(QStringLiteral("ls ") + target, true, &status);
     const bool listed = status == 0 && after.contains(name);
     send_shell(QStringLiteral("chmod 0777 ") + quoted(folder), false);

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMutexLocker>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QTimer>
 
@@ -287,6 +288,9 @@ bool CQvCommOperate::start_comm(SQvCommQueueParam *job, bool start)
     if (job == nullptr)
         return false;
     std::unique_ptr<SQvCommQueueParam> posted(job);
+    // The device the job is made for, read before the flags that judge it:
+    // one lost after this leaves the job unsent.
+    posted->device_generation = in_comm_thread() ? device_made_for() : m_link->device();
     // What the requester's settings tell of the chip holds whether this job
     // is taken or not, and for the jobs of every requester after it.
     if (!posted->pointer_registers.isEmpty()) {
@@ -457,18 +461,17 @@ void CQvCommOperate::go_idle()
 void CQvCommOperate::start_next_job()
 {
     retire_current_job();
-    // Read before the link generation is: a device lost after this leaves
-    // the job's requests unsent.
-    const quint64 device = m_link->device();
-    // A job taken on a link that has ended since (its device lost, the
-    // queue not yet told) starts only when it still passes: it was judged
-    // on another device. One asked for on a chip connection that ended
-    // since (a Disconnect while it waited) never starts, also when the
-    // chip was connected again.
-    const auto ended = [this](const SQvCommQueueParam &job) {
-        return asked_on_ended_connection(job) || (job.link_generation != m_link->current() && !refusal(job).isEmpty());
+    // A job taken for a device lost since (the queue perhaps not yet told)
+    // ends unsent, whatever is plugged now: nothing made for one device
+    // reaches the next. One asked for on a chip connection that ended since
+    // (a Disconnect while it waited) never starts, also when the chip was
+    // connected again. One taken on a link that has ended since starts only
+    // when it still passes: it was judged on another link.
+    const auto stale = [this](const SQvCommQueueParam &job) {
+        return !m_link->admits(job.device_generation) || asked_on_ended_connection(job)
+               || (job.link_generation != m_link->current() && !refusal(job).isEmpty());
     };
-    while (!m_jobs.isEmpty() && ended(*m_jobs.first())) {
+    while (!m_jobs.isEmpty() && stale(*m_jobs.first())) {
         std::unique_ptr<SQvCommQueueParam> job(m_jobs.takeFirst());
         count_waiting();
         end_unstarted_job(job.get(), k_connection_ended);
@@ -479,7 +482,7 @@ void CQvCommOperate::start_next_job()
     }
     m_current_job = m_jobs.takeFirst();
     count_waiting();
-    m_job_device = device;
+    m_job_device = m_current_job->device_generation;
     m_current_job->link_generation = m_link->current();
     ++m_generation;
     m_job_running = true;
@@ -861,6 +864,8 @@ void CQvCommOperate::finish_job(bool ok)
 
 void CQvCommOperate::report_job_end(SQvCommQueueParam *job, bool ok, quint32 step_index)
 {
+    // What its end brings about in this thread is for the job's device.
+    const QScopedValueRollback<quint64> made_for(m_made_for, job->device_generation);
     if (job->by_signal != 0) {
         emit m_comm_finished(ok, job->parent, &m_answer, job->user);
         return;
@@ -1323,6 +1328,15 @@ void CQvCommOperate::device_on_changed(bool plugged)
     record_device_state();
 }
 
+quint64 CQvCommOperate::device_made_for() const
+{
+    if (m_made_for != 0)
+        return m_made_for;
+    if (m_job_running && m_current_job != nullptr)
+        return m_job_device;
+    return m_link->device();
+}
+
 bool CQvCommOperate::bridge_link() const
 {
     const int type = get_comm_type();
@@ -1344,8 +1358,10 @@ void CQvCommOperate::new_plug(bool logged_in, bool boot_loader)
     if (m_cut_board_expected && (!logged_in || boot_loader)) {
         // The board whose download was cut, still out or back in its boot
         // loader: the question asked about it is still its question.
-        if (m_question.number != 0)
+        if (m_question.number != 0) {
             m_question.plug = m_plug;
+            m_question.device = device_made_for();
+        }
         if (logged_in)
             m_cut_board_expected = false;
         return;
@@ -1372,6 +1388,9 @@ void CQvCommOperate::on_plug_answer(const SQvCommRxParam &answer, quint64 number
     if (number < m_plug_acted_on)
         return;
     m_plug_acted_on = number;
+    // What the answer brings about (a log-in, a boot sequence) is for the
+    // device there now.
+    const QScopedValueRollback<quint64> made_for(m_made_for, m_link->device());
     // A device gone, or a link coming up, is another link; a log-in answer
     // that finds the link up leaves it as it was. A link answers a device it
     // held that went (or went and came back) as gone before any log-in.
@@ -1388,6 +1407,13 @@ void CQvCommOperate::on_plug_answer(const SQvCommRxParam &answer, quint64 number
         m_device_absent.store(!answer.ok);
     if (!answer.ok) {
         do_reset(m_last_plug_state != 1);
+        // The adb link hears of a phone swapped during a job (its log-out
+        // waits while a job runs) or beside another listed one only as the
+        // loss of the phone it held: it looks again after it, as after an
+        // arrival, and logs in on the phone there.
+        if (get_comm_type() == ADB)
+            QMetaObject::invokeMethod(
+                this, [this]() { device_on_changed(true); }, Qt::QueuedConnection);
     } else if (answer.state == 0) {
         m_jump_count = 0;
         const int type = get_comm_type();
@@ -1488,7 +1514,7 @@ bool CQvCommOperate::ask_to_upgrade(const QString &name, SQvCommRxParam *answer)
         // The record that goes with the question carries its number; the
         // question belongs to the device plugged now.
         SQvCommRxParam record = answer != nullptr ? *answer : SQvCommRxParam();
-        m_question = SQuestion{++m_questions_asked, m_plug};
+        m_question = SQuestion{++m_questions_asked, m_plug, device_made_for()};
         m_waiting_answer = SWaitingAnswer();
         record.question = m_question.number;
         request_message(QV_MESSAGE_QUESTION, QStringLiteral("Tips"), text, &record);

@@ -109,10 +109,15 @@ struct SQvFirmwareImage;
 // way. set_chip_connected(connected, generation) sets the flag only while
 // that generation is the current one, decided under the lock that each
 // change of generation takes, so a Connect whose end stood a moment ago
-// cannot outlive a reset that came since. Every request a job sends
-// carries the device generation the job began on: one for a device that
-// was lost since is never sent (the queue fails the job before it, the
-// adapter refuses a request already on its way), so nothing made for one
+// cannot outlive a reset that came since. A job is taken for the device
+// generation of that moment: a requester's for the device there, the
+// queue's own (a log-in, an enter-boot, a download, a verify) for the
+// device whose answer, end or question brought it about. A job whose
+// device was lost before it starts ends unsent ("Communication reset"),
+// whatever device is there by then, and every request a job sends carries
+// its device generation: one for a device that was lost since is never
+// sent (the queue fails the job before it, the adapter refuses a request
+// already on its way), so nothing made for one
 // device reaches the next.
 //
 // Chip connections. A Disconnect ends the chip connection, and so does the
@@ -374,6 +379,10 @@ private:
     // (from_request), or a plug answer; plugs: the plug answers the link had
     // given then.
     void on_adapter_answer(const SQvCommRxParam &answer, bool from_request, quint64 plugs);
+    // The device generation a job taken in this thread now is made for: the
+    // one set for what is acted on (m_made_for), else the running job's,
+    // else the one there now.
+    quint64 device_made_for() const;
     // A job of the object itself (login, firmware): runs without link and
     // chip connection, requester 0, ends through its callbacks.
     SQvCommQueueParam *new_own_job();
@@ -457,6 +466,10 @@ private:
     // The device generation the running job began on (CQvLinkGeneration):
     // its requests are for that device only.
     quint64 m_job_device = 0;
+    // While a job's end is reported, a plug answer, a firmware choice made
+    // in another thread or the answer to a question is acted on: the device
+    // generation that the jobs taken meanwhile are made for (0: none set).
+    quint64 m_made_for = 0;
     // CQvCommAdapter::target_changes when the running job's first step went
     // out; none before.
     std::optional<quint64> m_job_target;
@@ -545,11 +558,13 @@ private:
     // device coming back, not a new one.
     bool m_return_expected = false;
     // The question to the user that is open: its number (0: none) and the
-    // plug it was asked for. Its answer brings the number back.
+    // plug and the device generation it was asked for. Its answer brings
+    // the number back.
     struct SQuestion
     {
         quint64 number = 0;
         quint64 plug = 0;
+        quint64 device = 0;
     };
     SQuestion m_question;
     quint64 m_questions_asked = 0;

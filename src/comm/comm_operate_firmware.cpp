@@ -7,6 +7,7 @@
 
 #include <QMetaMethod>
 #include <QMutexLocker>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -159,6 +160,8 @@ void CQvCommOperate::act_on_waiting_answer()
 
 void CQvCommOperate::act_on_answer(EQvMessageValue value)
 {
+    // The jobs it posts are for the device the question was asked for.
+    const QScopedValueRollback<quint64> made_for(m_made_for, m_question.device);
     m_question = SQuestion();
     m_waiting_answer = SWaitingAnswer();
     if (value != QV_MESSAGE_ACCEPTED || !check_firmware_file(nullptr)) {
@@ -198,8 +201,15 @@ bool CQvCommOperate::select_firmware(const QString &name)
                 chosen = *entry;
             passes = CQvFirmwareImage::check_file(chosen.file, chosen.md5, nullptr).isEmpty();
         }
+        // The choice is for the board there now.
+        const quint64 device = m_link->device();
         QMetaObject::invokeMethod(
-            this, [this, name]() { select_firmware(name); }, Qt::QueuedConnection);
+            this,
+            [this, name, device]() {
+                const QScopedValueRollback<quint64> made_for(m_made_for, device);
+                select_firmware(name);
+            },
+            Qt::QueuedConnection);
         return passes;
     }
     if (name == m_fw_version)

@@ -215,6 +215,10 @@ struct SQvCommQueueParam
     // connection ended since (CQvLinkGeneration::connection_ended_since).
     // Its copies keep it.
     quint64 asked_at = CQvLinkGeneration::connection_clock();
+    // Stamped by the queue: the device generation the job was taken for
+    // (CQvLinkGeneration::device). A job whose device was lost before it
+    // starts ends unsent.
+    quint64 device_generation = 0;
     // Shared by the job's copies (null: nobody asks): how many times the
     // queue sent each of its steps (CQvStepsSent).
     std::shared_ptr<CQvStepsSent> steps_sent;

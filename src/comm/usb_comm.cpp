@@ -172,27 +172,36 @@ SQvUsbBridgeEntry CQvUsbComm::find_device()
     return found;
 }
 
+void CQvUsbComm::report_lost()
+{
+    if (m_global != nullptr)
+        m_global->print_log(QStringLiteral("Lost usb device."), EQvLogType::Info, false);
+    close_device();
+    m_rx_param.kind = k_no_board;
+    m_result = LOST;
+    report(false, true);
+}
+
 void CQvUsbComm::detect_plug(bool plugged, bool mode_change)
 {
     if (!plugged) {
         if (m_handle == nullptr || device_answers())
             return;
-        if (m_global != nullptr)
-            m_global->print_log(QStringLiteral("Lost usb device."), EQvLogType::Info, false);
-        close_device();
-        m_rx_param.kind = k_no_board;
-        m_result = LOST;
-        report(false, true);
+        report_lost();
         return;
     }
     if (m_handle != nullptr) {
-        if (!mode_change)
-            return;
         if (device_answers()) {
-            report_found();
+            if (mode_change)
+                report_found();
             return;
         }
-        close_device();
+        // The board held went and a board came (its removal unheard): the
+        // board held is lost before the one there is opened.
+        if (mode_change)
+            close_device();
+        else
+            report_lost();
     }
     for (int attempt = 0; attempt < k_search_attempts; ++attempt) {
         const SQvUsbBridgeEntry entry = find_device();

@@ -237,10 +237,11 @@ public slots:
     bool log_in(bool mode_change = false);
     // detect_plug(false, false).
     bool log_out();
-    // Plugged: searches a board when none is open; with one open and the
-    // mode-change flag, answers again when it still answers (else closes it
-    // and searches). Not plugged: reports the loss of an open board that no
-    // longer answers.
+    // Plugged: searches a board when none is open; with one open, answers
+    // again with the mode-change flag when it still answers; one that no
+    // longer answers is closed (its loss reported, without the flag) and a
+    // board searched. Not plugged: reports the loss of an open board that
+    // no longer answers.
     void detect_plug(bool plugged, bool mode_change = false);
 
 signals:
@@ -353,6 +354,8 @@ private:
     void close_device();
     void report(bool ok, bool plug);
     void report_found();
+    // The open board is closed and reported lost.
+    void report_lost();
     // A refused record: code 6, failed answer (not emitted).
     void refuse_record(SQvUsbHidTxParam *p_tx_param);
     QString result_text() const { return usb_result_map.value(m_result); }

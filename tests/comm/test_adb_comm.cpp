@@ -1574,11 +1574,12 @@ private slots:
         lines << "ls '/data/local/tmp/qv_bridge.bin'"
               << "chmod 0777 '/data/local/tmp'";
         QCOMPARE(device->shell_lines(), lines);
-        // SELinux is relaxed before the push, which reaches the device.
-        const QString push = QStringLiteral("push %1 /data/local/tmp").arg(local);
+        // SELinux is relaxed before the push, which reaches the device:
+        // both for the matched device only.
+        const QString push = QStringLiteral("-s %1 push %2 /data/local/tmp").arg(k_usb_serial, local);
+        const QString relax = QStringLiteral("-s %1 shell setenforce 0").arg(k_usb_serial);
         const QStringList ran = link_commands();
-        QVERIFY2(ran.contains(QStringLiteral("shell setenforce 0"))
-                     && ran.indexOf(QStringLiteral("shell setenforce 0")) < ran.indexOf(push),
+        QVERIFY2(ran.contains(relax) && ran.indexOf(relax) < ran.indexOf(push),
                  qPrintable(ran.join(QLatin1Char('|'))));
         QVERIFY(device->commands().contains(push));
         if (result == 18)
@@ -1607,7 +1608,7 @@ private slots:
         QList<quint32> words = push_words(local + QStringLiteral("/0/data/local/tmp"));
         const SQvAdbRxParam *rx = adb->push_bridge_file(&words);
         QCOMPARE(rx->message, QStringLiteral("Push bridge file error"));
-        QVERIFY(!link_commands().contains(QStringLiteral("push %1 /data/local/tmp").arg(local)));
+        QVERIFY(!link_commands().contains(QStringLiteral("-s %1 push %2 /data/local/tmp").arg(k_usb_serial, local)));
     }
 
     // The local path ends where it names a regular file: no "/0" inside
@@ -1641,7 +1642,7 @@ private slots:
         QList<quint32> words = push_words(path + QStringLiteral("/0") + folder);
         const SQvAdbRxParam *rx = adb->push_bridge_file(&words);
         QCOMPARE(rx->message, QStringLiteral("Push bridge file OK"));
-        QVERIFY(device->commands().contains(QStringLiteral("push %1 %2").arg(path, folder)));
+        QVERIFY(device->commands().contains(QStringLiteral("-s %1 push %2 %3").arg(k_usb_serial, path, folder)));
         const QString name = QFileInfo(path).fileName();
         QCOMPARE(device->file(folder + QLatin1Char('/') + name), QByteArray("bridge image"));
     }

@@ -340,7 +340,8 @@ private slots:
         if (!message.isEmpty())
             QCOMPARE(end.answer.message, message);
         QCOMPARE(device->has_file(QStringLiteral("data/local/tmp/qv_bridge.bin")), ok);
-        QCOMPARE(device->commands().contains(QStringLiteral("push %1 /data/local/tmp").arg(local)), event == 1);
+        QCOMPARE(device->commands().contains(QStringLiteral("-s R58M push %1 /data/local/tmp").arg(local)),
+                 event == 1);
     }
 
 private:

@@ -244,7 +244,9 @@ private slots:
         QTest::addColumn<int>("kind");
 
         QTest::newRow("plain plug event") << false << false << 0 << 0;
-        QTest::newRow("plain plug event, board restarted") << false << true << 0 << 0;
+        // The board held is gone (its removal unheard): lost, and the one
+        // there found.
+        QTest::newRow("plain plug event, board restarted") << false << true << 2 << 1;
         QTest::newRow("mode change, board still there") << true << false << 1 << 0;
         QTest::newRow("mode change, board restarted") << true << true << 1 << 1;
     }

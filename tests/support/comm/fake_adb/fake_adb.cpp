@@ -4,6 +4,8 @@
 // "adb <arguments>" and every line an interactive shell receives as
 // "$ <line>" in <state>/record.
 //
+//   adb [-s <serial>] <command>   the command for that device only: it
+//                                 fails when the device is not listed ready
 //   adb devices | root | remount | disconnect [serial] | tcpip <port>
 //   adb connect <address:port> | push <local> <device folder>
 //   adb shell <command line>      one shell command
@@ -176,9 +178,21 @@ int ready_devices()
         std::count_if(list.begin(), list.end(), [](const Device &d) { return d.state == "device"; }));
 }
 
-// adb's own refusal when the device to talk to is not clear.
+// The device "-s" names; empty when none is named.
+std::string g_serial;
+
+// adb's own refusal when the device to talk to is not clear, or the one
+// named is not there.
 bool need_one_device()
 {
+    if (!g_serial.empty()) {
+        const auto list = devices();
+        const bool ready = std::any_of(list.begin(), list.end(),
+                                       [](const Device &d) { return d.serial == g_serial && d.state == "device"; });
+        if (!ready)
+            err("adb: device '" + g_serial + "' not found");
+        return ready;
+    }
     const int count = ready_devices();
     if (count == 0) {
         err("error: no devices/emulators found");
@@ -750,10 +764,14 @@ int main(int argc, char **argv)
     }
     g_state = state;
     std::vector<std::string> args(argv + 1, argv + argc);
-    stall_if_asked(args);
     std::string line = "adb";
     for (const std::string &arg : args)
         line += " " + arg;
+    if (args.size() >= 2 && args[0] == "-s") {
+        g_serial = args[1];
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    stall_if_asked(args);
     record(line);
     return run(args);
 }
