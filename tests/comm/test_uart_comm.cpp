@@ -2778,6 +2778,7 @@ private slots:
         QTest::addColumn<QList<SBurst>>("unasked");
         QTest::addColumn<QList<int>>("idle");
         QTest::addColumn<int>("timeout");
+        QTest::addColumn<bool>("in_turn");  // the device takes a line once it sent the answer before
         // A device later than the longest hold: the line after an unsure one
         // goes out once its owed time has passed, and the answer owed comes
         // in its wait.
@@ -2785,9 +2786,9 @@ private slots:
         for (const QByteArray &name : k_lines)
             late_2000 << QList<SBurst>{{2000, "re:" + name + "\r\n"}};
         QTest::newRow("every line 2000 ms late, a status line 1400 ms after line a")
-            << late_2000 << QList<SBurst>{{1400, "status\r\n"}} << QList<int>{0, 1250, 0, 0, 0, 0} << 255;
+            << late_2000 << QList<SBurst>{{1400, "status\r\n"}} << QList<int>{0, 1250, 0, 0, 0, 0} << 255 << false;
         QTest::newRow("every line 2000 ms late, a status line 1400 ms after line a, in line b's wait")
-            << late_2000 << QList<SBurst>{{1400, "status\r\n"}} << QList<int>{0, 1100, 0, 0, 0, 0} << 255;
+            << late_2000 << QList<SBurst>{{1400, "status\r\n"}} << QList<int>{0, 1100, 0, 0, 0, 0} << 255 << false;
         const auto late_by = [](const QList<int> &times) {
             QList<QList<SBurst>> answers;
             for (int i = 0; i < k_lines.size(); ++i)
@@ -2795,9 +2796,9 @@ private slots:
             return answers;
         };
         QTest::newRow("a 1300 ms late, the others 1800 ms, b sent just before a's answer")
-            << late_by({1300, 1800}) << QList<SBurst>{} << QList<int>{0, 1030, 0, 0, 0, 0} << 255;
+            << late_by({1300, 1800}) << QList<SBurst>{} << QList<int>{0, 1030, 0, 0, 0, 0} << 255 << false;
         QTest::newRow("a 1300 ms late, the others 1700 ms, b sent just before a's answer, wait 50 ms")
-            << late_by({1300, 1700}) << QList<SBurst>{} << QList<int>{0, 1200, 0, 0, 0, 0} << 50;
+            << late_by({1300, 1700}) << QList<SBurst>{} << QList<int>{0, 1200, 0, 0, 0, 0} << 50 << false;
         // A device that answers in pieces, pauses within an answer longer
         // than 300 ms: the piece dropped before the next line shows it goes
         // on after a pause (the three-piece row); the next line's wait then
@@ -2813,13 +2814,21 @@ private slots:
             return answers;
         };
         QTest::newRow("every line in three pieces, 100, 300 and 650 ms after it")
-            << in_pieces({100, 300, 650}) << QList<SBurst>{} << QList<int>{} << 255;
+            << in_pieces({100, 300, 650}) << QList<SBurst>{} << QList<int>{} << 255 << false;
         QTest::newRow("every line in two pieces, 100 and 450 ms after it")
-            << in_pieces({100, 450}) << QList<SBurst>{} << QList<int>{} << 255;
+            << in_pieces({100, 450}) << QList<SBurst>{} << QList<int>{} << 255 << false;
+        // A device that takes lines in turn, within the longest hold, the
+        // answer of a line that timed out in pieces that go on after the next
+        // line's wait: the next line's own answer is owed after them.
+        QList<QList<SBurst>> pieces_then_late{{{950, "<a0>"}, {1100, "<a1>"}, {1300, "<a2>"}}};
+        for (const QByteArray &name : k_lines.mid(1))
+            pieces_then_late << QList<SBurst>{{1050, "re:" + name + "\r\n"}};
+        QTest::newRow("in turn, a in pieces 950, 1100 and 1300 ms after it, the others 1050 ms")
+            << pieces_then_late << QList<SBurst>{} << QList<int>{0, 550, 1000, 0, 0, 0} << 255 << true;
     }
 
-    // A device answers its lines in order as this table says, and nothing
-    // else but its status lines; no line is shown ok with bytes other than
+    // A device answers its lines in order as this table says (timed from the
+    // line, or from when it takes it), and nothing else but its status lines; no line is shown ok with bytes other than
     // (the start of) its own answer.
     void no_line_is_ok_with_another_lines_answer_in_these_exchanges()
     {
@@ -2827,12 +2836,17 @@ private slots:
         QFETCH(QList<CScriptedPort::SBurst>, unasked);
         QFETCH(QList<int>, idle);
         QFETCH(int, timeout);
+        QFETCH(bool, in_turn);
+        qint64 busy_until = 0;
         prepare = [&](CScriptedPort *port) {
             port->unasked = unasked;
-            port->answer_for = [port, answers](const QByteArray &line) {
+            port->answer_for = [port, answers, in_turn, &busy_until](const QByteArray &line) {
+                const qint64 taken = in_turn ? qMax(busy_until, port->clock_ms()) : port->clock_ms();
                 QList<CScriptedPort::SBurst> bursts;
-                for (const CScriptedPort::SBurst &burst : answers.value(int(k_lines.indexOf(line))))
-                    bursts << CScriptedPort::SBurst{int(port->clock_ms() + burst.at_ms), burst.bytes};
+                for (const CScriptedPort::SBurst &burst : answers.value(int(k_lines.indexOf(line)))) {
+                    bursts << CScriptedPort::SBurst{int(taken + burst.at_ms), burst.bytes};
+                    busy_until = qMax<qint64>(busy_until, taken + burst.at_ms);
+                }
                 for (const CScriptedPort::SBurst &burst : bursts)
                     port->unasked.insert(std::upper_bound(port->unasked.begin(), port->unasked.end(), burst,
                                                           [](const auto &x, const auto &y) { return x.at_ms < y.at_ms; }),
