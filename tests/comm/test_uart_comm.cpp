@@ -2779,6 +2779,7 @@ private slots:
         QTest::addColumn<QList<int>>("idle");
         QTest::addColumn<int>("timeout");
         QTest::addColumn<bool>("in_turn");  // the device takes a line once it sent the answer before
+        QTest::addColumn<QList<int>>("unflushed");  // lines whose write is not seen to leave (they reach the device)
         // A device later than the longest hold: the line after an unsure one
         // goes out once its owed time has passed, and the answer owed comes
         // in its wait.
@@ -2786,9 +2787,9 @@ private slots:
         for (const QByteArray &name : k_lines)
             late_2000 << QList<SBurst>{{2000, "re:" + name + "\r\n"}};
         QTest::newRow("every line 2000 ms late, a status line 1400 ms after line a")
-            << late_2000 << QList<SBurst>{{1400, "status\r\n"}} << QList<int>{0, 1250, 0, 0, 0, 0} << 255 << false;
+            << late_2000 << QList<SBurst>{{1400, "status\r\n"}} << QList<int>{0, 1250, 0, 0, 0, 0} << 255 << false << QList<int>{};
         QTest::newRow("every line 2000 ms late, a status line 1400 ms after line a, in line b's wait")
-            << late_2000 << QList<SBurst>{{1400, "status\r\n"}} << QList<int>{0, 1100, 0, 0, 0, 0} << 255 << false;
+            << late_2000 << QList<SBurst>{{1400, "status\r\n"}} << QList<int>{0, 1100, 0, 0, 0, 0} << 255 << false << QList<int>{};
         const auto late_by = [](const QList<int> &times) {
             QList<QList<SBurst>> answers;
             for (int i = 0; i < k_lines.size(); ++i)
@@ -2796,9 +2797,9 @@ private slots:
             return answers;
         };
         QTest::newRow("a 1300 ms late, the others 1800 ms, b sent just before a's answer")
-            << late_by({1300, 1800}) << QList<SBurst>{} << QList<int>{0, 1030, 0, 0, 0, 0} << 255 << false;
+            << late_by({1300, 1800}) << QList<SBurst>{} << QList<int>{0, 1030, 0, 0, 0, 0} << 255 << false << QList<int>{};
         QTest::newRow("a 1300 ms late, the others 1700 ms, b sent just before a's answer, wait 50 ms")
-            << late_by({1300, 1700}) << QList<SBurst>{} << QList<int>{0, 1200, 0, 0, 0, 0} << 50 << false;
+            << late_by({1300, 1700}) << QList<SBurst>{} << QList<int>{0, 1200, 0, 0, 0, 0} << 50 << false << QList<int>{};
         // A device that answers in pieces, pauses within an answer longer
         // than 300 ms: the piece dropped before the next line shows it goes
         // on after a pause (the three-piece row); the next line's wait then
@@ -2814,9 +2815,9 @@ private slots:
             return answers;
         };
         QTest::newRow("every line in three pieces, 100, 300 and 650 ms after it")
-            << in_pieces({100, 300, 650}) << QList<SBurst>{} << QList<int>{} << 255 << false;
+            << in_pieces({100, 300, 650}) << QList<SBurst>{} << QList<int>{} << 255 << false << QList<int>{};
         QTest::newRow("every line in two pieces, 100 and 450 ms after it")
-            << in_pieces({100, 450}) << QList<SBurst>{} << QList<int>{} << 255 << false;
+            << in_pieces({100, 450}) << QList<SBurst>{} << QList<int>{} << 255 << false << QList<int>{};
         // A device that takes lines in turn, within the longest hold, the
         // answer of a line that timed out in pieces that go on after the next
         // line's wait: the next line's own answer is owed after them.
@@ -2824,7 +2825,17 @@ private slots:
         for (const QByteArray &name : k_lines.mid(1))
             pieces_then_late << QList<SBurst>{{1050, "re:" + name + "\r\n"}};
         QTest::newRow("in turn, a in pieces 950, 1100 and 1300 ms after it, the others 1050 ms")
-            << pieces_then_late << QList<SBurst>{} << QList<int>{0, 550, 1000, 0, 0, 0} << 255 << true;
+            << pieces_then_late << QList<SBurst>{} << QList<int>{0, 550, 1000, 0, 0, 0} << 255 << true << QList<int>{};
+        // Two lines still owed when the unsure answer comes: the answer heard
+        // in its owed time is the line before's, and its own comes after it.
+        QTest::newRow("in turn, a lost, b 859 ms, c 832 ms, then 1100 ms, writes of a and b unflushed")
+            << QList<QList<SBurst>>{{},
+                                    {{859, "re:b\r\n"}},
+                                    {{832, "re:c\r\n"}},
+                                    {{1100, "re:d\r\n"}},
+                                    {{1100, "re:e\r\n"}},
+                                    {{1100, "re:f\r\n"}}}
+            << QList<SBurst>{} << QList<int>{903, 0, 0, 0, 1364, 0} << 255 << true << QList<int>{0, 1};
     }
 
     // A device answers its lines in order as this table says (timed from the
@@ -2837,6 +2848,7 @@ private slots:
         QFETCH(QList<int>, idle);
         QFETCH(int, timeout);
         QFETCH(bool, in_turn);
+        QFETCH(QList<int>, unflushed);
         qint64 busy_until = 0;
         prepare = [&](CScriptedPort *port) {
             port->unasked = unasked;
@@ -2862,6 +2874,7 @@ private slots:
             const QByteArray &name = k_lines.at(i);
             if (idle.value(i) > 0)
                 scripted->idle(idle.value(i));
+            scripted->failing_flush = unflushed.contains(i);
             QByteArray own;
             for (const CScriptedPort::SBurst &burst : answers.at(i))
                 own += burst.bytes;
