@@ -2835,6 +2835,15 @@ private slots:
             echoed_790 << QList<SBurst>{{0, name + "\r\n"}, {790, "re:" + name + "\r\n"}};
         QTest::newRow("each line echoed at once, answered 790 ms later, pauses between lines")
             << echoed_790 << QList<SBurst>{} << QList<int>{0, 809, 409, 0, 0, 0} << 255 << false << QList<int>{};
+        for (const QList<int> &row : QList<QList<int>>{{1000, 0, 300}}) {
+            QList<QList<SBurst>> echoed_later;
+            for (const QByteArray &name : k_lines)
+                echoed_later << QList<SBurst>{{0, name + "\r\n"}, {row.at(0), "re:" + name + "\r\n"}};
+            QTest::addRow("each line echoed at once, answered %d ms later, %d ms before b, %d ms before c", row.at(0),
+                          row.at(1), row.at(2))
+                << echoed_later << QList<SBurst>{} << QList<int>{0, row.at(1), row.at(2), 0, 0, 0} << 255 << false
+                << QList<int>{};
+        }
         // Two lines still owed when the unsure answer comes: the answer heard
         // in its owed time is the line before's, and its own comes after it.
         QTest::newRow("in turn, a lost, b 859 ms, c 832 ms, then 1100 ms, writes of a and b unflushed")
