@@ -275,6 +275,29 @@ private slots:
                             + shown().join(QStringLiteral(" | "))));
     }
 
+    void a_wait_beyond_255_ms_is_not_cut_to_a_shorter_one_data()
+    {
+        QTest::addColumn<int>("wait");
+        QTest::newRow("256 ms") << 256;
+        QTest::newRow("300 ms") << 300;
+    }
+
+    // The link waits at most 255 ms for an answer to begin: a longer wait
+    // set on the terminal is kept as that longest wait (or refused), never
+    // taken modulo 256 (256 ms becoming one 10 ms poll). A device that
+    // answers 150 ms after the line is heard.
+    void a_wait_beyond_255_ms_is_not_cut_to_a_shorter_one()
+    {
+        QFETCH(int, wait);
+        device->set_answer([](const QByteArray &line) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            return "re:" + line;
+        });
+        terminal->set_answer_wait(quint16(wait));
+        send(QStringLiteral("a"));
+        QCOMPARE(shown(), (QStringList{QStringLiteral("a"), QStringLiteral("re:a")}));
+    }
+
     void line_lengths_data()
     {
         QTest::addColumn<int>("bytes");
