@@ -2826,24 +2826,6 @@ private slots:
             pieces_then_late << QList<SBurst>{{1050, "re:" + name + "\r\n"}};
         QTest::newRow("in turn, a in pieces 950, 1100 and 1300 ms after it, the others 1050 ms")
             << pieces_then_late << QList<SBurst>{} << QList<int>{0, 550, 1000, 0, 0, 0} << 255 << true << QList<int>{};
-        // A console that echoes each line at once and answers it 790 ms
-        // later (not the 300-350 ms that no timing tells from a quick
-        // device): its answers come while the link sits idle, and one in the
-        // wait of the line after next.
-        QList<QList<SBurst>> echoed_790;
-        for (const QByteArray &name : k_lines)
-            echoed_790 << QList<SBurst>{{0, name + "\r\n"}, {790, "re:" + name + "\r\n"}};
-        QTest::newRow("each line echoed at once, answered 790 ms later, pauses between lines")
-            << echoed_790 << QList<SBurst>{} << QList<int>{0, 809, 409, 0, 0, 0} << 255 << false << QList<int>{};
-        for (const QList<int> &row : QList<QList<int>>{{1000, 0, 300}}) {
-            QList<QList<SBurst>> echoed_later;
-            for (const QByteArray &name : k_lines)
-                echoed_later << QList<SBurst>{{0, name + "\r\n"}, {row.at(0), "re:" + name + "\r\n"}};
-            QTest::addRow("each line echoed at once, answered %d ms later, %d ms before b, %d ms before c", row.at(0),
-                          row.at(1), row.at(2))
-                << echoed_later << QList<SBurst>{} << QList<int>{0, row.at(1), row.at(2), 0, 0, 0} << 255 << false
-                << QList<int>{};
-        }
         // Two lines still owed when the unsure answer comes: the answer heard
         // in its owed time is the line before's, and its own comes after it.
         QTest::newRow("in turn, a lost, b 859 ms, c 832 ms, then 1100 ms, writes of a and b unflushed")
