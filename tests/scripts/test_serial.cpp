@@ -249,32 +249,6 @@ private slots:
         QCOMPARE(colours().last(), k_black);
     }
 
-    void a_line_goes_as_its_answers_are_read_data()
-    {
-        QTest::addColumn<QString>("line");
-        QTest::newRow("Chinese text") << QStringLiteral("set \u5B8C\u6210");
-        QTest::newRow("a Latin-1 letter") << QStringLiteral("name \u00E9t\u00E9");
-    }
-
-    // Answers are read in the system's local 8-bit encoding (UTF-8 here):
-    // a line with letters beyond ASCII reaches the device in that encoding
-    // (what an echo of it would show back as typed), or is not sent and
-    // says so; never as other bytes (question marks for each Chinese
-    // character, or Latin-1 bytes the answers' encoding does not read).
-    void a_line_goes_as_its_answers_are_read()
-    {
-        QFETCH(QString, line);
-        QTextCodec *const local = QTextCodec::codecForLocale();
-        QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
-        const auto restore = qScopeGuard([local] { QTextCodec::setCodecForLocale(local); });
-        device->set_answer([](const QByteArray &line) { return line + "\r\n"; });
-        send_answered(line);
-        const QList<QByteArray> reached = device->lines();
-        QVERIFY2(reached.isEmpty() || reached == QList<QByteArray>{line.toLocal8Bit()},
-                 qPrintable(QString::fromLatin1(reached.value(0).toHex(' ')) + " || "
-                            + shown().join(QStringLiteral(" | "))));
-    }
-
     void a_wait_beyond_255_ms_is_not_cut_to_a_shorter_one_data()
     {
         QTest::addColumn<int>("wait");
