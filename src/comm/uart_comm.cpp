@@ -323,6 +323,9 @@ void CQvUartComm::owe_answer(qint64 sent_at)
         m_owed_since = sent_at;
     m_came_in_time = false;
     m_owed = true;
+    // Its answer may still come, and so may those of the lines owed before
+    // it (a line not seen to leave may reach the device after it).
+    ++m_owed_lines;
     // Reckoned from its own line: as late as the device has shown it may
     // answer, and 300 ms more (otherwise the earlier line's time stands).
     const qint64 lateness = m_owed_timed_out ? qMax(m_lateness, m_longest_lateness) : 0;
@@ -553,10 +556,18 @@ CQvUartComm::EDropOutcome CQvUartComm::drop_earlier_output()
     const bool judged_later = known_in_time && owed_beyond;
     if (heard) {
         // Whose the bytes were cannot be told: the next answer may hold the
-        // owed one yet.
+        // owed one yet. Heard whole, they are at most one line's answer:
+        // the answers of the other lines owed may still come, and the next
+        // answer may hold one of them.
         log(k_dropped_late_text, 1);
-        if (!heard_whole_in_time && !judged_later)
+        if (heard_whole_in_time && m_owed_lines > 0)
+            --m_owed_lines;
+        if ((!heard_whole_in_time && !judged_later) || (heard_whole_in_time && m_owed_lines > 0))
             m_next_unsure = true;
+    } else if (m_owed && !owed_beyond && !m_next_unsure && !m_owed_timed_out) {
+        // Quiet all the owed time of an unsure line's answer: an answer
+        // later than that is later than the link waits for any.
+        m_owed_lines = 0;
     }
     if (judged_later) {
         m_held_heard_at = first_heard >= 0 ? first_heard : last_heard;
@@ -730,6 +741,9 @@ bool CQvUartComm::recieve_data()
         m_lateness = qMax(m_lateness, began_at - m_owed_since);
         note_lateness(m_lateness);
         m_owed = true;
+        // The bytes are at most one owed line's answer; this line's own is
+        // owed in its place (or as well, when nothing was owed).
+        m_owed_lines = qMax(m_owed_lines, 1);
         const qint64 owed_for = qMax(qMax(m_lateness, m_longest_lateness) + k_late_answer_ms, k_longest_hold_ms);
         m_owed_until = qMax(m_owed_until, qMax(now, qMax(sent_at, last_at) + owed_for));
         m_owed_since = sent_at;
@@ -742,6 +756,7 @@ bool CQvUartComm::recieve_data()
     }
     m_lateness = 0;
     m_came_in_time = false;
+    m_owed_lines = 0;
     m_own_lateness = qMax(m_own_lateness, lateness);
     // The next answer heard may be the rest of this one.
     m_owed_since = sent_at;

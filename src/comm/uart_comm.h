@@ -72,6 +72,11 @@ struct SQvUartRxParam
 // them a rest window or more before the request (a status line the device
 // said unasked, or that answer, whole); other
 // bytes heard while an answer is owed leave the next answer unsure as well.
+// Every line whose answer may still come is counted (two lines whose
+// writes were not seen to leave may both reach the device): bytes heard
+// whole in the owed time end one of them, and the next answer is unsure
+// while any other is owed, until the owed time of an unsure answer passes
+// with the device quiet.
 // A line that timed out after one whose owed answer came in its time
 // (bytes heard within it, whatever they were) is reckoned from its own
 // line, not from the earlier one: an answer later than that
@@ -252,6 +257,13 @@ private:
     // An earlier request's answer may still come, until m_owed_until; the
     // next request waits for it.
     bool m_owed = false;
+    // How many lines' answers may still come: every line that timed out (or
+    // whose write failed, or whose port was lost) since the last answer
+    // taken as its line's own, less the answers heard whole in their time
+    // since; none once the owed time of an unsure line's answer passed
+    // quiet. One answer heard leaves the others owed: the next answer is
+    // unsure while any is.
+    int m_owed_lines = 0;
     // The rest of the last answer may still be on its way (owe_rest).
     bool m_rest_owed = false;
     // The port was opened again with something owed (an answer, or the rest

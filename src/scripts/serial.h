@@ -35,14 +35,17 @@ public:
     static constexpr int max_line_bytes = 1024;
     // What the link waits for an answer by default, in milliseconds.
     static constexpr quint16 default_answer_wait_ms = 50;
+    // The longest wait the request can carry, in milliseconds.
+    static constexpr quint16 longest_answer_wait_ms = 255;
 
     // link: not owned; the creator opens and closes it.
     CQvSerial(QWidget *parent, CQvUartComm *link);
 
-    // What the link waits for the start of each answer (at most 255 ms; the
-    // link polls in 10 ms steps). A slow device, or a test on a busy
-    // machine, may need more than the default.
-    void set_answer_wait(quint16 wait_ms) { m_answer_wait_ms = wait_ms; }
+    // What the link waits for the start of each answer (at most 255 ms, the
+    // request's one byte for it; a longer wait is kept as 255 ms; the link
+    // polls in 10 ms steps). A slow device, or a test on a busy machine, may
+    // need more than the default.
+    void set_answer_wait(quint16 wait_ms) { m_answer_wait_ms = qMin<quint16>(wait_ms, longest_answer_wait_ms); }
     quint16 answer_wait() const { return m_answer_wait_ms; }
 
     void btn_send_on_clicked();

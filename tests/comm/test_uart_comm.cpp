@@ -2765,6 +2765,131 @@ private slots:
         }
     }
 
+
+
+    void no_line_is_ok_with_another_lines_answer_in_these_exchanges_data()
+    {
+        using SBurst = CScriptedPort::SBurst;
+        // The bursts of each line's answer, a to f, timed from its write; what
+        // the device says unasked, timed on the port's clock; how long the
+        // engineer waits before each line (from the end of the line before);
+        // the wait of every line.
+        QTest::addColumn<QList<QList<SBurst>>>("answers");
+        QTest::addColumn<QList<SBurst>>("unasked");
+        QTest::addColumn<QList<int>>("idle");
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<bool>("in_turn");  // the device takes a line once it sent the answer before
+        QTest::addColumn<QList<int>>("unflushed");  // lines whose write is not seen to leave (they reach the device)
+        // A device later than the longest hold: the line after an unsure one
+        // goes out once its owed time has passed, and the answer owed comes
+        // in its wait.
+        QList<QList<SBurst>> late_2000;
+        for (const QByteArray &name : k_lines)
+            late_2000 << QList<SBurst>{{2000, "re:" + name + "\r\n"}};
+        QTest::newRow("every line 2000 ms late, a status line 1400 ms after line a")
+            << late_2000 << QList<SBurst>{{1400, "status\r\n"}} << QList<int>{0, 1250, 0, 0, 0, 0} << 255 << false << QList<int>{};
+        QTest::newRow("every line 2000 ms late, a status line 1400 ms after line a, in line b's wait")
+            << late_2000 << QList<SBurst>{{1400, "status\r\n"}} << QList<int>{0, 1100, 0, 0, 0, 0} << 255 << false << QList<int>{};
+        const auto late_by = [](const QList<int> &times) {
+            QList<QList<SBurst>> answers;
+            for (int i = 0; i < k_lines.size(); ++i)
+                answers << QList<SBurst>{{times.value(i, times.last()), "re:" + k_lines.at(i) + "\r\n"}};
+            return answers;
+        };
+        QTest::newRow("a 1300 ms late, the others 1800 ms, b sent just before a's answer")
+            << late_by({1300, 1800}) << QList<SBurst>{} << QList<int>{0, 1030, 0, 0, 0, 0} << 255 << false << QList<int>{};
+        QTest::newRow("a 1300 ms late, the others 1700 ms, b sent just before a's answer, wait 50 ms")
+            << late_by({1300, 1700}) << QList<SBurst>{} << QList<int>{0, 1200, 0, 0, 0, 0} << 50 << false << QList<int>{};
+        // A device that answers in pieces, pauses within an answer longer
+        // than 300 ms: the piece dropped before the next line shows it goes
+        // on after a pause (the three-piece row); the next line's wait then
+        // holds the last piece.
+        const auto in_pieces = [](const QList<int> &times) {
+            QList<QList<SBurst>> answers;
+            for (const QByteArray &name : k_lines) {
+                QList<SBurst> pieces;
+                for (int k = 0; k < times.size(); ++k)
+                    pieces << SBurst{times.at(k), "<" + name + QByteArray::number(k) + ">"};
+                answers << pieces;
+            }
+            return answers;
+        };
+        QTest::newRow("every line in three pieces, 100, 300 and 650 ms after it")
+            << in_pieces({100, 300, 650}) << QList<SBurst>{} << QList<int>{} << 255 << false << QList<int>{};
+        QTest::newRow("every line in two pieces, 100 and 450 ms after it")
+            << in_pieces({100, 450}) << QList<SBurst>{} << QList<int>{} << 255 << false << QList<int>{};
+        // A device that takes lines in turn, within the longest hold, the
+        // answer of a line that timed out in pieces that go on after the next
+        // line's wait: the next line's own answer is owed after them.
+        QList<QList<SBurst>> pieces_then_late{{{950, "<a0>"}, {1100, "<a1>"}, {1300, "<a2>"}}};
+        for (const QByteArray &name : k_lines.mid(1))
+            pieces_then_late << QList<SBurst>{{1050, "re:" + name + "\r\n"}};
+        QTest::newRow("in turn, a in pieces 950, 1100 and 1300 ms after it, the others 1050 ms")
+            << pieces_then_late << QList<SBurst>{} << QList<int>{0, 550, 1000, 0, 0, 0} << 255 << true << QList<int>{};
+        // Two lines still owed when the unsure answer comes: the answer heard
+        // in its owed time is the line before's, and its own comes after it.
+        QTest::newRow("in turn, a lost, b 859 ms, c 832 ms, then 1100 ms, writes of a and b unflushed")
+            << QList<QList<SBurst>>{{},
+                                    {{859, "re:b\r\n"}},
+                                    {{832, "re:c\r\n"}},
+                                    {{1100, "re:d\r\n"}},
+                                    {{1100, "re:e\r\n"}},
+                                    {{1100, "re:f\r\n"}}}
+            << QList<SBurst>{} << QList<int>{903, 0, 0, 0, 1364, 0} << 255 << true << QList<int>{0, 1};
+    }
+
+    // A device answers its lines in order as this table says (timed from the
+    // line, or from when it takes it), and nothing else but its status lines; no line is shown ok with bytes other than
+    // (the start of) its own answer.
+    void no_line_is_ok_with_another_lines_answer_in_these_exchanges()
+    {
+        QFETCH(QList<QList<CScriptedPort::SBurst>>, answers);
+        QFETCH(QList<CScriptedPort::SBurst>, unasked);
+        QFETCH(QList<int>, idle);
+        QFETCH(int, timeout);
+        QFETCH(bool, in_turn);
+        QFETCH(QList<int>, unflushed);
+        qint64 busy_until = 0;
+        prepare = [&](CScriptedPort *port) {
+            port->unasked = unasked;
+            port->answer_for = [port, answers, in_turn, &busy_until](const QByteArray &line) {
+                const qint64 taken = in_turn ? qMax(busy_until, port->clock_ms()) : port->clock_ms();
+                QList<CScriptedPort::SBurst> bursts;
+                for (const CScriptedPort::SBurst &burst : answers.value(int(k_lines.indexOf(line)))) {
+                    bursts << CScriptedPort::SBurst{int(taken + burst.at_ms), burst.bytes};
+                    busy_until = qMax<qint64>(busy_until, taken + burst.at_ms);
+                }
+                for (const CScriptedPort::SBurst &burst : bursts)
+                    port->unasked.insert(std::upper_bound(port->unasked.begin(), port->unasked.end(), burst,
+                                                          [](const auto &x, const auto &y) { return x.at_ms < y.at_ms; }),
+                                         burst);
+                return QList<CScriptedPort::SBurst>{};
+            };
+        };
+        auto uart = scripted_link();
+        QVERIFY(uart);
+        QStringList seen;
+        QStringList taken_wrongly;
+        for (int i = 0; i < k_lines.size(); ++i) {
+            const QByteArray &name = k_lines.at(i);
+            if (idle.value(i) > 0)
+                scripted->idle(idle.value(i));
+            scripted->failing_flush = unflushed.contains(i);
+            QByteArray own;
+            for (const CScriptedPort::SBurst &burst : answers.at(i))
+                own += burst.bytes;
+            const qint64 start = scripted->clock_ms();
+            SQvUartRxParam *rx = uart->send_data_with_return(request(name, quint16(timeout)).get());
+            const QByteArray got = answer_bytes(rx);
+            seen << QString::fromLatin1(name) + QStringLiteral(" at %1 ms: ").arg(start)
+                        + (rx->ok ? "ok " + QString::fromLatin1(got.simplified())
+                                  : rx->unsure ? "unsure " + QString::fromLatin1(got.simplified()) : rx->message.left(30));
+            if (rx->ok && (got.isEmpty() || !own.startsWith(got)))
+                taken_wrongly << seen.last();
+        }
+        QVERIFY2(taken_wrongly.isEmpty(), qPrintable(seen.join("; ")));
+    }
+
     void a_port_lost_while_polling()
     {
         prepare = [](CScriptedPort *port) { port->lost_at_poll = 3; };

@@ -249,6 +249,29 @@ private slots:
         QCOMPARE(colours().last(), k_black);
     }
 
+    void a_wait_beyond_255_ms_is_not_cut_to_a_shorter_one_data()
+    {
+        QTest::addColumn<int>("wait");
+        QTest::newRow("256 ms") << 256;
+        QTest::newRow("300 ms") << 300;
+    }
+
+    // The link waits at most 255 ms for an answer to begin: a longer wait
+    // set on the terminal is kept as that longest wait (or refused), never
+    // taken modulo 256 (256 ms becoming one 10 ms poll). A device that
+    // answers 150 ms after the line is heard.
+    void a_wait_beyond_255_ms_is_not_cut_to_a_shorter_one()
+    {
+        QFETCH(int, wait);
+        device->set_answer([](const QByteArray &line) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            return "re:" + line;
+        });
+        terminal->set_answer_wait(quint16(wait));
+        send(QStringLiteral("a"));
+        QCOMPARE(shown(), (QStringList{QStringLiteral("a"), QStringLiteral("re:a")}));
+    }
+
     void line_lengths_data()
     {
         QTest::addColumn<int>("bytes");
@@ -437,6 +460,45 @@ private slots:
         });
         send(QStringLiteral("a\nb\nc\nd"));
         QVERIFY2(misplaced_answers().isEmpty(), qPrintable(shown().join(QStringLiteral(" | "))));
+    }
+
+    void a_device_that_answers_in_pieces_has_no_answer_shown_under_another_line_data()
+    {
+        QTest::addColumn<QList<int>>("pauses");  // ms before each piece of an answer, the first from the line
+        QTest::newRow("pieces 100, 200 and 350 ms apart") << QList<int>{100, 200, 350};
+        QTest::newRow("pieces 100 and 350 ms apart") << QList<int>{100, 350};
+    }
+
+    // A device that answers each line in pieces, each a line of its own
+    // that names the line it answers, pausing between them longer than the
+    // link's gap; it takes the next line once it sent the last piece. No
+    // piece is shown in black under a line other than its own.
+    void a_device_that_answers_in_pieces_has_no_answer_shown_under_another_line()
+    {
+        QFETCH(QList<int>, pauses);
+        device->set_answer([this, pauses](const QByteArray &line) {
+            for (int k = 0; k + 1 < pauses.size(); ++k) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(pauses.at(k)));
+                pair->device_write("re:" + line + "." + QByteArray::number(k) + "\r\n");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauses.last()));
+            return "re:" + line + "." + QByteArray::number(pauses.size() - 1) + "\r\n";
+        });
+        send(QStringLiteral("a\nb\nc\nd\ne\nf"));
+        const QStringList lines = shown();
+        const QList<QColor> painted = colours();
+        const QRegularExpression piece(QStringLiteral("re:([a-z]+)\\."));
+        QString sent;
+        QStringList misplaced;
+        for (int i = 0; i < lines.size() && i < painted.size(); ++i) {
+            if (painted.at(i) == k_grey)
+                sent = lines.at(i);
+            else if (painted.at(i) == k_black)
+                for (auto it = piece.globalMatch(lines.at(i)); it.hasNext();)
+                    if (it.next().captured(1) != sent)
+                        misplaced << sent + QStringLiteral(" shows ") + lines.at(i);
+        }
+        QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join(", ") + " || " + lines.join(QStringLiteral(" | "))));
     }
 
     void open_file()
