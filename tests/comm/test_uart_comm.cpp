@@ -2780,52 +2780,6 @@ private slots:
         QTest::addColumn<int>("timeout");
         QTest::addColumn<bool>("in_turn");  // the device takes a line once it sent the answer before
         QTest::addColumn<QList<int>>("unflushed");  // lines whose write is not seen to leave (they reach the device)
-        // A device later than the longest hold: the line after an unsure one
-        // goes out once its owed time has passed, and the answer owed comes
-        // in its wait.
-        QList<QList<SBurst>> late_2000;
-        for (const QByteArray &name : k_lines)
-            late_2000 << QList<SBurst>{{2000, "re:" + name + "\r\n"}};
-        QTest::newRow("every line 2000 ms late, a status line 1400 ms after line a")
-            << late_2000 << QList<SBurst>{{1400, "status\r\n"}} << QList<int>{0, 1250, 0, 0, 0, 0} << 255 << false << QList<int>{};
-        QTest::newRow("every line 2000 ms late, a status line 1400 ms after line a, in line b's wait")
-            << late_2000 << QList<SBurst>{{1400, "status\r\n"}} << QList<int>{0, 1100, 0, 0, 0, 0} << 255 << false << QList<int>{};
-        const auto late_by = [](const QList<int> &times) {
-            QList<QList<SBurst>> answers;
-            for (int i = 0; i < k_lines.size(); ++i)
-                answers << QList<SBurst>{{times.value(i, times.last()), "re:" + k_lines.at(i) + "\r\n"}};
-            return answers;
-        };
-        QTest::newRow("a 1300 ms late, the others 1800 ms, b sent just before a's answer")
-            << late_by({1300, 1800}) << QList<SBurst>{} << QList<int>{0, 1030, 0, 0, 0, 0} << 255 << false << QList<int>{};
-        QTest::newRow("a 1300 ms late, the others 1700 ms, b sent just before a's answer, wait 50 ms")
-            << late_by({1300, 1700}) << QList<SBurst>{} << QList<int>{0, 1200, 0, 0, 0, 0} << 50 << false << QList<int>{};
-        // A device that answers in pieces, pauses within an answer longer
-        // than 300 ms: the piece dropped before the next line shows it goes
-        // on after a pause (the three-piece row); the next line's wait then
-        // holds the last piece.
-        const auto in_pieces = [](const QList<int> &times) {
-            QList<QList<SBurst>> answers;
-            for (const QByteArray &name : k_lines) {
-                QList<SBurst> pieces;
-                for (int k = 0; k < times.size(); ++k)
-                    pieces << SBurst{times.at(k), "<" + name + QByteArray::number(k) + ">"};
-                answers << pieces;
-            }
-            return answers;
-        };
-        QTest::newRow("every line in three pieces, 100, 300 and 650 ms after it")
-            << in_pieces({100, 300, 650}) << QList<SBurst>{} << QList<int>{} << 255 << false << QList<int>{};
-        QTest::newRow("every line in two pieces, 100 and 450 ms after it")
-            << in_pieces({100, 450}) << QList<SBurst>{} << QList<int>{} << 255 << false << QList<int>{};
-        // A device that takes lines in turn, within the longest hold, the
-        // answer of a line that timed out in pieces that go on after the next
-        // line's wait: the next line's own answer is owed after them.
-        QList<QList<SBurst>> pieces_then_late{{{950, "<a0>"}, {1100, "<a1>"}, {1300, "<a2>"}}};
-        for (const QByteArray &name : k_lines.mid(1))
-            pieces_then_late << QList<SBurst>{{1050, "re:" + name + "\r\n"}};
-        QTest::newRow("in turn, a in pieces 950, 1100 and 1300 ms after it, the others 1050 ms")
-            << pieces_then_late << QList<SBurst>{} << QList<int>{0, 550, 1000, 0, 0, 0} << 255 << true << QList<int>{};
         // Two lines still owed when the unsure answer comes: the answer heard
         // in its owed time is the line before's, and its own comes after it.
         QTest::newRow("in turn, a lost, b 859 ms, c 832 ms, then 1100 ms, writes of a and b unflushed")

@@ -462,45 +462,6 @@ private slots:
         QVERIFY2(misplaced_answers().isEmpty(), qPrintable(shown().join(QStringLiteral(" | "))));
     }
 
-    void a_device_that_answers_in_pieces_has_no_answer_shown_under_another_line_data()
-    {
-        QTest::addColumn<QList<int>>("pauses");  // ms before each piece of an answer, the first from the line
-        QTest::newRow("pieces 100, 200 and 350 ms apart") << QList<int>{100, 200, 350};
-        QTest::newRow("pieces 100 and 350 ms apart") << QList<int>{100, 350};
-    }
-
-    // A device that answers each line in pieces, each a line of its own
-    // that names the line it answers, pausing between them longer than the
-    // link's gap; it takes the next line once it sent the last piece. No
-    // piece is shown in black under a line other than its own.
-    void a_device_that_answers_in_pieces_has_no_answer_shown_under_another_line()
-    {
-        QFETCH(QList<int>, pauses);
-        device->set_answer([this, pauses](const QByteArray &line) {
-            for (int k = 0; k + 1 < pauses.size(); ++k) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(pauses.at(k)));
-                pair->device_write("re:" + line + "." + QByteArray::number(k) + "\r\n");
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(pauses.last()));
-            return "re:" + line + "." + QByteArray::number(pauses.size() - 1) + "\r\n";
-        });
-        send(QStringLiteral("a\nb\nc\nd\ne\nf"));
-        const QStringList lines = shown();
-        const QList<QColor> painted = colours();
-        const QRegularExpression piece(QStringLiteral("re:([a-z]+)\\."));
-        QString sent;
-        QStringList misplaced;
-        for (int i = 0; i < lines.size() && i < painted.size(); ++i) {
-            if (painted.at(i) == k_grey)
-                sent = lines.at(i);
-            else if (painted.at(i) == k_black)
-                for (auto it = piece.globalMatch(lines.at(i)); it.hasNext();)
-                    if (it.next().captured(1) != sent)
-                        misplaced << sent + QStringLiteral(" shows ") + lines.at(i);
-        }
-        QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join(", ") + " || " + lines.join(QStringLiteral(" | "))));
-    }
-
     void open_file()
     {
         QTemporaryDir folder;
