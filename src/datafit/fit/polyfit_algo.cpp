@@ -1299,6 +1299,16 @@ struct SCheckedFusedProducts
 };
 template <int Width>
 using FusedLanes = SQvDoubleDoubleLanesOf<Width, SCheckedFusedProducts<Width>>;
+// The same without the check (for products whose factors lie within 1/2
+// .. 1 in size).
+template <int Width>
+struct SFusedProducts
+{
+    using Lanes = typename SQvDoubleDoubleLanesOf<Width>::Lanes;
+    static constexpr bool fused = true;
+
+    [[gnu::always_inline]] static Lanes error(Lanes a, Lanes b, Lanes p) { return fused_errors(a, b, p); }
+};
 using FusedPair = FusedLanes<2>;
 
 // Whether the processor has the fused multiply-add.
@@ -1759,6 +1769,60 @@ struct SNewtonBasis
             row[k] = times_power_of_two(product.m, shift);
         }
     }
+    // The same at t[g] in lane g of vectors of `Lanes` (the products
+    // `Lanes` takes as values<Fused>() takes them), the parts of basis
+    // polynomial k at t[g] in high[k][2 g + offset] and low[k][2 g +
+    // offset]; false (what was written is not the basis) where a
+    // difference of t and a node, or a value, takes a power of two beyond
+    // the range of normal doubles to scale, which values() takes apart.
+    template <typename Lanes>
+    [[gnu::always_inline]] bool values_in_lanes(const DD *t, double (*high)[2 * Lanes::k_width],
+                                                double (*low)[2 * Lanes::k_width], int offset) const
+    {
+        constexpr int width = Lanes::k_width;
+        using Part = typename Lanes::Lanes;
+        using Bits = decltype(Part{} < Part{});
+        const auto exponent_of = [](Part v) { return (reinterpret_cast<Bits>(v) >> 52) & 0x7ff; };
+        const auto power_of_two = [](Bits e) { return reinterpret_cast<Part>((e + 1023) << 52); };
+        const Lanes at = Lanes::of(t);
+        // As scaled(DD(1.0)): 1/2 times 2^1.
+        Lanes m(DD(0.5));
+        Bits e = Bits{} + 1;
+        Bits zero = Bits{};  // lanes where the product is 0
+        Bits outside = Bits{};
+        for (int k = 0; k < n; ++k) {
+            if (k > 0) {
+                // times(): the difference scaled to 1/2 .. 1, the product
+                // of the two, scaled again.
+                const Lanes d = at - Lanes(nodes[k - 1]);
+                const Bits biased = exponent_of(d.hi);
+                zero |= d.hi == 0.0;
+                outside |= ~zero & ((biased == 0) | (biased > 2044));
+                const Bits d_e = biased - 1022;
+                const Part d_power = power_of_two(-d_e);
+                const Lanes f(d.hi * d_power, d.lo * d_power);
+                const Lanes p = m * f;
+                const Bits p_e = exponent_of(p.hi) - 1022;
+                const Part p_power = power_of_two(-p_e);
+                m = Lanes(p.hi * p_power, p.lo * p_power);
+                e = p_e + e + d_e;
+            }
+            const Bits shift = e - exponent[k];
+            outside |= ~zero & ((shift < -1022) | (shift > 1023));
+            const Part power = power_of_two(shift);
+            const Part row_high = reinterpret_cast<Part>(~zero & reinterpret_cast<Bits>(m.hi * power));
+            const Part row_low = reinterpret_cast<Part>(~zero & reinterpret_cast<Bits>(m.lo * power));
+            for (int g = 0; g < width; ++g) {
+                high[k][2 * g + offset] = row_high[g];
+                low[k][2 * g + offset] = row_low[g];
+            }
+        }
+        for (int g = 0; g < width; ++g) {
+            if (outside[g] != 0)
+                return false;
+        }
+        return true;
+    }
     // The coefficients of the powers of t of the polynomial with these
     // coefficients in the basis; false where one of them is beyond 2^100
     // in the unscaled basis. Those are divided differences of the
@@ -1896,7 +1960,70 @@ void SNewtonBasis::largest_in_fused(const QList<double> &x, const SQvFittedPolyn
                                     double second, int k, std::vector<SScaled> &running, int begin, int end,
                                     SScaled *best, int *at) const
 {
-    largest_in<true>(x, form, first, second, k, running, begin, end, best, at);
+    if (k == 0 || running.empty()) {
+        largest_in<true>(x, form, first, second, k, running, begin, end, best, at);
+        return;
+    }
+    // The products of four points at once, as times<true>() makes each;
+    // four whose difference from the node is too small to scale by a
+    // normal power of two are taken one by one.
+    using Lanes = SQvDoubleDoubleLanesOf<4, SFusedProducts<4>>;
+    using Part = Lanes::Lanes;
+    using Bits = decltype(Part{} < Part{});
+    const auto exponent_of = [](Part v) { return (reinterpret_cast<Bits>(v) >> 52) & 0x7ff; };
+    const auto power_of_two = [](Bits e) { return reinterpret_cast<Part>((e + 1023) << 52); };
+    const Lanes node(nodes[k - 1]);
+    SScaled most;
+    int most_at = -1;
+    for (int i = begin; i < end; ++i) {
+        SScaled product;
+        if (i + 4 <= end) {
+            DD t[4];
+            DD m[4];
+            Bits e = {};
+            for (int g = 0; g < 4; ++g) {
+                const SScaled &kept = running[static_cast<std::size_t>(i + g)];
+                t[g] = form.t_of(x.at(i + g), first, second);
+                m[g] = kept.m;
+                e[g] = kept.e;
+            }
+            const Lanes a = Lanes::of(m);
+            const Lanes d = Lanes::of(t) - node;
+            const Bits biased = exponent_of(d.hi);
+            const Bits zero = (a.hi == 0.0) | (d.hi == 0.0);
+            const Bits outside = ~zero & ((biased == 0) | (biased > 2044));
+            if ((outside[0] | outside[1] | outside[2] | outside[3]) == 0) {
+                const Bits d_e = biased - 1022;
+                const Part d_power = power_of_two(-d_e);
+                const Lanes p = a * Lanes(d.hi * d_power, d.lo * d_power);
+                const Bits p_e = exponent_of(p.hi) - 1022;
+                const Part p_power = power_of_two(-p_e);
+                const Part high = reinterpret_cast<Part>(~zero & reinterpret_cast<Bits>(p.hi * p_power));
+                const Part low = reinterpret_cast<Part>(~zero & reinterpret_cast<Bits>(p.lo * p_power));
+                const Bits sum = ~zero & (p_e + e + d_e);
+                for (int g = 0; g < 4; ++g, ++i) {
+                    SScaled &kept = running[static_cast<std::size_t>(i)];
+                    kept.m = DD(high[g], low[g]);
+                    kept.e = static_cast<int>(sum[g]);
+                    if (i == begin || larger(kept, most)) {
+                        most = kept;
+                        most_at = i;
+                    }
+                }
+                --i;
+                continue;
+            }
+        }
+        SScaled &kept = running[static_cast<std::size_t>(i)];
+        product = times<true>(kept, form.t_of(x.at(i), first, second) - nodes[k - 1]);
+        kept = product;
+        if (i == begin || larger(product, most)) {
+            most = product;
+            most_at = i;
+        }
+    }
+    *best = most;
+    *at = most_at;
 }
 #endif
 
@@ -1962,6 +2089,19 @@ template <typename LanesType>
     for (int k = n - 2; k >= 0; --k)
         sum = sum * at + in_twos<LanesType>(a.basis[k], b.basis[k]);
     return sum;
+}
+
+// Whether every coefficient of p is +0: its value is then (+0, +0) at
+// every finite t, as scaled_value() and scaled_values() give it.
+bool is_positive_zero(const SQvFittedPolynomial &p)
+{
+    const int n = std::max(0, std::min(p.terms, SQvFittedPolynomial::k_max_terms));
+    for (int k = 0; k < n; ++k) {
+        if (p.basis[k].hi != 0.0 || p.basis[k].lo != 0.0 || std::signbit(p.basis[k].hi) ||
+            std::signbit(p.basis[k].lo))
+            return false;
+    }
+    return true;
 }
 
 // How many chunks of `points` a thread rotates side by side: the most the
@@ -2205,34 +2345,76 @@ private:
         int begin[groups];
         const int length = side_by_side(first, groups, begin, largest);
         FactorLanesOf<LanesType> factor;
+        // A polynomial whose coefficients are all +0 is +0 at every t.
+        const bool zero_is_zero = is_positive_zero(zero);
+        // The powers of t in lanes of the products powers_row() takes (of
+        // its double-double), t[g] in lanes 2 g and 2 g + 1.
+        using PowerLanes = SQvDoubleDoubleLanesOf<LanesType::k_width>;
         for (int i = 0; i < length; ++i) {
             DD t[groups];
+            DD ts[2 * groups];
             EStep *steps[groups];
             double *turns[groups];
             for (int g = 0; g < groups; ++g) {
                 const std::size_t at = static_cast<std::size_t>(begin[g] + i);
                 t[g] = m_form.t_of(m_x.at(begin[g] + i), m_first, m_second);
+                ts[2 * g] = t[g];
+                ts[2 * g + 1] = t[g];
                 steps[g] = &m_steps[m_n * at];
                 turns[g] = &m_turns[4 * m_n * at];
             }
             DD zero_values[groups];
-            values_at<LanesType>(zero, t, zero_values);
-            DD lanes[k_max + 1][2 * groups];
-            for (int g = 0; g < groups; ++g) {
-                DD powers[k_factor_width];
-                powers_row(t[g], begin[g] + i, powers);
-                DD basis[k_factor_width];
-                newton.values<LanesType::k_fused>(t[g], basis);
-                basis[m_n] = DD(m_y_scale(m_y.at(begin[g] + i))) - zero_values[g];
-                for (int k = 0; k <= m_n; ++k) {
-                    lanes[k][2 * g] = powers[k];
-                    lanes[k][2 * g + 1] = basis[k];
-                    largest[g] = std::max(largest[g], std::max(std::fabs(powers[k].hi), std::fabs(basis[k].hi)));
+            if (!zero_is_zero)
+                values_at<LanesType>(zero, t, zero_values);
+            // Lanes 2 g the powers of t[g], lanes 2 g + 1 its basis row.
+            double high[k_max + 1][2 * groups];
+            double low[k_max + 1][2 * groups];
+            {
+                const PowerLanes at = PowerLanes::of(ts);
+                PowerLanes power(DD(1.0));
+                for (int k = 0; k < m_n; ++k) {
+                    if (k > 0)
+                        power = power * at;
+                    std::memcpy(high[k], &power.hi, sizeof high[k]);
+                    std::memcpy(low[k], &power.lo, sizeof low[k]);
                 }
             }
+            bool in_lanes = false;
+            if constexpr (groups > 1) {
+                // The products of values<Fused>(), in vectors of `groups`.
+#ifdef QV_FIT_FUSED_PRODUCTS
+                using Products = std::conditional_t<std::is_void_v<typename LanesType::ProductsType>, void,
+                                                    SFusedProducts<groups>>;
+#else
+                using Products = void;
+#endif
+                using BasisLanes = SQvDoubleDoubleLanesOf<groups, Products>;
+                static_assert(BasisLanes::k_fused == LanesType::k_fused, "the products of values()");
+                in_lanes = newton.values_in_lanes<BasisLanes>(t, high, low, 1);
+            }
+            for (int g = 0; g < groups; ++g) {
+                if (!in_lanes) {
+                    DD basis[k_factor_width];
+                    newton.values<LanesType::k_fused>(t[g], basis);
+                    for (int k = 0; k < m_n; ++k) {
+                        high[k][2 * g + 1] = basis[k].hi;
+                        low[k][2 * g + 1] = basis[k].lo;
+                    }
+                }
+                const DD value(m_y_scale(m_y.at(begin[g] + i)));
+                const DD residual = value - zero_values[g];
+                high[m_n][2 * g] = value.hi;
+                low[m_n][2 * g] = value.lo;
+                high[m_n][2 * g + 1] = residual.hi;
+                low[m_n][2 * g + 1] = residual.lo;
+                for (int k = 0; k <= m_n; ++k)
+                    largest[g] = std::max(largest[g], std::max(std::fabs(high[k][2 * g]), std::fabs(high[k][2 * g + 1])));
+            }
             LanesType row[k_max + 1];
-            for (int k = 0; k <= m_n; ++k)
-                row[k] = LanesType::of(lanes[k]);
+            for (int k = 0; k <= m_n; ++k) {
+                std::memcpy(&row[k].hi, high[k], sizeof high[k]);
+                std::memcpy(&row[k].lo, low[k], sizeof low[k]);
+            }
             rotate_row_lanes(factor, row, m_n, steps, turns);
         }
         for (int g = 0; g < groups; ++g) {
