@@ -26,6 +26,9 @@
 
 #include <QElapsedTimer>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // The bytes of a file on a device that gives its import up (cancels
@@ -147,6 +150,8 @@ private slots:
     void a_read_given_up_while_another_program_holds_the_file();
     void a_sheet_read_given_up_stops_on_any_element_data();
     void a_sheet_read_given_up_stops_on_any_element();
+    void a_text_read_given_up_mid_way_ends_soon_data();
+    void a_text_read_given_up_mid_way_ends_soon();
     void xls_records_data();
     void xls_records();
     void xls_damaged_data();
@@ -1109,6 +1114,53 @@ void TestDataFileReader::a_sheet_read_given_up_stops_on_any_element()
     QVERIFY(!CQvSheetReader::read_xlsx(&device, &sheet, &reason, &failure, &given_up));
     QVERIFY(given_up.isCanceled());
     QCOMPARE(failure, CQvSheetReader::EFailure::Stopped);
+}
+
+void TestDataFileReader::a_text_read_given_up_mid_way_ends_soon_data()
+{
+    // Text files that take the reader a second or more, each a good table
+    // or one the reader refuses only at its end.
+    QTest::addColumn<QByteArray>("text");
+    const QByteArray value("1.00000000000000000000000005");
+    QByteArray line = "0:" + value;
+    for (int i = 1; i < 2000; ++i)
+        line += ' ' + value;
+    line += '\n';
+    QTest::newRow("1,500 lines of 2,000 values") << line.repeated(1500);
+    QTest::newRow("one value of 80 million digits") << "0:0." + QByteArray(80 << 20, '0') + "1\n";
+    QTest::newRow("an x of 80 million digits") << "1" + QByteArray(80 << 20, '0') + ":1\n";
+    QTest::newRow("one line of more values than an import takes")
+        << "0:" + (value + ' ').repeated(int(SQvImportLimits::max_cells) + 16) + "\n";
+}
+
+// A text read given up (its window closed) while the reader is in the midst
+// of a file ends soon after, without a table and without a message, as the
+// reader promises: it looked at the stop flag only every 4,096 lines, so a
+// file of fewer, longer lines, or one long line, was read on to its end
+// (seconds, while closing the window waited for it) and handed its table on.
+void TestDataFileReader::a_text_read_given_up_mid_way_ends_soon()
+{
+    QFETCH(QByteArray, text);
+    QFutureInterface<bool> stop;
+    stop.reportStarted();
+    static constexpr int k_given_up_after_ms = 100;
+    std::thread closer([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(k_given_up_after_ms));
+        stop.cancel();
+    });
+    QElapsedTimer took;
+    took.start();
+    const SQvImportOutcome outcome = CQvDataFileReader::read_txt_data(text, QStringLiteral("bytes"), &stop);
+    const qint64 ms = took.elapsed();
+    closer.join();
+    // Far more than a look every few megabytes takes on a loaded machine.
+    QVERIFY2(ms < k_given_up_after_ms + 700,
+             qPrintable(QStringLiteral("ended %1 ms after it was given up (\"%2\")")
+                            .arg(ms - k_given_up_after_ms)
+                            .arg(outcome.message.left(70))));
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.message, QString());
+    QCOMPARE(outcome.result.row_count, 0);
 }
 
 void TestDataFileReader::xls_records_data()
