@@ -3,6 +3,7 @@
 #include "widgets/dialog_seam.h"
 
 #include <QDebug>
+#include <QGraphicsLayout>
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
 #include <QMouseEvent>
@@ -35,6 +36,11 @@ static_assert(std::numeric_limits<wide>::max_exponent >= 8 * std::numeric_limits
 // Far more points than pixel columns: below this many points per column the
 // line series gets every point.
 constexpr int k_reduce_points_per_column = 8;
+
+// A zoom keeps the value under the cursor within this part of a pixel, in
+// at most this many shifts of the range.
+constexpr double k_value_at_slack = 0.25;
+constexpr int k_value_at_passes = 4;
 
 QFont title_font()
 {
@@ -1350,7 +1356,8 @@ bool CQvChart::y_home_beyond_32_bits() const
     return m_y_home_min < std::numeric_limits<qint32>::min() || m_y_home_max > std::numeric_limits<qint32>::max();
 }
 
-QPair<double, double> CQvChart::zoom_axis(QValueAxis *axis, double c, double factor, double home_span)
+QPair<double, double> CQvChart::zoom_axis(QValueAxis *axis, double c, const QPointF &at, double factor,
+                                          double home_span)
 {
     // The ends stay on either side of the value under the cursor: beside
     // the plot, the axis's nearer end stands for it (an end beyond it would
@@ -1364,19 +1371,50 @@ QPair<double, double> CQvChart::zoom_axis(QValueAxis *axis, double c, double fac
     // that the axis could no longer be drawn. A zoom out stops short of a
     // span no double holds (values near the largest doubles).
     const double smallest = std::max(std::min(0.00001, home_span * 0.00001), drawable_span(lo, hi));
-    if (hi - lo > smallest && std::isfinite(hi - lo))
+    if (hi - lo > smallest && std::isfinite(hi - lo)) {
         show_range(axis, lo, hi);
+        keep_value_at(axis, c, at);
+    }
     return {lo, hi};
 }
 
-void CQvChart::zoom_horizontal(const QPointF &centre, double factor)
+void CQvChart::keep_value_at(QValueAxis *axis, double c, const QPointF &at)
 {
-    zoom_axis(m_x_axis, centre.x(), factor, m_x_home_max - m_x_home_min);
+    const bool horizontal = axis == m_x_axis;
+    // A shifted range has labels of its own again, which may move the
+    // edges once more, by less each time.
+    for (int pass = 0; pass < k_value_at_passes; ++pass) {
+        // The plot as the range's labels leave it.
+        if (QGraphicsLayout *layout = m_chart->layout())
+            layout->activate();
+        const QRectF plot = m_chart->plotArea();
+        const QPointF pos = m_chart->mapFromScene(mapToScene(at.toPoint()));
+        const double length = horizontal ? plot.width() : plot.height();
+        const double share = horizontal ? (pos.x() - plot.left()) / length : (plot.bottom() - pos.y()) / length;
+        if (!(length > 0) || share < 0 || share > 1)
+            return;  // the cursor beside the plot
+        const double min = axis->min();
+        const double max = axis->max();
+        const double shift = c - (min + share * (max - min));
+        if (std::abs(shift) <= k_value_at_slack * (max - min) / length)
+            return;
+        const QPair<double, double> bounds = range_bounds(axis);
+        if (!std::isfinite(min + shift) || !std::isfinite(max + shift) || min + shift < bounds.first ||
+            max + shift > bounds.second)
+            return;
+        show_range(axis, min + shift, max + shift);
+    }
 }
 
-void CQvChart::zoom_vertical(const QPointF &centre, double factor)
+void CQvChart::zoom_horizontal(const QPointF &at, double factor)
 {
-    const QPair<double, double> asked = zoom_axis(m_y_axis, centre.y(), factor, m_y_home_max - m_y_home_min);
+    zoom_axis(m_x_axis, value_at(at).x(), at, factor, m_x_home_max - m_x_home_min);
+}
+
+void CQvChart::zoom_vertical(const QPointF &at, double factor)
+{
+    const QPair<double, double> asked =
+        zoom_axis(m_y_axis, value_at(at).y(), at, factor, m_y_home_max - m_y_home_min);
     if (!y_home_beyond_32_bits() && asked.first == std::numeric_limits<qint32>::min() &&
         asked.second == std::numeric_limits<qint32>::max())
         CQvDialogSeam::information(this, QStringLiteral("Tips"), QStringLiteral("The chart has been maximized."),
@@ -1506,12 +1544,11 @@ void CQvChart::wheelEvent(QWheelEvent *event)
         m_zoomed = true;
         emit_zoom(1);
         const double factor = std::pow(2.0 / 3.0, delta / 120.0);
-        const QPointF centre = value_at(event->position());
         // The keys held with the wheel, wherever the focus is.
         if (event->modifiers().testFlag(Qt::ControlModifier) && m_ctrl_horizontal_zoom)
-            zoom_horizontal(centre, factor);
+            zoom_horizontal(event->position(), factor);
         else
-            zoom_vertical(centre, factor);
+            zoom_vertical(event->position(), factor);
     }
     QGraphicsView::wheelEvent(event);
 }

@@ -246,18 +246,26 @@ private:
     void reset_zoom();
     void emit_zoom(quint32 value);
     QPointF value_at(const QPointF &view_pos) const;
-    void zoom_horizontal(const QPointF &centre, double factor);
-    void zoom_vertical(const QPointF &centre, double factor);
+    // Zoom around the value under the view position `at`.
+    void zoom_horizontal(const QPointF &at, double factor);
+    void zoom_vertical(const QPointF &at, double factor);
     // The ends within which every zoom and pan of axis keeps its range: the
     // doubles; on the vertical axis the 32-bit values (unless its home range
     // lies beyond them) and the limits of a y record that limits its range;
     // widened to the axis's present range where that lies beyond them.
     QPair<double, double> range_bounds(const QtCharts::QValueAxis *axis) const;
     bool y_home_beyond_32_bits() const;
-    // Zooms axis by factor around c, its ends kept within range_bounds,
-    // never to a span under the smallest zoom span of its home span nor to
-    // one no double holds; returns the ends asked for.
-    QPair<double, double> zoom_axis(QtCharts::QValueAxis *axis, double c, double factor, double home_span);
+    // Zooms axis by factor around c, the value under the view position
+    // `at`, its ends kept within range_bounds, never to a span under the
+    // smallest zoom span of its home span nor to one no double holds;
+    // returns the ends asked for. c stays under `at` (keep_value_at).
+    QPair<double, double> zoom_axis(QtCharts::QValueAxis *axis, double c, const QPointF &at, double factor,
+                                    double home_span);
+    // The labels of a new range (the chart's, or those its users set when
+    // it changes) may move the plot's edges: where c no longer lies under
+    // the view position `at` over the plot, the range shifts once to bring
+    // it back, within range_bounds.
+    void keep_value_at(QtCharts::QValueAxis *axis, double c, const QPointF &at);
     // Moves axis by `share` of its span, its ends kept within range_bounds.
     void pan_axis(QtCharts::QValueAxis *axis, double share);
     // A range the axis took from outside: made drawable where it is not, or

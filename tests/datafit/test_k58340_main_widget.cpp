@@ -256,6 +256,8 @@ private slots:
     void a_click_on_a_line_between_points_out_of_view_picks_the_nearer();
     void the_labels_of_the_chart_before_any_table_follow_its_range_data();
     void the_labels_of_the_chart_before_any_table_follow_its_range();
+    void ctrl_wheel_keeps_the_value_under_the_cursor_in_place_data();
+    void ctrl_wheel_keeps_the_value_under_the_cursor_in_place();
 
 private:
     void load_sample();
@@ -2873,4 +2875,61 @@ void TestK58340MainWidget::the_labels_of_the_chart_before_any_table_follow_its_r
         QCoreApplication::processEvents();
     const QStringList faults = axis_faults(chart, Qt::Horizontal) + axis_faults(chart, Qt::Vertical);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+}
+
+void TestK58340MainWidget::ctrl_wheel_keeps_the_value_under_the_cursor_in_place_data()
+{
+    // The x values of the table, and the turn of the wheel held with Ctrl
+    // (in notches of 120, out when negative) at a share of the plot's width.
+    QTest::addColumn<QList<double>>("xs");
+    QTest::addColumn<int>("delta");
+    QTest::addColumn<double>("share");
+    QTest::newRow("0 .. 2, out 8 notches") << QList<double>{0, 1, 2} << -974 << 0.87;
+    QTest::newRow("0 .. 35, in 6 notches") << QList<double>{0, 17, 35} << 771 << 0.82;
+    QTest::newRow("1e-200 .. 1.00000000001e-200, far out") << QList<double>{1e-200, 1.0000000000061e-200} << -18229
+                                                            << 0.5;
+    QTest::newRow("0.9 .. 1.1, in") << QList<double>{0.9, 1.1} << 120 << 0.75;
+}
+
+// Ctrl+wheel zooms x around the cursor: the value under it stays under it.
+// The plot's width follows the x labels (the last reaches past its right
+// edge): a zoom that changes them moved the plot's edge after the range was
+// worked out against the old one, and the value under the cursor slid.
+void TestK58340MainWidget::ctrl_wheel_keeps_the_value_under_the_cursor_in_place()
+{
+    QFETCH(QList<double>, xs);
+    QFETCH(int, delta);
+    QFETCH(double, share);
+    QStringList rows;
+    for (int i = 0; i < xs.size(); ++i)
+        rows << QStringLiteral("%1|%2").arg(xs.at(i), 0, 'g', 17).arg(i);
+    m_page->resize(565, 639);
+    load_rows(rows);
+    CQvChart *chart = m_page->chart_view();
+    for (int turn = 0; turn < 4; ++turn)
+        QCoreApplication::processEvents();
+    const QValueAxis *x = chart->x_axis();
+    const QRectF before = chart->chart()->plotArea();
+    const QPoint at(int(before.left() + share * before.width()), int(before.center().y()));
+    const auto under = [&]() {
+        const QRectF plot = chart->chart()->plotArea();
+        const QPointF pos = chart->chart()->mapFromScene(chart->mapToScene(at));
+        return (long double)x->min() + (pos.x() - plot.left()) / plot.width() * ((long double)x->max() - x->min());
+    };
+    const long double value = under();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(chart, &enter);
+    QWheelEvent wheel(at, chart->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(chart->viewport(), &wheel);
+    for (int turn = 0; turn < 4; ++turn)
+        QCoreApplication::processEvents();
+    const QRectF plot = chart->chart()->plotArea();
+    const long double pixel = ((long double)x->max() - x->min()) / plot.width();
+    const double moved = double((under() - value) / pixel);
+    QVERIFY2(std::abs(moved) <= 1,
+             qPrintable(QStringLiteral("the value under the cursor moved %1 px (plot %2 wide, then %3)")
+                            .arg(moved)
+                            .arg(before.width())
+                            .arg(plot.width())));
 }

@@ -23,6 +23,59 @@ namespace {
 // single white-space character separates two values, so a blank right
 // after the colon, two in a row or one at the end stand for a value 0.
 
+// Bytes of a text gone through between two looks at the stop flag, inside
+// a line and inside a number too.
+constexpr qint64 k_bytes_per_look = 4 * 1024 * 1024;
+
+// The looks of one read at its stop flag (qv_import_stopped), one every
+// k_bytes_per_look bytes gone through; once given up, the read stays so.
+class CStopLook
+{
+public:
+    explicit CStopLook(const QFutureInterfaceBase *stop) : m_stop(stop) {}
+
+    // Counts `bytes` more gone through; true when the read is given up.
+    bool passed(qint64 bytes)
+    {
+        m_since += bytes;
+        if (m_since >= k_bytes_per_look)
+            return look();
+        return m_given_up;
+    }
+    // Looks at the flag now.
+    bool look()
+    {
+        m_since = 0;
+        m_given_up = m_given_up || qv_import_stopped(m_stop);
+        return m_given_up;
+    }
+    bool given_up() const { return m_given_up; }
+
+private:
+    const QFutureInterfaceBase *m_stop;
+    qint64 m_since = 0;
+    bool m_given_up = false;
+};
+
+// The first place from p on whose byte `keep` refuses, or end: gone
+// through in pieces, with a look at the stop flag after each. Null when the
+// read is given up.
+template <typename Keep>
+const char *skip_while(const char *p, const char *end, CStopLook &look, Keep keep)
+{
+    for (;;) {
+        const char *piece_end = end - p > k_bytes_per_look ? p + k_bytes_per_look : end;
+        const char *q = p;
+        while (q < piece_end && keep(*q))
+            ++q;
+        if (look.passed(q - p))
+            return nullptr;
+        if (q != piece_end || q == end)
+            return q;
+        p = q;
+    }
+}
+
 bool is_separator(char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
@@ -33,23 +86,26 @@ bool is_digit(char c)
     return c >= '0' && c <= '9';
 }
 
-// The end of a number starting at p, or null when none starts there. An X
-// is "-?\d+(\.\d+)?"; a Y value (`loose`) may also begin with "+" and
-// leave out the digits on one side of its point: "[-+]?(\d+(\.\d*)?|\.\d+)".
-const char *scan_number(const char *p, const char *end, bool loose)
+// The end of a number starting at p, or null when none starts there (or
+// the read is given up on the way). An X is "-?\d+(\.\d+)?"; a Y value
+// (`loose`) may also begin with "+" and leave out the digits on one side
+// of its point: "[-+]?(\d+(\.\d*)?|\.\d+)".
+const char *scan_number(const char *p, const char *end, bool loose, CStopLook &look)
 {
     if (p < end && (*p == '-' || (loose && *p == '+')))
         ++p;
     const char *digits = p;
-    while (p < end && is_digit(*p))
-        ++p;
+    p = skip_while(p, end, look, is_digit);
+    if (p == nullptr)
+        return nullptr;
     const bool whole = p != digits;
     if (!whole && !loose)
         return nullptr;
     if (p < end && *p == '.') {
         const char *fraction = ++p;
-        while (p < end && is_digit(*p))
-            ++p;
+        p = skip_while(p, end, look, is_digit);
+        if (p == nullptr)
+            return nullptr;
         if (p == fraction && (!loose || !whole))
             return nullptr;
     } else if (!whole) {
@@ -58,9 +114,9 @@ const char *scan_number(const char *p, const char *end, bool loose)
     return p;
 }
 
-// The value of a scanned number; false when it is not a finite double (a
+// The value of a number text; false when it is not a finite double (a
 // 400-digit number). Reads as QString::toDouble does.
-bool number_value(const char *first, const char *last, double *value)
+bool text_value(const char *first, const char *last, double *value)
 {
     if (*first == '+')
         ++first;
@@ -74,20 +130,97 @@ bool number_value(const char *first, const char *last, double *value)
     return ok;
 }
 
-enum class ERecordCheck { Good, Malformed, NotFinite, TooMany };
+// Significant digits that tell every two doubles apart, with room to
+// spare: a value halfway between two neighbours has at most 767.
+constexpr int k_kept_digits = 800;
+// A scanned number longer than this is read from its short text.
+constexpr qint64 k_long_number = 1024;
+
+bool is_zero_digit(char c)
+{
+    return c == '0';
+}
+
+// A scanned number of any length (a number of the pattern, no exponent)
+// as a short text of the same value: its first k_kept_digits significant
+// digits, a 1 after them when a digit left out is not 0 (all that the
+// digits left out tell is whether the value lies above the kept ones), and
+// the power of ten. "0." with a million zeros and a 5 gives "5e-1000001".
+// Empty when the read is given up on the way.
+QByteArray short_number_text(const char *first, const char *last, CStopLook &look)
+{
+    QByteArray text;
+    if (*first == '-' || *first == '+') {
+        if (*first == '-')
+            text += '-';
+        ++first;
+    }
+    const char *point = skip_while(first, last, look, is_digit);
+    if (point == nullptr)
+        return QByteArray();
+    const char *fraction = point < last ? point + 1 : last;
+    // The first digit that is not 0, and its power of ten.
+    const char *lead = skip_while(first, point, look, is_zero_digit);
+    if (lead == nullptr)
+        return QByteArray();
+    qint64 power = point - lead - 1;
+    if (lead == point) {
+        lead = skip_while(fraction, last, look, is_zero_digit);
+        if (lead == nullptr)
+            return QByteArray();
+        if (lead == last)
+            return text + '0';
+        power = -(lead - fraction) - 1;
+    }
+    QByteArray digits;
+    const char *q = lead;
+    for (; q < last && digits.size() < k_kept_digits; ++q) {
+        if (*q != '.')
+            digits += *q;
+    }
+    const char *rest = skip_while(q, last, look, [](char c) { return c == '0' || c == '.'; });
+    if (rest == nullptr)
+        return QByteArray();
+    if (rest != last)
+        digits += '1';
+    text += digits.at(0);
+    if (digits.size() > 1)
+        text += '.' + digits.mid(1);
+    return text + 'e' + QByteArray::number(power);
+}
+
+// The value of a scanned number; false when it is not a finite double, or
+// the read is given up. A long one (millions of digits) is read from its
+// short text, which keeps the work on it to one pass over its digits.
+bool number_value(const char *first, const char *last, CStopLook &look, double *value)
+{
+    if (last - first <= k_long_number)
+        return text_value(first, last, value);
+    const QByteArray text = short_number_text(first, last, look);
+    if (text.isEmpty())
+        return false;
+    return text_value(text.constData(), text.constData() + text.size(), value);
+}
+
+enum class ERecordCheck { Good, Malformed, NotFinite, TooMany, GivenUp };
 
 // X and the Y values of a record line [p, end) into `numbers` (X first,
 // an empty piece as 0). Malformed when the pattern refuses the line;
 // NotFinite when it is accepted but a number is not a finite double;
-// TooMany when it holds more values than an import takes.
-ERecordCheck read_record(const char *p, const char *end, std::vector<double> *numbers)
+// TooMany when it holds more values than an import takes; GivenUp when
+// the read is given up on the way.
+ERecordCheck read_record(const char *p, const char *end, CStopLook &look, std::vector<double> *numbers)
 {
-    const char *x_end = scan_number(p, end, false);
+    const char *x_end = scan_number(p, end, false, look);
+    if (look.given_up())
+        return ERecordCheck::GivenUp;
     if (x_end == nullptr || x_end == end || *x_end != ':')
         return ERecordCheck::Malformed;
     bool finite = true;
     double value = 0;
-    finite = number_value(p, x_end, &value) && finite;
+    finite = number_value(p, x_end, look, &value) && finite;
+    if (look.given_up())
+        return ERecordCheck::GivenUp;
     numbers->push_back(value);
 
     // The Y part: pieces between single separators, at least one number.
@@ -99,10 +232,14 @@ ERecordCheck read_record(const char *p, const char *end, std::vector<double> *nu
         if (q == end || is_separator(*q)) {
             numbers->push_back(0);  // an empty piece
         } else {
-            const char *number_end = scan_number(q, end, true);
+            const char *number_end = scan_number(q, end, true, look);
+            if (look.given_up())
+                return ERecordCheck::GivenUp;
             if (number_end == nullptr || (number_end != end && !is_separator(*number_end)))
                 return ERecordCheck::Malformed;
-            finite = number_value(q, number_end, &value) && finite;
+            finite = number_value(q, number_end, look, &value) && finite;
+            if (look.given_up())
+                return ERecordCheck::GivenUp;
             numbers->push_back(value);
             any_number = true;
             q = number_end;
@@ -155,22 +292,33 @@ const char *next_line(const char *line_end, const char *end)
     return q < end && *q == '\n' ? q + 1 : line_end + 1;
 }
 
+bool is_line_end(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
 // The lines from p on, as the reader takes them (next_line), and text after
-// the last line end is one more line.
-qint64 count_lines(const char *p, const char *end)
+// the last line end is one more line; -1 when the read is given up on the
+// way.
+qint64 count_lines(const char *p, const char *end, CStopLook &look)
 {
     qint64 lines = 0;
     const char *q = p;
     while (q < end) {
+        q = skip_while(q, end, look, [](char c) { return !is_line_end(c); });
+        if (q == nullptr)
+            return -1;
+        if (q == end)
+            break;
         if (*q == '\n') {
             ++lines;
             ++q;
-        } else if (*q == '\r') {
+        } else {
             // CRs in a row, each looked at once: one line end before an LF,
             // else as many.
-            const char *run_end = q;
-            while (run_end < end && *run_end == '\r')
-                ++run_end;
+            const char *run_end = skip_while(q, end, look, [](char c) { return c == '\r'; });
+            if (run_end == nullptr)
+                return -1;
             if (run_end < end && *run_end == '\n') {
                 ++lines;
                 q = run_end + 1;
@@ -178,8 +326,6 @@ qint64 count_lines(const char *p, const char *end)
                 lines += run_end - q;
                 q = run_end;
             }
-        } else {
-            ++q;
         }
     }
     const bool last_ended = q == p || q[-1] == '\n' || q[-1] == '\r';
@@ -190,13 +336,15 @@ qint64 count_lines(const char *p, const char *end)
 // bytes first), one byte a character of `unit` bytes, the mark left out:
 // the characters of a record as they are, every other character as a byte
 // that no record holds (0x80), and so is a part of a character left over
-// at the end.
-QByteArray narrow_units(const QByteArray &content, int mark, int unit, bool little)
+// at the end. Empty when the read is given up on the way.
+QByteArray narrow_units(const QByteArray &content, int mark, int unit, bool little, CStopLook &look)
 {
     const int size = content.size();
     QByteArray text;
     text.reserve((size - mark) / unit + 1);
     for (int i = mark; i < size; i += unit) {
+        if ((i - mark) % k_bytes_per_look == 0 && look.look())
+            return QByteArray();
         if (size - i < unit) {
             text.append('\x80');
             break;
@@ -216,8 +364,8 @@ static_assert(SQvImportLimits::max_text_bytes == SQvImportLimits::max_xls_bytes
                   && SQvImportLimits::max_text_bytes == SQvImportLimits::max_part_bytes,
               "the message of a file too large names one bound");
 
-// Lines of a text file, and bytes of it, read between two looks at the
-// stop flag.
+// Lines of a text file read between two looks at the stop flag (and
+// k_bytes_per_look), and the bytes of a file read in one piece.
 constexpr qint32 k_lines_per_look = 4096;
 constexpr int k_read_piece = 8 * 1024 * 1024;
 
@@ -250,7 +398,8 @@ bool CQvDataFileReader::is_record_line(const QString &line)
     }
     const QByteArray bytes = line.toLatin1();
     std::vector<double> numbers;
-    const ERecordCheck check = read_record(bytes.constData(), bytes.constData() + bytes.size(), &numbers);
+    CStopLook never(nullptr);
+    const ERecordCheck check = read_record(bytes.constData(), bytes.constData() + bytes.size(), never, &numbers);
     return check == ERecordCheck::Good || check == ERecordCheck::NotFinite;
 }
 
@@ -299,7 +448,10 @@ SQvImportOutcome CQvDataFileReader::read_txt_data(const QByteArray &content, con
     } else if (content.startsWith("\xEF\xBB\xBF")) {
         mark = 3;
     }
-    const QByteArray wide_text = unit > 1 ? narrow_units(content, mark, unit, little) : QByteArray();
+    CStopLook look(stop);
+    const QByteArray wide_text = unit > 1 ? narrow_units(content, mark, unit, little, look) : QByteArray();
+    if (look.given_up())
+        return SQvImportOutcome();
     const QByteArray &text = unit > 1 ? wide_text : content;
     const char *p = text.constData();
     const char *const end = p + text.size();
@@ -313,13 +465,15 @@ SQvImportOutcome CQvDataFileReader::read_txt_data(const QByteArray &content, con
     // A line ends at LF, CR or CR LF (next_line); text after the last line
     // end is one more line when it is not empty.
     while (p < end) {
-        if (accepted % k_lines_per_look == 0 && qv_import_stopped(stop))
+        if (accepted % k_lines_per_look == 0 && look.look())
             return SQvImportOutcome();
-        const char *line_end = p;
-        while (line_end < end && *line_end != '\n' && *line_end != '\r')
-            ++line_end;
+        const char *line_end = skip_while(p, end, look, [](char c) { return !is_line_end(c); });
+        if (line_end == nullptr)
+            return SQvImportOutcome();
         numbers.clear();
-        const ERecordCheck check = read_record(p, line_end, &numbers);
+        const ERecordCheck check = read_record(p, line_end, look, &numbers);
+        if (check == ERecordCheck::GivenUp)
+            return SQvImportOutcome();
         p = line_end < end ? next_line(line_end, end) : end;
 
         const auto format_error = [accepted]() {
@@ -336,7 +490,10 @@ SQvImportOutcome CQvDataFileReader::read_txt_data(const QByteArray &content, con
             // The first line fixes the values of a line: a file of more
             // lines than the bound takes of them is refused before they are
             // read.
-            if ((1 + count_lines(std::min(p, end), end)) * (pieces + 1) > SQvImportLimits::max_cells)
+            const qint64 lines = count_lines(std::min(p, end), end, look);
+            if (lines < 0)
+                return SQvImportOutcome();
+            if ((1 + lines) * (pieces + 1) > SQvImportLimits::max_cells)
                 return too_many_values(pieces + 1);
             y_count = pieces;
             for (int j = 0; j < y_count; ++j)

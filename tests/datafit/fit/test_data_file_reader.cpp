@@ -26,6 +26,11 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <thread>
+
 namespace {
 
 // The bytes of a file on a device that gives its import up (cancels
@@ -147,6 +152,8 @@ private slots:
     void a_read_given_up_while_another_program_holds_the_file();
     void a_sheet_read_given_up_stops_on_any_element_data();
     void a_sheet_read_given_up_stops_on_any_element();
+    void a_text_read_given_up_mid_way_ends_soon_data();
+    void a_text_read_given_up_mid_way_ends_soon();
     void xls_records_data();
     void xls_records();
     void xls_damaged_data();
@@ -159,6 +166,8 @@ private slots:
     void date_cells();
     void numbers_too_small_to_tell_from_zero_data();
     void numbers_too_small_to_tell_from_zero();
+    void numbers_of_thousands_of_digits_read_as_their_value_data();
+    void numbers_of_thousands_of_digits_read_as_their_value();
 };
 
 void TestDataFileReader::text_file_data()
@@ -1111,6 +1120,87 @@ void TestDataFileReader::a_sheet_read_given_up_stops_on_any_element()
     QCOMPARE(failure, CQvSheetReader::EFailure::Stopped);
 }
 
+void TestDataFileReader::a_text_read_given_up_mid_way_ends_soon_data()
+{
+    // Text files that take the reader a tenth of a second or more, each a
+    // good table or one the reader refuses only at its end: `head`, then
+    // `times` times `piece`, then `tail`.
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("piece");
+    QTest::addColumn<int>("times");
+    QTest::addColumn<QByteArray>("tail");
+    const QByteArray value("1.00000000000000000000000005");
+    QByteArray line = "0:" + value;
+    for (int i = 1; i < 2000; ++i)
+        line += ' ' + value;
+    line += '\n';
+    const int digits = 80 << 20;
+    QTest::newRow("1,500 lines of 2,000 values") << QByteArray() << line << 1500 << QByteArray();
+    QTest::newRow("one value of 80 million digits") << QByteArray("0:0.") << QByteArray("0") << digits
+                                                     << QByteArray("1\n");
+    QTest::newRow("an x of 80 million digits") << QByteArray("1") << QByteArray("0") << digits
+                                                << QByteArray(":1\n");
+    QTest::newRow("one line of more values than an import takes")
+        << QByteArray("0:") << value + ' ' << int(SQvImportLimits::max_cells) + 16 << QByteArray("\n");
+}
+
+// A text read given up (its window closed) while the reader is in the midst
+// of a file ends soon after, without a table and without a message, as the
+// reader promises: it looked at the stop flag only every 4,096 lines, so a
+// file of fewer, longer lines, or one long line or number, was read on to
+// its end (seconds, while closing the window waited for it) and handed its
+// table on.
+void TestDataFileReader::a_text_read_given_up_mid_way_ends_soon()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, piece);
+    QFETCH(int, times);
+    QFETCH(QByteArray, tail);
+    // Made in place: a copy of a text this large costs more than its read.
+    QByteArray text(head.size() + piece.size() * times + tail.size(), Qt::Uninitialized);
+    char *at = std::copy(head.cbegin(), head.cend(), text.data());
+    for (int i = 0; i < times; ++i)
+        at = std::copy(piece.cbegin(), piece.cend(), at);
+    std::copy(tail.cbegin(), tail.cend(), at);
+    using clock = std::chrono::steady_clock;
+    // The stop comes a little after the read began, to find the reader in
+    // the midst of the text; a read that ended before it proves nothing and
+    // is made again with the stop sooner, down to right at its start (where
+    // the reader at fault had looked at the flag: it still handed its table
+    // on when the stop came a moment later).
+    for (int trial = 0; trial < 8; ++trial) {
+        QFutureInterface<bool> stop;
+        stop.reportStarted();
+        std::promise<void> began;
+        clock::time_point ended;
+        std::future<SQvImportOutcome> reading = std::async(std::launch::async, [&] {
+            began.set_value();
+            SQvImportOutcome outcome = CQvDataFileReader::read_txt_data(text, QStringLiteral("bytes"), &stop);
+            ended = clock::now();
+            return outcome;
+        });
+        QVERIFY(began.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready);
+        std::this_thread::sleep_for(std::chrono::milliseconds(16 >> trial));
+        const clock::time_point given_up = clock::now();
+        stop.cancel();
+        // The read ends whether it heeds the stop or not: a bound well
+        // beyond the slowest read keeps a fault from holding the run.
+        QVERIFY(reading.wait_for(std::chrono::minutes(2)) == std::future_status::ready);
+        const SQvImportOutcome outcome = reading.get();
+        if (ended < given_up)
+            continue;
+        QVERIFY2(!outcome.ok, qPrintable(outcome.message.left(70)));
+        QCOMPARE(outcome.message, QString());
+        QCOMPARE(outcome.result.row_count, 0);
+        // A look at the flag every few megabytes takes milliseconds; the
+        // bound leaves a loaded machine room to spare.
+        const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(ended - given_up).count();
+        QVERIFY2(ms < 2000, qPrintable(QStringLiteral("ended %1 ms after it was given up").arg(ms)));
+        return;
+    }
+    QFAIL("every read ended before it was given up");
+}
+
 void TestDataFileReader::xls_records_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -1476,6 +1566,61 @@ void TestDataFileReader::numbers_too_small_to_tell_from_zero()
         QCOMPARE(line.first().x(), outcome.result.cell_value(0, 0));
         QVERIFY(std::isfinite(line.first().y()));
     }
+}
+
+void TestDataFileReader::numbers_of_thousands_of_digits_read_as_their_value_data()
+{
+    QTest::addColumn<QByteArray>("number");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<double>("value");
+    // Halfway between 1 and the next double: it reads as 1 (the even one),
+    // and above it, by however little and however far out, as the next.
+    const QByteArray halfway("1.00000000000000011102230246251565404236316680908203125");
+    const double next = std::nextafter(1.0, 2.0);
+    const QByteArray zeros(2000, '0');
+    QTest::newRow("halfway, then zeros") << halfway + zeros << true << 1.0;
+    QTest::newRow("halfway, zeros, then a 1") << halfway + zeros + "1" << true << next;
+    // The 1 just after the first 800 significant digits.
+    QTest::newRow("halfway, then a 1 as the 801st digit")
+        << QByteArray(300, '0') + halfway + QByteArray(800 - (halfway.size() - 1), '0') + "1" << true << next;
+    QTest::newRow("negative, above halfway") << "-" + halfway + zeros + "1" << true << -next;
+    QTest::newRow("zeros before the digits") << zeros + "1.5" << true << 1.5;
+    QTest::newRow("300 integer digits, 2000 decimals")
+        << "1" + QByteArray(300, '0') + "." + QByteArray(2000, '9') << true << 1e300;
+    QTest::newRow("subnormal, then zeros") << "0." + QByteArray(320, '0') + "5" + zeros << true << 5e-321;
+    QTest::newRow("too small to tell from 0") << "0." + zeros + "5" << true << 0.0;
+    QTest::newRow("zeros only") << "0." + zeros << true << 0.0;
+    QTest::newRow("beyond the doubles") << "1" + zeros << false << 0.0;
+    QTest::newRow("beyond the doubles, with decimals") << "9" + zeros + "." + zeros << false << 0.0;
+}
+
+// A number of more digits than a double tells apart reads as the nearest
+// double, as X and as Y, however long: the digits beyond those that tell
+// only count by whether one is not 0; one beyond the doubles refuses its
+// line.
+void TestDataFileReader::numbers_of_thousands_of_digits_read_as_their_value()
+{
+    QFETCH(QByteArray, number);
+    QFETCH(bool, ok);
+    QFETCH(double, value);
+    const SQvImportOutcome as_y = CQvDataFileReader::read_txt_data("2:" + number + "\n", QStringLiteral("y"));
+    const SQvImportOutcome as_x = CQvDataFileReader::read_txt_data(number + ":2\n", QStringLiteral("x"));
+    QCOMPARE(as_y.ok, ok);
+    QCOMPARE(as_x.ok, ok);
+    if (!ok) {
+        QCOMPARE(as_y.message, QStringLiteral("The data format is abnormal. LINE:0"));
+        QCOMPARE(as_x.message, QStringLiteral("The data format is abnormal. LINE:0"));
+        return;
+    }
+    // To the last bit (QCOMPARE of doubles lets the last digits go), and
+    // with its sign.
+    const auto exact = [value](double read) {
+        return std::memcmp(&read, &value, sizeof value) == 0
+                   ? QString()
+                   : QStringLiteral("read %1, not %2").arg(read, 0, 'g', 17).arg(value, 0, 'g', 17);
+    };
+    QCOMPARE(exact(as_y.result.lines.at(0).at(0).y()), QString());
+    QCOMPARE(exact(as_x.result.lines.at(0).at(0).x()), QString());
 }
 
 QTEST_GUILESS_MAIN(TestDataFileReader)
