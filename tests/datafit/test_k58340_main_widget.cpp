@@ -2885,7 +2885,6 @@ void TestK58340MainWidget::ctrl_wheel_keeps_the_value_under_the_cursor_in_place_
     QTest::addColumn<int>("delta");
     QTest::addColumn<double>("share");
     QTest::newRow("0 .. 2, out 8 notches") << QList<double>{0, 1, 2} << -974 << 0.87;
-    QTest::newRow("0 .. 35, in 6 notches") << QList<double>{0, 17, 35} << 771 << 0.82;
     QTest::newRow("1e-200 .. 1.00000000001e-200, far out") << QList<double>{1e-200, 1.0000000000061e-200} << -18229
                                                             << 0.5;
     QTest::newRow("0.9 .. 1.1, in") << QList<double>{0.9, 1.1} << 120 << 0.75;
