@@ -1,0 +1,135 @@
+// A write clicked while it must wait its turn on SLD0_TH0 goes out with the
+// values of the click; what the engineer changes on the page after the
+// click and does not write stays the page's, unwritten, through the held
+// write's answer.
+
+#include "comm/comm_operate.h"
+#include "registers/auto_layout.h"
+#include "registers/chip_reg_field.h"
+#include "registers/chip_reg_group.h"
+#include "registers/chip_register.h"
+#include "registers/register_bar.h"
+#include "support/comm/comm_drain.h"
+#include "support/sensor/sensor_ref_fixture.h"
+#include "widgets/value_control.h"
+
+#include <QtTest>
+
+namespace {
+
+constexpr quint16 k_dev = CQvSensorRefFixture::k_dev_addr;
+
+bool build_pages(CQvSensorBaseLaunch *launch)
+{
+    for (SQvAutoLayoutData *module : launch->auto_layout->get_fld_map()) {
+        for (CQvChipRegGroup *group : module->groups) {
+            if (!group->ensure_built())
+                return false;
+        }
+    }
+    return true;
+}
+
+void type_value(CQvChipRegister *reg, quint32 value)
+{
+    SQvControlSignal typed;
+    typed.value = value;
+    reg->refresh_field(&typed);
+}
+
+}  // namespace
+
+class TestSensorHeldClickValues : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // QSR301 on a slow board (120 ms), SLD0_TH0 (0x03) at 0x1357 on chip and
+    // page. Something on its way holds the write on 0x03 (a Block Write of
+    // TOUCH_TH_X_SLD0_R = 0x11, or a Reset to defaults that writes CTRL and
+    // then 0x03 = 0x6864). The engineer types 0x4433 and clicks Single Write
+    // or the bar's Write; while that waits, the engineer types 0x5566 into
+    // the register's box, or sets TOUCH_TH_X_SLD0_R (bits 0..7) to 0x99,
+    // and writes nothing. The held write sends 0x4433; the page keeps the
+    // later edit, unwritten.
+    void a_held_write_sends_the_values_of_the_click_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("later");
+        QTest::addColumn<QStringList>("requests");  // at 0x03
+        QTest::addColumn<quint32>("page");
+        for (const QString holder : {QStringLiteral("Block Write"), QStringLiteral("Reset to defaults")}) {
+            for (const QString writer : {QStringLiteral("Single Write"), QStringLiteral("bar Write")}) {
+                for (const QString later : {QStringLiteral("typed"), QStringLiteral("field")}) {
+                    const QString first = holder == QLatin1String("Block Write") ? QStringLiteral("W1311")
+                                                                                 : QStringLiteral("W6864");
+                    QTest::addRow("%s, %s, %s after the click", qPrintable(holder), qPrintable(writer),
+                                  qPrintable(later))
+                        << holder << writer << later << QStringList{first, QStringLiteral("W4433")}
+                        << (later == QLatin1String("typed") ? 0x5566u : 0x4499u);
+                }
+            }
+        }
+    }
+
+    void a_held_write_sends_the_values_of_the_click()
+    {
+        QFETCH(QString, holder);
+        QFETCH(QString, writer);
+        QFETCH(QString, later);
+        QFETCH(QStringList, requests);
+        QFETCH(quint32, page);
+        CQvSensorRefFixture fixture;
+        CQvSensorRefLaunch *launch = fixture.start_linked(QStringLiteral("qsr301_sensor_cfg.xml"));
+        QVERIFY(launch != nullptr && build_pages(launch));
+        launch->comm->set_chip_connected(true);
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(fixture.load_register_config_text(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SensorCfg><Reset>"
+            "<Item comm_type=\"WRITE_REGS\" init_position=\"0x01\" offset_num=\"1\" comm_data_lst=\"0x20\" delay=\"0\"/>"
+            "<Item comm_type=\"WRITE_REGS\" init_position=\"0x03\" offset_num=\"1\" comm_data_lst=\"0x6864\" "
+            "delay=\"0\"/></Reset></SensorCfg>\n"));
+        const QList<CQvChipRegister *> found = launch->auto_layout->get_regs_by_addr({0x03});
+        QVERIFY(!found.isEmpty());
+        CQvChipRegister *th0 = found.first();
+        CQvChipRegField *touch =
+            launch->auto_layout->get_flds_by_name({QStringLiteral("TOUCH_TH_X_SLD0_R")}).value("TOUCH_TH_X_SLD0_R");
+        QVERIFY(touch != nullptr && touch->get_value_control() != nullptr);
+        touch->set_instant_write(false);
+        CQvSimBridgeBoard *board = fixture.board();
+        board->set_register_value(k_dev, 0x03, 0x1357);
+        th0->set_value(0x1357, false);
+        th0->refresh_fields(true);
+        board->clear_history();
+        board->set_latency(120);
+
+        if (holder == QLatin1String("Block Write")) {
+            touch->get_value_control()->set_value(0x11);
+            QVERIFY(launch->auto_layout->write_fields({touch}, true));
+        } else {
+            launch->reset_to_defaults = true;
+            launch->reset_handler();
+        }
+        type_value(th0, 0x4433);
+        QCOMPARE(th0->get_value(), 0x4433u);
+        if (writer == QLatin1String("Single Write"))
+            th0->write_on_clicked(false);
+        else
+            launch->auto_layout->get_register_bar()->click_write();
+        if (later == QLatin1String("typed"))
+            type_value(th0, 0x5566);
+        else
+            touch->get_value_control()->set_value(0x99);
+        QCOMPARE(th0->get_value(), page);
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QCOMPARE(fixture.requests_at(0x03), requests);
+        QCOMPARE(board->register_value(k_dev, 0x03), 0x4433u);
+        QCOMPARE(th0->get_last_value(), 0x4433u);
+        QCOMPARE(th0->get_value(), page);
+    }
+};
+
+QTEST_MAIN(TestSensorHeldClickValues)
+#include "test_sensor_held_click_values.moc"
