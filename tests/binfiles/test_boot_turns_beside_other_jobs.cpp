@@ -214,6 +214,99 @@ private slots:
     }
 
     // The board answers 150 ms late. The engineer loads a register-pair
+    // file that writes C twice (0x50, then 0x60) with a pair on a register
+    // no page shows between them; while its first pair is on its way, the
+    // engineer sets C to 0x0A and clicks Single Write or the bar's Write
+    // (it waits behind the file), then changes the page again and writes
+    // nothing: C typed 0x0B, or LOW (bits 0..3) set to 0xC, HIGH (bits
+    // 4..6) to 3 or GAIN (bit 7) to 1. The held write sends the value of
+    // its click, 0x0A; the later change stays on the page, unwritten.
+    void a_held_write_of_c_sends_the_value_of_its_click_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("later");
+        QTest::addColumn<quint32>("page_value");
+        const QList<QPair<QString, quint32>> laters{{QStringLiteral("typed"), 0x0Bu},
+                                                    {QStringLiteral("LOW"), 0x0Cu},
+                                                    {QStringLiteral("HIGH"), 0x3Au},
+                                                    {QStringLiteral("GAIN"), 0x8Au}};
+        for (const char *how : {"single write", "bar write"}) {
+            for (const auto &[later, value] : laters)
+                QTest::addRow("%s, then %s", how, qPrintable(later)) << QString::fromLatin1(how) << later << value;
+        }
+    }
+
+    void a_held_write_of_c_sends_the_value_of_its_click()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, later);
+        QFETCH(quint32, page_value);
+        QVERIFY(set_up(150));
+        page->write_pairs({{0x105, 0x50}, {0x200, 0x11}, {0x105, 0x60}});
+        QVERIFY(wait_for([&]() { return rig->board()->request_count() > 0; }, k_wait));
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        QVERIFY(c->set_value(0x0A, true));
+        c->refresh_fields(false);
+        if (how == QLatin1String("single write"))
+            c->write_on_clicked(false);
+        else
+            rig->layout()->get_register_bar()->write_request(false);
+        if (later == QLatin1String("typed")) {
+            QVERIFY(c->set_value(0x0B, true));
+        } else {
+            const quint32 value = later == QLatin1String("LOW") ? 0xC : later == QLatin1String("HIGH") ? 3 : 1;
+            rig->field(later)->get_value_control()->set_value(value);
+        }
+        QCOMPARE(c->get_value(), page_value);
+        QVERIFY(all_done());
+        QCOMPARE(page->pane_count(QStringLiteral("stopped")), 0);
+        QCOMPARE(requests_at(*rig->board(), 0x105), QStringLiteral("W50 W60 WA"));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x0Au);
+        QCOMPARE(c->get_last_value(), 0x0Au);
+        QCOMPARE(c->get_value(), page_value);
+    }
+
+    // The board answers 150 ms late. While a register-pair file writes C
+    // twice (0x50, then 0x60), the engineer changes one field of C on the
+    // page at a bit boundary (or the whole register; C held 0x80) and
+    // writes nothing.
+    // The file's later pair, built after the change, leaves it the
+    // engineer's: the chip holds 0x60, and the page shows 0x60 with the
+    // changed bits, as a change not written.
+    void an_unwritten_edit_made_while_a_pair_file_runs_stands_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<quint32>("value");
+        QTest::addColumn<quint32>("page_value");
+        QTest::newRow("LOW = 0xF") << QStringLiteral("LOW") << 0xFu << 0x6Fu;
+        QTest::newRow("HIGH = 7") << QStringLiteral("HIGH") << 7u << 0x70u;
+        QTest::newRow("HIGH = 2") << QStringLiteral("HIGH") << 2u << 0x20u;
+        QTest::newRow("LOW = 1") << QStringLiteral("LOW") << 1u << 0x61u;
+        QTest::newRow("typed 0x9C") << QStringLiteral("typed") << 0x9Cu << 0x9Cu;
+    }
+
+    void an_unwritten_edit_made_while_a_pair_file_runs_stands()
+    {
+        QFETCH(QString, what);
+        QFETCH(quint32, value);
+        QFETCH(quint32, page_value);
+        QVERIFY(set_up(150));
+        page->write_pairs({{0x105, 0x50}, {0x200, 0x11}, {0x105, 0x60}});
+        QVERIFY(wait_for([&]() { return rig->board()->request_count() > 0; }, k_wait));
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        if (what == QLatin1String("typed"))
+            QVERIFY(c->set_value(value, true));
+        else
+            rig->field(what)->get_value_control()->set_value(value);
+        QVERIFY(all_done());
+        QCOMPARE(page->pane_count(QStringLiteral("stopped")), 0);
+        QCOMPARE(requests_at(*rig->board(), 0x105), QStringLiteral("W50 W60"));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x60u);
+        QCOMPARE(c->get_last_value(), 0x60u);
+        QCOMPARE(c->get_value(), page_value);
+    }
+
+    // The board answers 150 ms late. The engineer loads a register-pair
     // file: 0x106 = 0x11 (on no page: its register is made when this pair's
     // answer comes), C = 0x77, 0x106 = 0x22. Once the register at 0x106 was
     // made, a script writes 0x33 there: it waits behind the file. The file
