@@ -306,6 +306,48 @@ private slots:
         QCOMPARE(c->get_value(), page_value);
     }
 
+    // The board answers 150 ms late. While a register-pair file writes C
+    // twice (0x50, then 0x60), the engineer reads C (Single Read, the bar's
+    // Read, a script's read): the read waits behind the file. LOW (bits
+    // 0..3) is changed to 0xF on the page, before the read was clicked (a
+    // script's read leaves it) or after, and not written. The chip ends at
+    // 0x60; the page shows 0x6F, the change not written.
+    void an_edit_stands_through_a_read_held_behind_a_pair_file_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<bool>("edit_first");
+        for (const char *reader : {"single read", "bar read", "script read"})
+            QTest::addRow("%s, edit after the click", reader) << QString::fromLatin1(reader) << false;
+        QTest::newRow("script read, edit before it") << QStringLiteral("script read") << true;
+    }
+
+    void an_edit_stands_through_a_read_held_behind_a_pair_file()
+    {
+        QFETCH(QString, reader);
+        QFETCH(bool, edit_first);
+        QVERIFY(set_up(150));
+        page->write_pairs({{0x105, 0x50}, {0x200, 0x11}, {0x105, 0x60}});
+        QVERIFY(wait_for([&]() { return rig->board()->request_count() > 0; }, k_wait));
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        const auto edit = [&]() { rig->field(QStringLiteral("LOW"))->get_value_control()->set_value(0xF); };
+        if (edit_first)
+            edit();
+        if (reader == QLatin1String("single read"))
+            c->read_on_clicked(false);
+        else if (reader == QLatin1String("bar read"))
+            rig->layout()->get_register_bar()->read_request(false);
+        else
+            QVERIFY(run_script(QStringLiteral("read_regs_0x105_1_0x60")));
+        if (!edit_first)
+            edit();
+        QVERIFY(all_done());
+        QCOMPARE(page->pane_count(QStringLiteral("stopped")), 0);
+        QCOMPARE(requests_at(*rig->board(), 0x105), QStringLiteral("W50 W60 R"));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x60u);
+        QCOMPARE(c->get_last_value(), 0x60u);
+        QCOMPARE(c->get_value(), 0x6Fu);
+    }
+
     // The board answers 150 ms late. The engineer loads a register-pair
     // file: 0x106 = 0x11 (on no page: its register is made when this pair's
     // answer comes), C = 0x77, 0x106 = 0x22. Once the register at 0x106 was
