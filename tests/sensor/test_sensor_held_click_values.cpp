@@ -9,11 +9,15 @@
 #include "registers/chip_reg_group.h"
 #include "registers/chip_register.h"
 #include "registers/register_bar.h"
+#include "scripts/interpreter.h"
 #include "support/comm/comm_drain.h"
 #include "support/sensor/sensor_ref_fixture.h"
 #include "widgets/value_control.h"
 
+#include <QTextEdit>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -128,6 +132,89 @@ private slots:
         QCOMPARE(board->register_value(k_dev, 0x03), 0x4433u);
         QCOMPARE(th0->get_last_value(), 0x4433u);
         QCOMPARE(th0->get_value(), page);
+    }
+
+    // The same board and SLD0_TH0 at 0x1357. A Block Write of
+    // TOUCH_TH_X_SLD0_R = 0x11 is on its way; the engineer types 0x4433 and
+    // clicks Single Write (it waits for the Block Write's answer); then two
+    // more jobs of other kinds follow, in the order of the row: a Reset to
+    // defaults (writes CTRL, then 0x03 = 0x6864), a script on the
+    // launcher's queue that writes 0x5566, the bar's Read. The chip takes
+    // them in the order they were clicked and ends with the last one's
+    // value; the page shows what the chip holds.
+    void jobs_of_four_kinds_go_out_in_the_order_clicked_data()
+    {
+        QTest::addColumn<QStringList>("then");
+        QTest::addColumn<QStringList>("requests");  // at 0x03
+        QTest::addColumn<quint32>("chip");
+        QTest::newRow("Reset, script write")
+            << QStringList{"Reset", "script"} << QStringList{"W1311", "W4433", "W6864", "W5566"} << 0x5566u;
+        QTest::newRow("script write, Reset")
+            << QStringList{"script", "Reset"} << QStringList{"W1311", "W4433", "W5566", "W6864"} << 0x6864u;
+        QTest::newRow("Reset, bar Read")
+            << QStringList{"Reset", "Read"} << QStringList{"W1311", "W4433", "W6864", "R"} << 0x6864u;
+        QTest::newRow("script write, bar Read")
+            << QStringList{"script", "Read"} << QStringList{"W1311", "W4433", "W5566", "R"} << 0x5566u;
+    }
+
+    void jobs_of_four_kinds_go_out_in_the_order_clicked()
+    {
+        QFETCH(QStringList, then);
+        QFETCH(QStringList, requests);
+        QFETCH(quint32, chip);
+        CQvSensorRefFixture fixture;
+        CQvSensorRefLaunch *launch = fixture.start_linked(QStringLiteral("qsr301_sensor_cfg.xml"));
+        QVERIFY(launch != nullptr && build_pages(launch));
+        launch->comm->set_chip_connected(true);
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(fixture.load_register_config_text(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SensorCfg><Reset>"
+            "<Item comm_type=\"WRITE_REGS\" init_position=\"0x01\" offset_num=\"1\" comm_data_lst=\"0x20\" delay=\"0\"/>"
+            "<Item comm_type=\"WRITE_REGS\" init_position=\"0x03\" offset_num=\"1\" comm_data_lst=\"0x6864\" "
+            "delay=\"0\"/></Reset></SensorCfg>\n"));
+        CQvChipRegister *th0 = launch->auto_layout->get_regs_by_addr({0x03}).value(0);
+        CQvChipRegField *touch =
+            launch->auto_layout->get_flds_by_name({QStringLiteral("TOUCH_TH_X_SLD0_R")}).value("TOUCH_TH_X_SLD0_R");
+        QVERIFY(th0 != nullptr && touch != nullptr && touch->get_value_control() != nullptr);
+        touch->set_instant_write(false);
+        CQvSimBridgeBoard *board = fixture.board();
+        board->set_register_value(k_dev, 0x03, 0x1357);
+        th0->set_value(0x1357, false);
+        th0->refresh_fields(true);
+        QTextEdit view;
+        QvAdapterParams params = launch->adapter_params;
+        auto interpreter = std::make_unique<CQvInterpreter>(nullptr, launch->comm, 1, 2, 1, &params, &view);
+        board->clear_history();
+        board->set_latency(120);
+
+        touch->get_value_control()->set_value(0x11);
+        QVERIFY(launch->auto_layout->write_fields({touch}, true));
+        type_value(th0, 0x4433);
+        th0->write_on_clicked(false);
+        for (const QString &job : then) {
+            if (job == QLatin1String("Reset")) {
+                launch->reset_to_defaults = true;
+                launch->reset_handler();
+            } else if (job == QLatin1String("script")) {
+                QString error;
+                QVERIFY2(interpreter->parse_script(QStringLiteral("write_regs_0x03_1_0x5566"), &error),
+                         qPrintable(error));
+                interpreter->set_stop_flag(false);
+                QVERIFY(interpreter->run_script());
+            } else {
+                launch->auto_layout->get_register_bar()->click_read();
+            }
+        }
+        QVERIFY(fixture.wait([&] { return !interpreter->is_running(); }));
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QCOMPARE(fixture.requests_at(0x03), requests);
+        QCOMPARE(board->register_value(k_dev, 0x03), chip);
+        QCOMPARE(th0->get_last_value(), chip);
+        QCOMPARE(th0->get_value(), chip);
+        if (then.contains(QStringLiteral("script")))
+            QVERIFY2(view.toPlainText().contains(QStringLiteral("Write: 0x03=0x5566")),
+                     qPrintable(view.toPlainText()));
     }
 };
 
