@@ -51,10 +51,10 @@ private slots:
     // QSR301 on a slow board (120 ms), SLD0_TH0 (0x03) at 0x1357 on chip and
     // page. Something on its way holds the write on 0x03 (a Block Write of
     // TOUCH_TH_X_SLD0_R = 0x11, or a Reset to defaults that writes CTRL and
-    // then 0x03 = 0x6864). The engineer types 0x4433 and clicks Single Write
-    // or the bar's Write; while that waits, the engineer types 0x5566 into
-    // the register's box, or sets TOUCH_TH_X_SLD0_R (bits 0..7) to 0x99,
-    // and writes nothing. The held write sends 0x4433; the page keeps the
+    // then 0x03 = 0x6864). The engineer types 0x4433 and clicks Single Write,
+    // the bar's Write or its Write All; while that waits, the engineer
+    // types 0x5566 into the register's box, or sets TOUCH_TH_X_SLD0_R (bits
+    // 0..7) to 0x99, and writes nothing. The held write sends 0x4433; the page keeps the
     // later edit, unwritten.
     void a_held_write_sends_the_values_of_the_click_data()
     {
@@ -64,7 +64,8 @@ private slots:
         QTest::addColumn<QStringList>("requests");  // at 0x03
         QTest::addColumn<quint32>("page");
         for (const QString holder : {QStringLiteral("Block Write"), QStringLiteral("Reset to defaults")}) {
-            for (const QString writer : {QStringLiteral("Single Write"), QStringLiteral("bar Write")}) {
+            for (const QString writer :
+                 {QStringLiteral("Single Write"), QStringLiteral("bar Write"), QStringLiteral("bar Write All")}) {
                 for (const QString later : {QStringLiteral("typed"), QStringLiteral("field")}) {
                     const QString first = holder == QLatin1String("Block Write") ? QStringLiteral("W1311")
                                                                                  : QStringLiteral("W6864");
@@ -120,7 +121,7 @@ private slots:
         if (writer == QLatin1String("Single Write"))
             th0->write_on_clicked(false);
         else
-            launch->auto_layout->get_register_bar()->click_write();
+            launch->auto_layout->get_register_bar()->write_request(writer.endsWith(QLatin1String("All")));
         if (later == QLatin1String("typed"))
             type_value(th0, 0x5566);
         else
