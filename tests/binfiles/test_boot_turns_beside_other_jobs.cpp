@@ -306,6 +306,66 @@ private slots:
         QCOMPARE(c->get_value(), page_value);
     }
 
+    // Two register objects at C's address (0x105): M of a second module, or
+    // M beside C in one module. The board answers 150 ms late; while a
+    // register-pair file writes 0x105 twice (0x50, then 0x60), the engineer
+    // changes the register through one of them (LOW of C = 0xF, MALL of M
+    // = 0x3C, 0x9C typed into M) and writes nothing. The chip ends at 0x60;
+    // both objects hold 0x60 committed and show the change, unwritten.
+    void an_edit_on_either_object_at_one_address_stands_through_a_pair_file_data()
+    {
+        QTest::addColumn<QStringList>("maps");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<quint32>("page_value");
+        const QList<QPair<const char *, QStringList>> layouts{
+            {"two modules", {QStringLiteral("pair_dsp.xml"), QStringLiteral("mix_shared.xml")}},
+            {"one module", {QStringLiteral("twice_shared.xml")}}};
+        for (const auto &[name, maps] : layouts) {
+            QTest::addRow("%s, LOW of C", name) << maps << QStringLiteral("LOW") << 0x6Fu;
+            QTest::addRow("%s, MALL of M", name) << maps << QStringLiteral("MALL") << 0x3Cu;
+            QTest::addRow("%s, typed into M", name) << maps << QStringLiteral("typed") << 0x9Cu;
+        }
+    }
+
+    void an_edit_on_either_object_at_one_address_stands_through_a_pair_file()
+    {
+        QFETCH(QStringList, maps);
+        QFETCH(QString, edit);
+        QFETCH(quint32, page_value);
+        QStringList paths;
+        for (const QString &map : maps)
+            paths << qv_source_dir() + QStringLiteral("/tests/registers/data/") + map;
+        QVERIFY(rig->link_and_load(paths));
+        rig->build_pages();
+        rig->board()->set_register_value(k_dev, 0x105, 0x80);
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        CQvChipRegister *m = rig->reg(QStringLiteral("M"));
+        QVERIFY(c != nullptr && m != nullptr && rig->single_read(c));
+        QCOMPARE(m->get_last_value(), 0x80u);
+        page = std::make_unique<CTestBootPage>(nullptr, false, true, 2, 1, 42, "User", "0.1.0", "QVM32",
+                                               boot_layout_path(), QString(), rig->log()->global(), rig->comm(),
+                                               &rig->adapter_params, boot_image_areas());
+        script = std::make_unique<CQvInterpreter>(nullptr, rig->comm(), 2, 1, 1, &rig->adapter_params, &view);
+        rig->board()->clear_history();
+        rig->board()->set_latency(150);
+        page->write_pairs({{0x105, 0x50}, {0x200, 0x11}, {0x105, 0x60}});
+        QVERIFY(wait_for([&]() { return rig->board()->request_count() > 0; }, k_wait));
+        if (edit == QLatin1String("typed")) {
+            QVERIFY(m->set_value(0x9C, true));
+            m->refresh_fields(false);
+        } else {
+            rig->field(edit)->get_value_control()->set_value(edit == QLatin1String("LOW") ? 0xF : 0x3C);
+        }
+        QVERIFY(all_done());
+        QCOMPARE(page->pane_count(QStringLiteral("stopped")), 0);
+        QCOMPARE(requests_at(*rig->board(), 0x105), QStringLiteral("W50 W60"));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x60u);
+        QCOMPARE(c->get_last_value(), 0x60u);
+        QCOMPARE(m->get_last_value(), 0x60u);
+        QCOMPARE(c->get_value(), page_value);
+        QCOMPARE(m->get_value(), page_value);
+    }
+
     // The board answers 150 ms late. While a register-pair file writes C
     // twice (0x50, then 0x60), the engineer reads C (Single Read, the bar's
     // Read, a script's read): the read waits behind the file. LOW (bits
