@@ -217,6 +217,72 @@ private slots:
             QVERIFY2(view.toPlainText().contains(QStringLiteral("Write: 0x03=0x5566")),
                      qPrintable(view.toPlainText()));
     }
+    // The same board and SLD0_TH0 at 0x1357. A Block Write of
+    // TOUCH_TH_X_SLD0_R (bits 0..7) = 0x11 is on its way, a Block Write of
+    // CLICK_INTERVAL_TIME_TH_SLD0 (bits 8..15) = 0x22 waits for its answer,
+    // and a Reset to defaults (writes CTRL, then 0x03 = 0x6864) waits behind
+    // it. Then the engineer changes the register on the page and writes
+    // nothing. The chip ends at the default; the page keeps the change made
+    // after the Reset was clicked over it, unwritten.
+    void an_edit_after_a_held_reset_stands_over_its_defaults_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<quint32>("page");
+        QTest::newRow("TOUCH = 0x99") << QStringLiteral("TOUCH") << 0x6899u;
+        QTest::newRow("CLICK = 0x77") << QStringLiteral("CLICK") << 0x7764u;
+        QTest::newRow("typed 0x5555") << QStringLiteral("typed") << 0x5555u;
+    }
+
+    void an_edit_after_a_held_reset_stands_over_its_defaults()
+    {
+        QFETCH(QString, edit);
+        QFETCH(quint32, page);
+        CQvSensorRefFixture fixture;
+        CQvSensorRefLaunch *launch = fixture.start_linked(QStringLiteral("qsr301_sensor_cfg.xml"));
+        QVERIFY(launch != nullptr && build_pages(launch));
+        launch->comm->set_chip_connected(true);
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(fixture.load_register_config_text(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SensorCfg><Reset>"
+            "<Item comm_type=\"WRITE_REGS\" init_position=\"0x01\" offset_num=\"1\" comm_data_lst=\"0x20\" delay=\"0\"/>"
+            "<Item comm_type=\"WRITE_REGS\" init_position=\"0x03\" offset_num=\"1\" comm_data_lst=\"0x6864\" "
+            "delay=\"0\"/></Reset></SensorCfg>\n"));
+        CQvChipRegister *th0 = launch->auto_layout->get_regs_by_addr({0x03}).value(0);
+        const QMap<QString, CQvChipRegField *> fields = launch->auto_layout->get_flds_by_name(
+            {QStringLiteral("TOUCH_TH_X_SLD0_R"), QStringLiteral("CLICK_INTERVAL_TIME_TH_SLD0")});
+        CQvChipRegField *touch = fields.value(QStringLiteral("TOUCH_TH_X_SLD0_R"));
+        CQvChipRegField *click = fields.value(QStringLiteral("CLICK_INTERVAL_TIME_TH_SLD0"));
+        QVERIFY(th0 != nullptr && touch != nullptr && click != nullptr && touch->get_value_control() != nullptr
+                && click->get_value_control() != nullptr);
+        touch->set_instant_write(false);
+        click->set_instant_write(false);
+        CQvSimBridgeBoard *board = fixture.board();
+        board->set_register_value(k_dev, 0x03, 0x1357);
+        th0->set_value(0x1357, false);
+        th0->refresh_fields(true);
+        board->clear_history();
+        board->set_latency(120);
+
+        touch->get_value_control()->set_value(0x11);
+        QVERIFY(launch->auto_layout->write_fields({touch}, true));
+        click->get_value_control()->set_value(0x22);
+        QVERIFY(launch->auto_layout->write_fields({click}, true));
+        launch->reset_to_defaults = true;
+        launch->reset_handler();
+        if (edit == QLatin1String("TOUCH"))
+            touch->get_value_control()->set_value(0x99);
+        else if (edit == QLatin1String("CLICK"))
+            click->get_value_control()->set_value(0x77);
+        else
+            type_value(th0, 0x5555);
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QVERIFY(fixture.log.has(QStringLiteral("0 Reseted successfully.")));
+        QCOMPARE(fixture.requests_at(0x03), (QStringList{"W1311", "W2211", "W6864"}));
+        QCOMPARE(board->register_value(k_dev, 0x03), 0x6864u);
+        QCOMPARE(th0->get_last_value(), 0x6864u);
+        QCOMPARE(th0->get_value(), page);
+    }
 };
 
 QTEST_MAIN(TestSensorHeldClickValues)
