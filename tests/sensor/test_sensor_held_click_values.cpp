@@ -283,6 +283,73 @@ private slots:
         QCOMPARE(th0->get_last_value(), 0x6864u);
         QCOMPARE(th0->get_value(), page);
     }
+    // The same board and SLD0_TH0 at 0x1357. TOUCH_TH_X_SLD0_R (bits 0..7)
+    // writes itself when changed (instant write); CLICK_INTERVAL_TIME_TH_
+    // SLD0 (bits 8..15) does not. Something on its way holds the write on
+    // 0x03 (a Block Write of TOUCH = 0x11, or a Reset to defaults that
+    // writes 0x03 = 0x6864); the engineer sets TOUCH to 0x22 (its instant
+    // write waits), then CLICK to 0x77 and writes nothing. TOUCH's write
+    // carries TOUCH's change on the page as it stood (0x1322 or 0x6822);
+    // CLICK's change never reaches the chip and stays on the page.
+    void a_held_instant_write_carries_no_later_edit_of_another_field_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<QStringList>("requests");  // at 0x03
+        QTest::addColumn<quint32>("chip");
+        QTest::newRow("Block Write") << QStringLiteral("Block Write") << QStringList{"W1311", "W1322"} << 0x1322u;
+        QTest::newRow("Reset to defaults") << QStringLiteral("Reset to defaults") << QStringList{"W6864", "W6822"}
+                                           << 0x6822u;
+    }
+
+    void a_held_instant_write_carries_no_later_edit_of_another_field()
+    {
+        QFETCH(QString, holder);
+        QFETCH(QStringList, requests);
+        QFETCH(quint32, chip);
+        CQvSensorRefFixture fixture;
+        CQvSensorRefLaunch *launch = fixture.start_linked(QStringLiteral("qsr301_sensor_cfg.xml"));
+        QVERIFY(launch != nullptr && build_pages(launch));
+        launch->comm->set_chip_connected(true);
+        QVERIFY(qv_drain_comm(launch->comm));
+        QVERIFY(fixture.load_register_config_text(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SensorCfg><Reset>"
+            "<Item comm_type=\"WRITE_REGS\" init_position=\"0x01\" offset_num=\"1\" comm_data_lst=\"0x20\" delay=\"0\"/>"
+            "<Item comm_type=\"WRITE_REGS\" init_position=\"0x03\" offset_num=\"1\" comm_data_lst=\"0x6864\" "
+            "delay=\"0\"/></Reset></SensorCfg>\n"));
+        CQvChipRegister *th0 = launch->auto_layout->get_regs_by_addr({0x03}).value(0);
+        const QMap<QString, CQvChipRegField *> fields = launch->auto_layout->get_flds_by_name(
+            {QStringLiteral("TOUCH_TH_X_SLD0_R"), QStringLiteral("CLICK_INTERVAL_TIME_TH_SLD0")});
+        CQvChipRegField *touch = fields.value(QStringLiteral("TOUCH_TH_X_SLD0_R"));
+        CQvChipRegField *click = fields.value(QStringLiteral("CLICK_INTERVAL_TIME_TH_SLD0"));
+        QVERIFY(th0 != nullptr && touch != nullptr && click != nullptr && touch->get_value_control() != nullptr
+                && click->get_value_control() != nullptr);
+        touch->set_instant_write(false);
+        click->set_instant_write(false);
+        CQvSimBridgeBoard *board = fixture.board();
+        board->set_register_value(k_dev, 0x03, 0x1357);
+        th0->set_value(0x1357, false);
+        th0->refresh_fields(true);
+        board->clear_history();
+        board->set_latency(120);
+
+        if (holder == QLatin1String("Block Write")) {
+            touch->get_value_control()->set_value(0x11);
+            QVERIFY(launch->auto_layout->write_fields({touch}, true));
+        } else {
+            launch->reset_to_defaults = true;
+            launch->reset_handler();
+        }
+        touch->set_instant_write(true);
+        touch->get_value_control()->set_value(0x22);
+        click->get_value_control()->set_value(0x77);
+        QCOMPARE(th0->get_value() >> 8, 0x77u);
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        QCOMPARE(fixture.requests_at(0x03), requests);
+        QCOMPARE(board->register_value(k_dev, 0x03), chip);
+        QCOMPARE(th0->get_last_value(), chip);
+        QCOMPARE(th0->get_value(), 0x7722u);
+    }
 };
 
 QTEST_MAIN(TestSensorHeldClickValues)
