@@ -366,6 +366,38 @@ private slots:
         QCOMPARE(m->get_value(), page_value);
     }
 
+    // The board answers 20 ms late. A register-pair file writes 80
+    // addresses no page shows (0x300 on), then 0x300 again (0xAA): the
+    // order keeps many entries of its own. While its first pair is on its
+    // way, a script writes 0x55 to 0x300 or to 0x34F: it goes after the
+    // file's pairs there.
+    void a_script_write_behind_a_file_of_many_addresses_goes_after_it_data()
+    {
+        QTest::addColumn<quint32>("address");
+        QTest::addColumn<QString>("requests");
+        QTest::newRow("0x300, written twice by the file") << 0x300u << QStringLiteral("W0 WAA W55");
+        QTest::newRow("0x34F") << 0x34Fu << QStringLiteral("W4F W55");
+    }
+
+    void a_script_write_behind_a_file_of_many_addresses_goes_after_it()
+    {
+        QFETCH(quint32, address);
+        QFETCH(QString, requests);
+        QVERIFY(set_up(20));
+        QvPairs pairs;
+        for (quint32 i = 0; i < 80; ++i)
+            pairs.append({0x300 + i, i});
+        pairs.append({0x300, 0xAA});
+        page->write_pairs(pairs);
+        QVERIFY(wait_for([&]() { return rig->board()->request_count() > 0; }, k_wait));
+        QVERIFY(run_script(QStringLiteral("write_regs_0x%1_1_0x55").arg(address, 0, 16)));
+        QVERIFY(wait_for([&]() { return !page->is_busy() && !script->is_running(); }, 60000));
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait));
+        QCOMPARE(page->pane_count(QStringLiteral("stopped")), 0);
+        QCOMPARE(requests_at(*rig->board(), address), requests);
+        QCOMPARE(rig->board()->register_value(k_dev, address), 0x55u);
+    }
+
     // The board answers 150 ms late. While a register-pair file writes C
     // twice (0x50, then 0x60), the engineer reads C (Single Read, the bar's
     // Read, a script's read): the read waits behind the file. LOW (bits
