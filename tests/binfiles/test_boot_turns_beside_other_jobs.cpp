@@ -232,7 +232,8 @@ private slots:
                                                     {QStringLiteral("GAIN"), 0x8Au}};
         for (const char *how : {"single write", "bar write"}) {
             for (const auto &[later, value] : laters)
-                QTest::addRow("%s, then %s", how, qPrintable(later)) << QString::fromLatin1(how) << later << value;
+                QTest::newRow(qPrintable(QStringLiteral("%1, then %2").arg(QLatin1String(how), later)))
+                    << QString::fromLatin1(how) << later << value;
         }
     }
 

@@ -63,10 +63,10 @@ private slots:
         QTest::addColumn<QString>("later");
         QTest::addColumn<QStringList>("requests");  // at 0x03
         QTest::addColumn<quint32>("page");
-        for (const QString holder : {QStringLiteral("Block Write"), QStringLiteral("Reset to defaults")}) {
-            for (const QString writer :
+        for (const QString &holder : {QStringLiteral("Block Write"), QStringLiteral("Reset to defaults")}) {
+            for (const QString &writer :
                  {QStringLiteral("Single Write"), QStringLiteral("bar Write"), QStringLiteral("bar Write All")}) {
-                for (const QString later : {QStringLiteral("typed"), QStringLiteral("field")}) {
+                for (const QString &later : {QStringLiteral("typed"), QStringLiteral("field")}) {
                     const QString first = holder == QLatin1String("Block Write") ? QStringLiteral("W1311")
                                                                                  : QStringLiteral("W6864");
                     QTest::addRow("%s, %s, %s after the click", qPrintable(holder), qPrintable(writer),
@@ -284,26 +284,34 @@ private slots:
         QCOMPARE(th0->get_value(), page);
     }
     // The same board and SLD0_TH0 at 0x1357. TOUCH_TH_X_SLD0_R (bits 0..7)
-    // writes itself when changed (instant write); CLICK_INTERVAL_TIME_TH_
-    // SLD0 (bits 8..15) does not. Something on its way holds the write on
-    // 0x03 (a Block Write of TOUCH = 0x11, or a Reset to defaults that
-    // writes 0x03 = 0x6864); the engineer sets TOUCH to 0x22 (its instant
-    // write waits), then CLICK to 0x77 and writes nothing. TOUCH's write
-    // carries TOUCH's change on the page as it stood (0x1322 or 0x6822);
-    // CLICK's change never reaches the chip and stays on the page.
-    void a_held_instant_write_carries_no_later_edit_of_another_field_data()
+    // writes itself when changed (instant write), or is written by Single
+    // Write or the bar's Write; CLICK_INTERVAL_TIME_TH_SLD0 (bits 8..15)
+    // is not written. Something on its way holds the write on 0x03 (a
+    // Block Write of TOUCH = 0x11, or a Reset to defaults that writes 0x03
+    // = 0x6864); the engineer sets TOUCH to 0x22 (its write waits), then
+    // CLICK to 0x77 and writes nothing. The write carries TOUCH's change
+    // on the page as it stood at the click over what the chip holds
+    // (0x1322 or 0x6822); CLICK's change never reaches the chip and stays
+    // on the page.
+    void a_held_write_carries_no_later_edit_of_another_field_data()
     {
         QTest::addColumn<QString>("holder");
+        QTest::addColumn<QString>("writer");
         QTest::addColumn<QStringList>("requests");  // at 0x03
         QTest::addColumn<quint32>("chip");
-        QTest::newRow("Block Write") << QStringLiteral("Block Write") << QStringList{"W1311", "W1322"} << 0x1322u;
-        QTest::newRow("Reset to defaults") << QStringLiteral("Reset to defaults") << QStringList{"W6864", "W6822"}
-                                           << 0x6822u;
+        for (const QString &writer :
+             {QStringLiteral("instant write"), QStringLiteral("Single Write"), QStringLiteral("bar Write")}) {
+            QTest::addRow("Block Write, %s", qPrintable(writer))
+                << QStringLiteral("Block Write") << writer << QStringList{"W1311", "W1322"} << 0x1322u;
+            QTest::addRow("Reset to defaults, %s", qPrintable(writer))
+                << QStringLiteral("Reset to defaults") << writer << QStringList{"W6864", "W6822"} << 0x6822u;
+        }
     }
 
-    void a_held_instant_write_carries_no_later_edit_of_another_field()
+    void a_held_write_carries_no_later_edit_of_another_field()
     {
         QFETCH(QString, holder);
+        QFETCH(QString, writer);
         QFETCH(QStringList, requests);
         QFETCH(quint32, chip);
         CQvSensorRefFixture fixture;
@@ -339,8 +347,12 @@ private slots:
             launch->reset_to_defaults = true;
             launch->reset_handler();
         }
-        touch->set_instant_write(true);
+        touch->set_instant_write(writer == QLatin1String("instant write"));
         touch->get_value_control()->set_value(0x22);
+        if (writer == QLatin1String("Single Write"))
+            th0->write_on_clicked(false);
+        else if (writer == QLatin1String("bar Write"))
+            launch->auto_layout->get_register_bar()->write_request(false);
         click->get_value_control()->set_value(0x77);
         QCOMPARE(th0->get_value() >> 8, 0x77u);
         QVERIFY(qv_drain_comm(launch->comm));
