@@ -62,16 +62,28 @@ void CQvChipLaunch::write_field(CQvChipRegField *field, SQvControlSignal *value)
     SQvCommQueueParam *job = make_job(steps, true);
     // The controls already show the values being written.
     job->mute_field_signals = true;
-    // In its turn on its registers, with what the page holds when it goes
-    // out: a write before it on the way, or a Reset that reads the chip
-    // back, has answered by then.
     if (!auto_layout) {
         emit m_start_comm(job, true);
         return;
     }
+    // In its turn on its registers, with what the page holds now; outside
+    // the field's bits and the engineer's other changes the chip has not
+    // taken, what a write before it on the way, or a Reset that reads the
+    // chip back, left there by the time it goes out (CQvPageValues). Only
+    // the field's bits and those changes are what it means to change.
+    const QPointer<CQvChipRegField> written(field);
+    const auto field_bits = [written](const CQvChipRegister *reg) {
+        quint32 bits = 0;
+        const int count = written.isNull() ? 0 : qMin(written->register_count(), written->segment_count());
+        for (int i = 0; i < count; ++i) {
+            if (written->register_at(i) == reg)
+                bits |= written->register_bits(i);
+        }
+        return bits;
+    };
     auto_layout->send_in_turn(
         job, this, [this](SQvCommQueueParam *ready) { emit m_start_comm(ready, true); }, CQvChipRegister::ERead::plain,
-        true);
+        true, nullptr, nullptr, field_bits);
 }
 
 SQvCommQueueParam *CQvChipLaunch::make_job(const QList<SQvCommStep> &steps, bool synchronise)

@@ -342,7 +342,8 @@ void CQvAutoLayout::post_single(CQvChipRegister *reg, bool write)
     // The layout hears of the job's end: what the chip did not take or
     // answer is forgotten then.
     job->owner_guard = job_owner;
-    // A write sends what the page holds when it goes out.
+    // A write sends what the page holds now, when it is clicked
+    // (CQvPageValues).
     send_in_turn(
         job, this, [this](SQvCommQueueParam *ready) { post(ready); }, CQvChipRegister::ERead::plain, write);
 }
@@ -404,7 +405,7 @@ bool CQvAutoLayout::write_fields(const QList<CQvChipRegField *> &fields, bool sy
 
 void CQvAutoLayout::send_in_turn(SQvCommQueueParam *job, QObject *context, const CQvOrderedJob::FPost &post,
                                  CQvChipRegister::ERead reads, bool page_values, const void *loop,
-                                 CQvRegisterTurn *turn) const
+                                 CQvRegisterTurn *turn, const CQvPageValues::FFieldBits &field_bits) const
 {
     if (job == nullptr) {
         return;
@@ -412,7 +413,8 @@ void CQvAutoLayout::send_in_turn(SQvCommQueueParam *job, QObject *context, const
     const std::shared_ptr<CQvJobOwner> guard = job->owner_guard;
     const CQvRegisterWrites::SReach reach =
         turn != nullptr ? turn_reach(turn, job->adapter_params) : register_reach(job->adapter_params);
-    CQvOrderedJob::send_steps(job, guard, context, quint8(addr_step), reach, reads, page_values, post, loop, turn);
+    CQvOrderedJob::send_steps(job, guard, context, quint8(addr_step), reach, reads, page_values, post, loop, turn,
+                              field_bits);
 }
 
 std::unique_ptr<CQvOrderTurn> CQvAutoLayout::hold_turn(const SQvCommQueueParam &reach)

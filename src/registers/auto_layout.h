@@ -7,6 +7,7 @@
 #include "registers/auto_layout_data.h"
 #include "registers/reg_block.h"
 #include "registers/ordered_job.h"
+#include "registers/page_values.h"
 #include "registers/register_writes.h"
 
 #include <QHash>
@@ -143,16 +144,19 @@ public:
     // Hands a job whose steps and owner_guard are set to post in its turn
     // on the registers its steps reach (CQvOrderedJob::send_steps; the
     // address step apart for steps that name no registers): its writes and
-    // reads are recorded when it goes out (CQvRegisterWrites), the write
-    // steps that name their registers with the page's values then when
-    // page_values. The job's owner_guard hears of its end; without one
+    // reads are recorded when it goes out (CQvRegisterWrites); with
+    // page_values the write steps that name their registers send the
+    // page's values of now, the click (CQvPageValues; field_bits: those of
+    // a field's write).
+    // The job's owner_guard hears of its end; without one
     // nothing stays recorded. A job that waits goes with context. loop:
     // the reading loop whose reads they are (CQvChipRegister::
     // add_pending_read).
     // turn: the operation the job is one of (CQvOrderedJob::set_turn).
     void send_in_turn(SQvCommQueueParam *job, QObject *context, const CQvOrderedJob::FPost &post,
                       CQvChipRegister::ERead reads = CQvChipRegister::ERead::plain, bool page_values = false,
-                      const void *loop = nullptr, CQvRegisterTurn *turn = nullptr) const;
+                      const void *loop = nullptr, CQvRegisterTurn *turn = nullptr,
+                      const CQvPageValues::FFieldBits &field_bits = nullptr) const;
     // A job built where the registers cannot be seen (a script statement,
     // the quick-setting page): in its turn on the registers its steps
     // reach, its words its own; its reads keep the page's unwritten

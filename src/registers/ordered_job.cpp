@@ -2,6 +2,7 @@
 
 #include "registers/chip_register.h"
 #include "registers/held_job.h"
+#include "registers/page_values.h"
 #include "registers/register_turn.h"
 
 void CQvOrderedJob::add(CQvChipRegister *reg, bool built_on_value)
@@ -37,8 +38,7 @@ void CQvOrderedJob::add_steps(const QList<SQvCommStep> &steps, quint8 stride, co
             const bool page_write = built_on_value && step.kind == QV_STEP_WRITE_REGS && !step.registers.isEmpty();
             // A write of the page's values takes a number typed into the
             // register's value box or one of its fields and not committed
-            // yet, as the page shows it (the values are taken when the job
-            // goes out).
+            // yet, as the page shows it (send_steps takes the values then).
             if (page_write && reg != nullptr) {
                 reg->commit_typed();
             }
@@ -118,7 +118,8 @@ void CQvOrderedJob::go_out(SQvCommQueueParam *job, const std::shared_ptr<CQvJobO
 
 void CQvOrderedJob::send_steps(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwner> &guard, QObject *context,
                                quint8 stride, const CQvRegisterWrites::SReach &reach, CQvChipRegister::ERead reads,
-                               bool page_values, const FPost &post, const void *loop, CQvRegisterTurn *turn)
+                               bool page_values, const FPost &post, const void *loop, CQvRegisterTurn *turn,
+                               const CQvPageValues::FFieldBits &field_bits)
 {
     if (job == nullptr) {
         return;
@@ -126,50 +127,22 @@ void CQvOrderedJob::send_steps(SQvCommQueueParam *job, const std::shared_ptr<CQv
     CQvOrderedJob order;
     order.set_turn(turn);
     order.add_steps(job->steps, stride, reach, page_values);
+    // The values of the click, the typing just committed with them.
+    CQvPageValues page(field_bits);
+    if (page_values) {
+        page.take(job->steps);
+    }
     order.send(
         job, guard, context,
-        [stride, reach, reads, page_values, loop](SQvCommQueueParam *ready, CQvRegisterWrites &writes) {
+        [stride, reach, reads, page_values, page, loop](SQvCommQueueParam *ready, CQvRegisterWrites &writes) {
             // A page value built on a register the page does not know
             // fails the job whole: it sends nothing.
-            if (page_values && !take_page_values(ready->steps)) {
+            if (page_values && !page.build(ready->steps)) {
                 ready->steps.clear();
                 writes.refuse();
                 return;
             }
-            writes.add_steps(ready->steps, stride, reach, reads, page_values, 0, loop);
+            writes.add_steps(ready->steps, stride, reach, reads, page_values ? &page : nullptr, 0, loop);
         },
         post);
-}
-
-bool CQvOrderedJob::take_page_values(QList<SQvCommStep> &steps)
-{
-    for (const SQvCommStep &step : qAsConst(steps)) {
-        if (step.kind != QV_STEP_WRITE_REGS) {
-            continue;
-        }
-        const int n = qMin(step.registers.size(), step.data.size());
-        for (int k = 0; k < n; ++k) {
-            const CQvChipRegister *reg = step.registers.at(k);
-            if (reg != nullptr
-                && reg->refuses_built_write(QStringLiteral("register \"%1\"").arg(reg->get_name()), true)) {
-                return false;
-            }
-        }
-    }
-    for (int i = 0; i < steps.size(); ++i) {
-        const SQvCommStep &step = steps.at(i);
-        if (step.kind != QV_STEP_WRITE_REGS || step.registers.isEmpty()) {
-            continue;
-        }
-        const int n = qMin(step.registers.size(), step.data.size());
-        for (int k = 0; k < n; ++k) {
-            const CQvChipRegister *reg = step.registers.at(k);
-            // Touched only where the page moved on: a job that goes out at
-            // once keeps its list shared.
-            if (reg != nullptr && step.data.at(k) != reg->get_value()) {
-                steps[i].data[k] = reg->get_value();
-            }
-        }
-    }
-    return true;
 }

@@ -3,6 +3,7 @@
 
 #include "comm/comm_types.h"
 #include "registers/chip_register.h"
+#include "registers/page_values.h"
 #include "registers/register_writes.h"
 
 #include <QVector>
@@ -32,8 +33,9 @@ class QObject;
 // pass-through frame, a read that tells what the chip holds, a Reset's
 // read-back: CQvChipRegister::may_send_now). Until then the job
 // waits (CQvHeldJob) and is built when it goes out, on what the chip holds
-// then and the engineer's changes not yet sent. Reads and writes of words
-// fixed in advance only keep their turn.
+// then; a write of the page's values sends those of the click
+// (CQvPageValues). Reads and writes of words fixed in advance only keep
+// their turn.
 //
 // GUI thread only.
 class CQvOrderedJob
@@ -80,21 +82,19 @@ public:
               const FPost &post) const;
 
     // A job whose steps are set, sent in its turn on the registers they
-    // reach (add_steps): when it goes out, the write steps that name their
-    // registers take the page's values again when page_values (the values
-    // a Write sends are those the page holds then), and its reads are of
-    // the kind reads, of the reading loop loop (CQvRegisterWrites::
-    // add_read). The rest as send.
+    // reach (add_steps): with page_values its write steps that name their
+    // registers carry the page's values of now, when it is asked for, with
+    // what the chip's value became since in the bits the engineer had not
+    // set then (field_bits: nor a field's write sets; null: a write of
+    // whole registers) (CQvPageValues). A word built on a bit the page
+    // cannot tell drops the job, which said why. Its reads are of the kind reads, of
+    // the reading loop loop (CQvRegisterWrites::add_read). The rest as
+    // send.
     // turn: the operation the job is one of (set_turn).
     static void send_steps(SQvCommQueueParam *job, const std::shared_ptr<CQvJobOwner> &guard, QObject *context,
                            quint8 stride, const CQvRegisterWrites::SReach &reach, CQvChipRegister::ERead reads,
                            bool page_values, const FPost &post, const void *loop = nullptr,
-                           CQvRegisterTurn *turn = nullptr);
-    // The page's values into the write steps that name their registers;
-    // false, with an error line, and the steps as they were, when one of
-    // those registers holds a value the page cannot tell
-    // (CQvChipRegister::refuses_built_write): no value is built on it.
-    static bool take_page_values(QList<SQvCommStep> &steps);
+                           CQvRegisterTurn *turn = nullptr, const CQvPageValues::FFieldBits &field_bits = nullptr);
 
     struct SNeed
     {

@@ -664,7 +664,7 @@ void CQvRegisterBar::post(QPushButton *button, const QList<SQvCommStep> &steps)
     job->end_handler = &CQvRegisterBar::bar_end_handler;
     job->sync_regs = true;
     // In its turn on its registers; a Write sends the values the page holds
-    // when it goes out.
+    // now, when it is clicked (CQvPageValues).
     const bool write = button == btn_write;
     const CQvRegisterWrites::SReach reach =
         register_reach ? register_reach(job->adapter_params) : CQvRegisterWrites::SReach();

@@ -4,6 +4,7 @@
 #include "comm/reg_sync_target.h"
 #include "comm/steps_sent.h"
 #include "registers/chip_register.h"
+#include "registers/page_values.h"
 
 #include <atomic>
 #include <climits>
@@ -46,12 +47,11 @@ void CQvRegisterWrites::add(CQvChipRegister *reg, quint32 v, quint32 bits, EWord
             quint32 kept = at->get_page_changes() | waited(at);
             if (reg->shares_page_with(at)) {
                 // Each object's own record of the edits made while the job
-                // waited; a page value taken when the job was built carries
-                // them. A word built on the page leaves what the object's
+                // waited. A word built on the page leaves what the object's
                 // page holds and the word does not carry (its value at the
                 // address may have parted from reg's: a read of one width
                 // does not reach the other).
-                kept = word == EWord::page ? 0 : waited(at);
+                kept = waited(at);
                 if (from_page) {
                     kept |= at->get_page_changes() & at->fit_value(at->get_value() ^ v);
                 }
@@ -92,7 +92,7 @@ void CQvRegisterWrites::add_read(CQvChipRegister *reg, CQvChipRegister::ERead ki
 }
 
 void CQvRegisterWrites::add_steps(const QList<SQvCommStep> &steps, quint8 stride, const SReach &reach,
-                                  CQvChipRegister::ERead reads, bool page_values, int first_step,
+                                  CQvChipRegister::ERead reads, const CQvPageValues *page, int first_step,
                                   const void *loop)
 {
     visit_steps(steps, stride, reach, [&](const SQvCommStep &step, int index, CQvChipRegister *reg, int k) {
@@ -106,8 +106,11 @@ void CQvRegisterWrites::add_steps(const QList<SQvCommStep> &steps, quint8 stride
             add_read(reg, reads, first_step + index, loop);
             return;
         }
-        const bool from_page = page_values && !step.registers.isEmpty();
-        add(reg, step.data.at(k), 0xFFFFFFFFu, from_page ? EWord::page : EWord::own, first_step + index);
+        if (page != nullptr && !step.registers.isEmpty()) {
+            add(reg, step.data.at(k), page->carried(reg), EWord::built, first_step + index);
+        } else {
+            add(reg, step.data.at(k), 0xFFFFFFFFu, EWord::own, first_step + index);
+        }
     });
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 
 class CQvJobOwner;
+class CQvPageValues;
 
 // The register writes and reads of one job, as every path that sends one
 // names them when the job is built: Single Read and Single Write, the
@@ -102,12 +103,9 @@ public:
 
     // Where a word the job writes comes from.
     enum class EWord {
-        // The page's value of the register, taken when the job was built:
-        // it carries every change the engineer made until then.
-        page,
-        // Built on the page when the job was asked for (a field's value put
-        // into what the register holds): the changes the engineer made
-        // while the job waited are not in it.
+        // Built on the page when the job was asked for (the page's value
+        // of the click, a field's value put into what the register holds):
+        // the changes the engineer made while the job waited are not in it.
         built,
         // A word of the job's own (a script's, a sequence's, a default).
         own
@@ -118,10 +116,9 @@ public:
     // changed (an object keeps the bits of its own width, see
     // CQvChipRegister::note_page_change): where an object shares the page
     // value of reg, the page keeps, through the answer, the bits the
-    // engineer changed there while the job waited (for a word not taken
-    // from the page when it was built) and, for a word built on the page,
-    // its changes the word does not carry; an object of another direction
-    // keeps every change of its page.
+    // engineer changed there while the job waited and, for a word built on
+    // the page, its changes the word does not carry; an object of another
+    // direction keeps every change of its page.
     // step: the index of the job's step that sends it (-1: none, what the
     // job as a whole leaves: a Reset's defaults).
     void add(CQvChipRegister *reg, quint32 v, quint32 bits, EWord word, int step);
@@ -140,14 +137,14 @@ public:
     // step reaches + k * stride (the first count addresses; a list read's
     // runs one after another), as the synchronisation pairs them, and each
     // register a pass-through step names (visit_steps) a blind write
-    // (add_blind). page_values: the
-    // words of the write steps that name their registers are the page's
-    // values when the job was built, which carry what the engineer changed
-    // until then; every other word is the job's own.
+    // (add_blind). page: the words of the write steps that name their
+    // registers were built on the page when the job was asked for, each
+    // meaning to change the bits it carries from there (CQvPageValues::
+    // carried; null: none); every other word is the job's own.
     // first_step: the index of steps' first one among the job's steps;
     // loop: the reading loop whose reads they are (add_read).
     void add_steps(const QList<SQvCommStep> &steps, quint8 stride, const SReach &reach,
-                   CQvChipRegister::ERead reads = CQvChipRegister::ERead::plain, bool page_values = false,
+                   CQvChipRegister::ERead reads = CQvChipRegister::ERead::plain, const CQvPageValues *page = nullptr,
                    int first_step = 0, const void *loop = nullptr);
     // Calls visit(step, index, register, k) (index: the step's in steps)
     // for register k of every write and read

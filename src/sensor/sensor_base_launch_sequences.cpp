@@ -301,7 +301,7 @@ void CQvSensorBaseLaunch::reset_handler()
         job, job_owner, this,
         [stride, reach, sequence, defaults, defaults_job](SQvCommQueueParam *ready, CQvRegisterWrites &writes) {
             writes.add_steps(ready->steps.mid(0, sequence), stride, reach);
-            writes.add_steps(ready->steps.mid(sequence), stride, reach, CQvChipRegister::ERead::after_change, false,
+            writes.add_steps(ready->steps.mid(sequence), stride, reach, CQvChipRegister::ERead::after_change, nullptr,
                              sequence);
             for (const QPointer<CQvChipRegister> &reg : defaults) {
                 if (!reg.isNull())

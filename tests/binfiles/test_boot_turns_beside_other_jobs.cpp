@@ -230,6 +230,234 @@ private slots:
         QCOMPARE(c->get_last_value(), 0x0Au);
     }
 
+    // The board answers 150 ms late. The engineer loads a register-pair
+    // file that writes C twice (0x50, then 0x60) with a pair on a register
+    // no page shows between them; while its first pair is on its way, the
+    // engineer sets C to 0x0A and clicks Single Write or the bar's Write
+    // (it waits behind the file), then changes the page again and writes
+    // nothing: C typed 0x0B, or LOW (bits 0..3) set to 0xC, HIGH (bits
+    // 4..6) to 3 or GAIN (bit 7) to 1. The held write sends the value of
+    // its click, 0x0A; the later change stays on the page, unwritten.
+    void a_held_write_of_c_sends_the_value_of_its_click_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("later");
+        QTest::addColumn<quint32>("page_value");
+        const QList<QPair<QString, quint32>> laters{{QStringLiteral("typed"), 0x0Bu},
+                                                    {QStringLiteral("LOW"), 0x0Cu},
+                                                    {QStringLiteral("HIGH"), 0x3Au},
+                                                    {QStringLiteral("GAIN"), 0x8Au}};
+        for (const char *how : {"single write", "bar write"}) {
+            for (const auto &[later, value] : laters)
+                QTest::newRow(qPrintable(QStringLiteral("%1, then %2").arg(QLatin1String(how), later)))
+                    << QString::fromLatin1(how) << later << value;
+        }
+    }
+
+    void a_held_write_of_c_sends_the_value_of_its_click()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, later);
+        QFETCH(quint32, page_value);
+        QVERIFY(set_up(150));
+        page->write_pairs({{0x105, 0x50}, {0x200, 0x11}, {0x105, 0x60}});
+        QVERIFY(wait_for([&]() { return rig->board()->request_count() > 0; }, k_wait));
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        QVERIFY(c->set_value(0x0A, true));
+        c->refresh_fields(false);
+        if (how == QLatin1String("single write"))
+            c->write_on_clicked(false);
+        else
+            rig->layout()->get_register_bar()->write_request(false);
+        if (later == QLatin1String("typed")) {
+            QVERIFY(c->set_value(0x0B, true));
+        } else {
+            const quint32 value = later == QLatin1String("LOW") ? 0xC : later == QLatin1String("HIGH") ? 3 : 1;
+            rig->field(later)->get_value_control()->set_value(value);
+        }
+        QCOMPARE(c->get_value(), page_value);
+        QVERIFY(all_done());
+        QCOMPARE(page->pane_count(QStringLiteral("stopped")), 0);
+        QCOMPARE(requests_at(*rig->board(), 0x105), QStringLiteral("W50 W60 WA"));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x0Au);
+        QCOMPARE(c->get_last_value(), 0x0Au);
+        QCOMPARE(c->get_value(), page_value);
+    }
+
+    // The board answers 150 ms late. While a register-pair file writes C
+    // twice (0x50, then 0x60), the engineer changes one field of C on the
+    // page at a bit boundary (or the whole register; C held 0x80) and
+    // writes nothing.
+    // The file's later pair, built after the change, leaves it the
+    // engineer's: the chip holds 0x60, and the page shows 0x60 with the
+    // changed bits, as a change not written.
+    void an_unwritten_edit_made_while_a_pair_file_runs_stands_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<quint32>("value");
+        QTest::addColumn<quint32>("page_value");
+        QTest::newRow("LOW = 0xF") << QStringLiteral("LOW") << 0xFu << 0x6Fu;
+        QTest::newRow("HIGH = 7") << QStringLiteral("HIGH") << 7u << 0x70u;
+        QTest::newRow("HIGH = 2") << QStringLiteral("HIGH") << 2u << 0x20u;
+        QTest::newRow("LOW = 1") << QStringLiteral("LOW") << 1u << 0x61u;
+        QTest::newRow("typed 0x9C") << QStringLiteral("typed") << 0x9Cu << 0x9Cu;
+    }
+
+    void an_unwritten_edit_made_while_a_pair_file_runs_stands()
+    {
+        QFETCH(QString, what);
+        QFETCH(quint32, value);
+        QFETCH(quint32, page_value);
+        QVERIFY(set_up(150));
+        page->write_pairs({{0x105, 0x50}, {0x200, 0x11}, {0x105, 0x60}});
+        QVERIFY(wait_for([&]() { return rig->board()->request_count() > 0; }, k_wait));
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        if (what == QLatin1String("typed"))
+            QVERIFY(c->set_value(value, true));
+        else
+            rig->field(what)->get_value_control()->set_value(value);
+        QVERIFY(all_done());
+        QCOMPARE(page->pane_count(QStringLiteral("stopped")), 0);
+        QCOMPARE(requests_at(*rig->board(), 0x105), QStringLiteral("W50 W60"));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x60u);
+        QCOMPARE(c->get_last_value(), 0x60u);
+        QCOMPARE(c->get_value(), page_value);
+    }
+
+    // Two register objects at C's address (0x105): M of a second module, or
+    // M beside C in one module. The board answers 150 ms late; while a
+    // register-pair file writes 0x105 twice (0x50, then 0x60), the engineer
+    // changes the register through one of them (LOW of C = 0xF, MALL of M
+    // = 0x3C, 0x9C typed into M) and writes nothing. The chip ends at 0x60;
+    // both objects hold 0x60 committed and show the change, unwritten.
+    void an_edit_on_either_object_at_one_address_stands_through_a_pair_file_data()
+    {
+        QTest::addColumn<QStringList>("maps");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<quint32>("page_value");
+        const QList<QPair<const char *, QStringList>> layouts{
+            {"two modules", {QStringLiteral("pair_dsp.xml"), QStringLiteral("mix_shared.xml")}},
+            {"one module", {QStringLiteral("twice_shared.xml")}}};
+        for (const auto &[name, maps] : layouts) {
+            QTest::addRow("%s, LOW of C", name) << maps << QStringLiteral("LOW") << 0x6Fu;
+            QTest::addRow("%s, MALL of M", name) << maps << QStringLiteral("MALL") << 0x3Cu;
+            QTest::addRow("%s, typed into M", name) << maps << QStringLiteral("typed") << 0x9Cu;
+        }
+    }
+
+    void an_edit_on_either_object_at_one_address_stands_through_a_pair_file()
+    {
+        QFETCH(QStringList, maps);
+        QFETCH(QString, edit);
+        QFETCH(quint32, page_value);
+        QStringList paths;
+        for (const QString &map : maps)
+            paths << qv_source_dir() + QStringLiteral("/tests/registers/data/") + map;
+        QVERIFY(rig->link_and_load(paths));
+        rig->build_pages();
+        rig->board()->set_register_value(k_dev, 0x105, 0x80);
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        CQvChipRegister *m = rig->reg(QStringLiteral("M"));
+        QVERIFY(c != nullptr && m != nullptr && rig->single_read(c));
+        QCOMPARE(m->get_last_value(), 0x80u);
+        page = std::make_unique<CTestBootPage>(nullptr, false, true, 2, 1, 42, "User", "0.1.0", "QVM32",
+                                               boot_layout_path(), QString(), rig->log()->global(), rig->comm(),
+                                               &rig->adapter_params, boot_image_areas());
+        script = std::make_unique<CQvInterpreter>(nullptr, rig->comm(), 2, 1, 1, &rig->adapter_params, &view);
+        rig->board()->clear_history();
+        rig->board()->set_latency(150);
+        page->write_pairs({{0x105, 0x50}, {0x200, 0x11}, {0x105, 0x60}});
+        QVERIFY(wait_for([&]() { return rig->board()->request_count() > 0; }, k_wait));
+        if (edit == QLatin1String("typed")) {
+            QVERIFY(m->set_value(0x9C, true));
+            m->refresh_fields(false);
+        } else {
+            rig->field(edit)->get_value_control()->set_value(edit == QLatin1String("LOW") ? 0xF : 0x3C);
+        }
+        QVERIFY(all_done());
+        QCOMPARE(page->pane_count(QStringLiteral("stopped")), 0);
+        QCOMPARE(requests_at(*rig->board(), 0x105), QStringLiteral("W50 W60"));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x60u);
+        QCOMPARE(c->get_last_value(), 0x60u);
+        QCOMPARE(m->get_last_value(), 0x60u);
+        QCOMPARE(c->get_value(), page_value);
+        QCOMPARE(m->get_value(), page_value);
+    }
+
+    // The board answers 20 ms late. A register-pair file writes 80
+    // addresses no page shows (0x300 on), then 0x300 again (0xAA): the
+    // order keeps many entries of its own. While its first pair is on its
+    // way, a script writes 0x55 to 0x300 or to 0x34F: it goes after the
+    // file's pairs there.
+    void a_script_write_behind_a_file_of_many_addresses_goes_after_it_data()
+    {
+        QTest::addColumn<quint32>("address");
+        QTest::addColumn<QString>("requests");
+        QTest::newRow("0x300, written twice by the file") << 0x300u << QStringLiteral("W0 WAA W55");
+        QTest::newRow("0x34F") << 0x34Fu << QStringLiteral("W4F W55");
+    }
+
+    void a_script_write_behind_a_file_of_many_addresses_goes_after_it()
+    {
+        QFETCH(quint32, address);
+        QFETCH(QString, requests);
+        QVERIFY(set_up(20));
+        QvPairs pairs;
+        for (quint32 i = 0; i < 80; ++i)
+            pairs.append({0x300 + i, i});
+        pairs.append({0x300, 0xAA});
+        page->write_pairs(pairs);
+        QVERIFY(wait_for([&]() { return rig->board()->request_count() > 0; }, k_wait));
+        QVERIFY(run_script(QStringLiteral("write_regs_0x%1_1_0x55").arg(address, 0, 16)));
+        QVERIFY(wait_for([&]() { return !page->is_busy() && !script->is_running(); }, 60000));
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait));
+        QCOMPARE(page->pane_count(QStringLiteral("stopped")), 0);
+        QCOMPARE(requests_at(*rig->board(), address), requests);
+        QCOMPARE(rig->board()->register_value(k_dev, address), 0x55u);
+    }
+
+    // The board answers 150 ms late. While a register-pair file writes C
+    // twice (0x50, then 0x60), the engineer reads C (Single Read, the bar's
+    // Read, a script's read): the read waits behind the file. LOW (bits
+    // 0..3) is changed to 0xF on the page, before the read was clicked (a
+    // script's read leaves it) or after, and not written. The chip ends at
+    // 0x60; the page shows 0x6F, the change not written.
+    void an_edit_stands_through_a_read_held_behind_a_pair_file_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<bool>("edit_first");
+        for (const char *reader : {"single read", "bar read", "script read"})
+            QTest::addRow("%s, edit after the click", reader) << QString::fromLatin1(reader) << false;
+        QTest::newRow("script read, edit before it") << QStringLiteral("script read") << true;
+    }
+
+    void an_edit_stands_through_a_read_held_behind_a_pair_file()
+    {
+        QFETCH(QString, reader);
+        QFETCH(bool, edit_first);
+        QVERIFY(set_up(150));
+        page->write_pairs({{0x105, 0x50}, {0x200, 0x11}, {0x105, 0x60}});
+        QVERIFY(wait_for([&]() { return rig->board()->request_count() > 0; }, k_wait));
+        CQvChipRegister *c = rig->reg(QStringLiteral("C"));
+        const auto edit = [&]() { rig->field(QStringLiteral("LOW"))->get_value_control()->set_value(0xF); };
+        if (edit_first)
+            edit();
+        if (reader == QLatin1String("single read"))
+            c->read_on_clicked(false);
+        else if (reader == QLatin1String("bar read"))
+            rig->layout()->get_register_bar()->read_request(false);
+        else
+            QVERIFY(run_script(QStringLiteral("read_regs_0x105_1_0x60")));
+        if (!edit_first)
+            edit();
+        QVERIFY(all_done());
+        QCOMPARE(page->pane_count(QStringLiteral("stopped")), 0);
+        QCOMPARE(requests_at(*rig->board(), 0x105), QStringLiteral("W50 W60 R"));
+        QCOMPARE(rig->board()->register_value(k_dev, 0x105), 0x60u);
+        QCOMPARE(c->get_last_value(), 0x60u);
+        QCOMPARE(c->get_value(), 0x6Fu);
+    }
+
     // The board answers 150 ms late; a register-pair file runs with a
     // script's write waiting behind it (file_with_a_script_write_behind_it).
     // The file then ends early: once its pair on C went out, a pair fails

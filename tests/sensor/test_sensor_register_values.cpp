@@ -583,8 +583,9 @@ private slots:
     // sets TOUCH_TH_X_SLD0_R (bits 0..7) to 0x11 and writes it, then to 0x22
     // and writes it again (instant writes, Block Writes or field jobs): the
     // second write waits for the first one's answer. What the engineer does
-    // next on the register goes out after it, and each write is built when
-    // it goes out: a value typed into the register's box (0x4433) and sent by
+    // next on the register goes out after it, and each write carries what
+    // the page held at its click (a field's write its bits, over what the
+    // chip holds when it goes out): a value typed into the register's box (0x4433) and sent by
     // Single Write or the bar's Write, a file that loads 0x03,0x4433 and the
     // bar's Write, a command that writes 0x4433, a Reset to defaults (whose
     // sequence writes 0x6864), a read. When the board takes none of the first
@@ -608,15 +609,16 @@ private slots:
             {QStringLiteral("bar Read"), 0x1322u, QStringLiteral("R")}};
         for (const QString &writer : writers) {
             for (const auto &[then, chip, last] : thens) {
-                // An instant write sends what the page holds when it goes
-                // out: the value typed or loaded meanwhile, which the
-                // field's control, following it, writes once more.
+                // An instant write sends the page's change of its click:
+                // the value typed or loaded after it is a change of its
+                // own, which the field's control, following it, writes
+                // once more before the Write of it.
                 const bool page_moved =
                     writer == QLatin1String("instant write")
                     && (then.startsWith(QLatin1String("typed")) || then.startsWith(QLatin1String("file")));
                 QTest::addRow("%s, then %s", qPrintable(writer), qPrintable(then))
                     << writer << then << false << chip
-                    << (page_moved ? QStringList{"W1311", "W4433", "W4433", last}
+                    << (page_moved ? QStringList{"W1311", "W1322", "W4433", last}
                                    : QStringList{"W1311", "W1322", last});
             }
         }
