@@ -2398,6 +2398,53 @@ private slots:
                  qPrintable(seen));
     }
 
+    // The register pages of the DSP port read (the DSP's pointer at 1) and
+    // the DSP page made: its settings name the data register as one that
+    // moves the DSP's pointer. The engineer sets fields of the data register
+    // (DATA_LOW, DATA_HIGH: the page's "Data" block) and clicks Block Write.
+    // The data register is one chip register: each write of it puts one word
+    // into the DSP's memory and steps the pointer on. The block's value goes
+    // out once, whole: one word at the pointer, holding every field set, and
+    // the pointer one word on. (Written once per field, the first field's
+    // half-built word lands at the pointer and the whole one a word after.)
+    void a_block_write_of_the_data_register_writes_one_word_data()
+    {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QList<quint32>>("values");
+        QTest::addColumn<quint32>("word");  // the DSP word the write leaves at 1
+        QTest::newRow("one field") << QStringList{"DATA_LOW"} << QList<quint32>{0x11} << 0x0011u;
+        QTest::newRow("two fields, the Data block")
+            << QStringList{"DATA_LOW", "DATA_HIGH"} << QList<quint32>{0x11, 0x22} << 0x2211u;
+        QTest::newRow("two fields, high first")
+            << QStringList{"DATA_HIGH", "DATA_LOW"} << QList<quint32>{0x22, 0x11} << 0x2211u;
+    }
+
+    void a_block_write_of_the_data_register_writes_one_word()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QList<quint32>, values);
+        QFETCH(quint32, word);
+        QVERIFY(set_up_port_pages());
+        fill_memory(1, {0xA1, 0xA2, 0xA3});
+        QList<CQvChipRegField *> list;
+        for (int i = 0; i < fields.size(); ++i) {
+            CQvChipRegField *field = rig->field(fields.at(i));
+            QVERIFY(field != nullptr);
+            field->get_value_control()->set_value(values.at(i));
+            list << field;
+        }
+        QVERIFY(rig->layout()->write_fields(list, true));
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        const QString seen = QStringLiteral("DSP accesses %1; pointer %2; words 0x%3 0x%4")
+                                 .arg(describe(board()->dsp_accesses()))
+                                 .arg(board()->dsp_pointer())
+                                 .arg(board()->dsp_word(1), 0, 16)
+                                 .arg(board()->dsp_word(2), 0, 16);
+        QVERIFY2(describe(board()->dsp_accesses()) == describe({writes(1, 1)}) && board()->dsp_word(1) == word
+                     && board()->dsp_word(2) == 0xA2 && board()->dsp_pointer() == 2,
+                 qPrintable(seen));
+    }
+
     void load_without_a_file()
     {
         make_page();
