@@ -107,6 +107,79 @@ private slots:
             QCOMPARE(reads, 2);
         }
     }
+
+    // The chip's DSP port on the launcher's device: SLD0_TH0 (0x03) is its
+    // address register and SLD0_TH1 (0x04) its data register, as the chip's
+    // settings name them to the queue; the DSP's pointer is at 0x10 and its
+    // words there are 0xD000 on. The engineer reads from 0x04 with the
+    // page's Read (Continue): every word of a burst from the data register
+    // goes through it, also when the read goes out in parts (a request of 14
+    // bytes carries two registers): each part starts at the data register
+    // again, the DSP's words come back in order, no register after it is
+    // reached, and each line names the data register.
+    void a_read_from_the_data_register_stays_on_it_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("frame_size");
+        QTest::newRow("Continue 2") << 2 << 0;
+        QTest::newRow("Continue 3, two a frame") << 3 << 14;
+    }
+
+    void a_read_from_the_data_register_stays_on_it()
+    {
+        QFETCH(int, count);
+        QFETCH(int, frame_size);
+        CQvSensorRefFixture fixture;
+        auto *launch = fixture.start<CQvSensorRefLaunch>(QStringLiteral("QSR301"), QStringLiteral("DEBUG"));
+        QVERIFY(launch != nullptr && launch->load_register_config(QStringLiteral("qsr301_sensor_cfg.xml")));
+        QVERIFY(fixture.link());
+        launch->comm->set_chip_connected(true);
+        QVERIFY(qv_drain_comm(launch->comm));
+        CQvQuickSetting *quick = launch->quick_setting;
+        QVERIFY(quick != nullptr);
+        CQvSimBridgeBoard *board = fixture.board();
+        board->set_dsp_port(k_dev, 0x03, 0x04);
+        launch->comm->add_pointer_register(k_dev, 0x04, 0x03);
+        for (quint32 i = 0; i < 8; ++i)
+            board->set_dsp_word(0x10 + i, quint16(0xD000 + i));
+        board->set_register_value(k_dev, 0x05, 0x0ACE);
+        board->set_register_value(k_dev, 0x06, 0x0BCD);
+        // The pointer at 0x10: a write of the address register sets it.
+        {
+            auto *job = new SQvCommQueueParam;
+            job->adapter_params = quick->params();
+            SQvCommStep step;
+            step.kind = QV_STEP_WRITE_REGS;
+            step.addr_bytes = 1;
+            step.data_bytes = 2;
+            step.address = 0x03;
+            step.count = 1;
+            step.data << 0x10;
+            job->steps << step;
+            QVERIFY(launch->comm->start_comm(job, true));
+            QVERIFY(qv_drain_comm(launch->comm));
+        }
+        QCOMPARE(board->dsp_pointer(), 0x10u);
+        if (frame_size != 0)
+            quick->frame_size = quint16(frame_size);
+        board->clear_history();
+        quick->line_edit(QStringLiteral("reg_addr"))->set_value(0x04);
+        quick->check_box(QStringLiteral("active_coutinue"))->setChecked(true);
+        quick->line_edit(QStringLiteral("coutinue"))->set_value(count);
+        quick->push_button(QStringLiteral("read_reg"))->click();
+        QVERIFY(qv_drain_comm(launch->comm));
+
+        const QString log = quick->log_view()->toPlainText();
+        QStringList expected;
+        for (int i = 0; i < count; ++i)
+            expected << QStringLiteral("Read: 0x04=0x%1").arg(QString::number(0xD000 + i, 16).toUpper());
+        QStringList seen;
+        const QRegularExpression pair(QStringLiteral("(Read|Write): 0x([0-9A-F]+)=0x([0-9A-F]+)"));
+        for (auto match = pair.globalMatch(log); match.hasNext();)
+            seen << match.next().captured(0);
+        QVERIFY2(seen == expected && board->dsp_pointer() == 0x10u + quint32(count),
+                 qPrintable(QStringLiteral("pointer 0x%1; log:\n%2").arg(board->dsp_pointer(), 0, 16).arg(log)));
+    }
 };
 
 QTEST_MAIN(TestSensorQuickSettingLines)
