@@ -2445,6 +2445,53 @@ private slots:
                  qPrintable(seen));
     }
 
+    // Two register modules name the chip's DSP port (the map dsp_port.xml
+    // loaded as PORT and again as PORT2: ADDR, DATA, NEXT at the same bus
+    // addresses), and the DSP page names DATA as the data register; the
+    // DSP's pointer is at 0. DATA is one chip register: the register bar's
+    // Read All reads it once and Write All writes it once (after ADDR, which
+    // holds 0), so the DSP's pointer moves by one word, to 1, and the DSP's
+    // word at 1 keeps 0xA1. (Reached once per module, the pointer moves by
+    // two, and Write All puts DATA's value into the DSP's word at 1 too.)
+    void two_modules_naming_the_data_register_reach_it_once_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<quint32>("pointer");  // the DSP's pointer afterwards
+        QTest::newRow("Read All") << false << 1u;
+        QTest::newRow("Write All") << true << 1u;
+    }
+
+    void two_modules_naming_the_data_register_reach_it_once()
+    {
+        QFETCH(bool, write);
+        QFETCH(quint32, pointer);
+        QFile source(qv_test_data_dir() + QStringLiteral("/dsp_port.xml"));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QByteArray second = source.readAll();
+        second.replace("<module>PORT</module>", "<module>PORT2</module>");
+        write_file(path("dsp_port2.xml"), second);
+        QVERIFY(rig->load({qv_test_data_dir() + QStringLiteral("/dsp_port.xml"), path("dsp_port2.xml")}));
+        rig->build_pages();
+        make_page();
+        board()->set_register_value(CQvChipPagesRig::k_dev_addr, 0x73, 0x5A5A);
+        for (const char *name : {"ADDR", "NEXT"})
+            QVERIFY(rig->single_read(rig->reg(QString::fromLatin1(name))));
+        fill_memory(0, {0xA0, 0xA1, 0xA2, 0xA3});
+        board()->clear_history();
+        CQvRegisterBar *bar = rig->layout()->get_register_bar();
+        QVERIFY(bar != nullptr);
+        if (write)
+            bar->btn_write_all_on_clicked();
+        else
+            bar->btn_read_all_on_clicked();
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        const QString seen = QStringLiteral("DSP accesses %1; pointer %2; word at 1: 0x%3")
+                                 .arg(describe(board()->dsp_accesses()))
+                                 .arg(board()->dsp_pointer())
+                                 .arg(board()->dsp_word(1), 0, 16);
+        QVERIFY2(board()->dsp_pointer() == pointer && board()->dsp_word(1) == 0xA1, qPrintable(seen));
+    }
+
     void load_without_a_file()
     {
         make_page();
