@@ -2492,6 +2492,38 @@ private slots:
         QVERIFY2(board()->dsp_pointer() == pointer && board()->dsp_word(1) == 0xA1, qPrintable(seen));
     }
 
+    // The DSP page made while the launcher's chip is at device 0x34; the
+    // engineer then moves the launcher to the chip at device 0x36 (its
+    // adapter parameters, which the page reads for every job it sends, so
+    // that its own jobs go to 0x36). The page's settings now name 0x36's
+    // data register as one that moves the DSP's pointer. Before the page
+    // sends a job of its own, a script's one-step access to 0x36's data
+    // register whose answer is lost or late is not sent again alone: its
+    // job fails and says so, and the data register is reached once.
+    void its_data_register_on_the_chip_it_moved_to_is_sent_again_alone_by_no_path_data()
+    {
+        writes_and_reads_lost_or_late();
+    }
+
+    void its_data_register_on_the_chip_it_moved_to_is_sent_again_alone_by_no_path()
+    {
+        QFETCH(bool, write);
+        QFETCH(int, delay_ms);
+        make_page();
+        rig->adapter_params.insert(QStringLiteral("timeout"), 200);
+        rig->adapter_params.insert(QStringLiteral("dev_addr"), 0x36);
+        board()->set_dsp_port(0x36, k_addr_reg, k_data_reg);
+        board()->clear_history();
+        board()->fault_dsp_data_answer(1, delay_ms);
+        auto *job = script_step_on_data_register(write);
+        QSignalSpy ends(rig->comm(), &CQvCommOperate::m_comm_finished);
+        QVERIFY(rig->comm()->start_comm(job, true));
+        QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, k_wait_ms);
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        QCOMPARE(data_register_accesses(), 1);
+        QCOMPARE(ends.first().at(0).toBool(), false);
+    }
+
     void load_without_a_file()
     {
         make_page();
