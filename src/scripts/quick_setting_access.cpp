@@ -227,8 +227,6 @@ bool quick_setting_check_answer(void *owner, SQvCommRxParam *answer)
 
 void CQvQuickSetting::comm_on_finished(bool ok, EQvParentType parent, SQvCommRxParam *answer, void *user)
 {
-    Q_UNUSED(ok)
-    Q_UNUSED(answer)
     if (parent != QV_PARENT_QUICK_SETTING)
         return;
     // Only the end of a job of this page: its record is freed here.
@@ -242,6 +240,15 @@ void CQvQuickSetting::comm_on_finished(bool ok, EQvParentType parent, SQvCommRxP
     if (!text.isEmpty()) {
         text.chop(1);  // the last line feed
         qv_append_plain_text(m_log_view, text);
+    }
+    // A job that stopped short says so: the lines show only what the chip
+    // answered, and a step without an answer may have reached it.
+    if (!ok) {
+        const QString reason = answer != nullptr ? answer->message : QString();
+        QString line = QStringLiteral("Error: the access failed");
+        if (!reason.isEmpty())
+            line += QStringLiteral(": ") + reason;
+        qv_script_log_line(m_log_view, line, EQvLogType::Error);
     }
     qv_script_banner(m_log_view, g_script_end_banner);
 }
