@@ -700,6 +700,20 @@ bool CQvBootLoaderMoudle::write_words_direct(quint32 start, const QList<quint32>
     job->sync_regs = false;
     job->error_handler = &update_on_failed;
     job->end_handler = &update_on_finished;
+    // A write from a data register that moves a pointer puts every word
+    // through it: each part of the write starts at it again.
+    quint32 stride = m_data_bytes;
+    if (m_comm != nullptr) {
+        SQvCommStep first;
+        first.kind = QV_STEP_WRITE_REGS;
+        first.addr_bytes = m_addr_bytes;
+        first.data_bytes = m_data_bytes;
+        first.count = 1;
+        first.address = start;
+        const QList<bool> runs = m_comm->data_register_runs(first, job->adapter_params);
+        if (!runs.isEmpty() && runs.first())
+            stride = 0;
+    }
     for (int offset = 0; offset < words.size(); offset += block) {
         SQvCommStep step;
         step.kind = QV_STEP_WRITE_REGS;
@@ -708,7 +722,7 @@ bool CQvBootLoaderMoudle::write_words_direct(quint32 start, const QList<quint32>
         step.delay = 0;
         step.count = quint32(qMin(block, words.size() - offset));
         step.data = words.mid(offset, int(step.count));
-        step.address = start + quint32(offset) * m_data_bytes;
+        step.address = start + quint32(offset) * stride;
         job->steps.append(step);
     }
     SPendingJob pending;

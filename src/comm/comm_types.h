@@ -161,17 +161,22 @@ struct SQvDeviceReach
 // every read or write of data_register moves the pointer that a write of
 // address_register sets. The two numbers are the ones the chip reads, in
 // the byte order it reads register addresses in (addr_endian).
+// every_device: the pair is one of whatever chip a job reaches (settings
+// that name the port of the chip a launcher points at, wherever it points
+// next); device is then no part of it.
 struct SQvPointerRegister
 {
     quint16 device = 0;  // device address behind the bridge, as "dev_addr" names it
     quint32 data_register = 0;
     quint32 address_register = 0;
     quint16 addr_endian = 0;  // the chip's address byte order, as "addr_endian" names it
+    bool every_device = false;
 
     bool operator==(const SQvPointerRegister &other) const
     {
-        return device == other.device && data_register == other.data_register
-               && address_register == other.address_register && addr_endian == other.addr_endian;
+        return every_device == other.every_device && (every_device || device == other.device)
+               && data_register == other.data_register && address_register == other.address_register
+               && addr_endian == other.addr_endian;
     }
 };
 

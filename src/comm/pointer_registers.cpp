@@ -55,10 +55,11 @@ SRun reached_run(const SQvCommStep &step, quint32 address, quint64 count, quint3
 }
 
 // Whether a register step of a job on device reaches the registers of the
-// pair's device: the two numbers agree in the bits the link carries.
+// pair's device: the two numbers agree in the bits the link carries, or the
+// pair is on every device.
 bool on_device(const SQvPointerRegister &pair, SQvDeviceReach device)
 {
-    return (pair.device & device.bits) == (device.number & device.bits);
+    return pair.every_device || (pair.device & device.bits) == (device.number & device.bits);
 }
 
 }  // namespace
@@ -155,8 +156,12 @@ qint64 CQvPointerRegisters::resend_start(const QList<SQvCommStep> &steps, quint3
             while (setting >= 0 && !sets(steps.at(int(setting)), pair, reach))
                 --setting;
             if (setting < 0) {
-                if (refused != nullptr)
+                if (refused != nullptr) {
                     *refused = pair;
+                    // The register of the device the job reached.
+                    if (pair.every_device)
+                        refused->device = device.number;
+                }
                 return -1;
             }
             if (setting < start) {

@@ -29,7 +29,8 @@
 // may reach the registers from 0 on (it moves their pointer) but is never
 // sure to (it never counts as setting one).
 //
-// The chip's settings name these registers with their device (add), to the
+// The chip's settings name these registers with their device, or on every
+// device (SQvPointerRegister::every_device) (add), to the
 // queue itself or in the jobs built from them; the communication queue asks
 // resend_start for every failed step of every job, whichever page, script or
 // file built it. Thread safe.
@@ -54,7 +55,8 @@ public:
     // addr_stride: address distance of consecutive registers in a run (0
     // counts as 1). device: the device the job's register steps reach; a
     // pair's device is that device when the two numbers agree in the bits
-    // the link carries to the bus. addr_endian: the byte order the job sends
+    // the link carries to the bus, or when the pair is on every device (the
+    // pair *refused names then carries the job's device). addr_endian: the byte order the job sends
     // its register addresses in ("addr_endian" of its adapter parameters);
     // none when its frames carry each address as a word (a SoC command),
     // which reaches the register it names in any order.

@@ -201,12 +201,17 @@ void CQvDspMapModule::read_settings()
         m_data_reg = m_reg_map.value(data_reg);
         m_port_named = true;
         // The data register moves the DSP's word pointer with every word,
-        // whoever reaches it: the queue never sends a step on it again alone.
+        // whoever reaches it, on whichever chip the launcher points at: the
+        // queue never sends a step on it again alone. The queue learns the
+        // pair from a job without steps, which names it and sends nothing.
         // Every job of the page names it too, whichever queue runs it.
         if (m_comm != nullptr) {
-            for (const SQvPointerRegister &pair : pointer_registers())
-                m_comm->add_pointer_register(pair.device, pair.data_register, pair.address_register,
-                                             pair.addr_endian);
+            auto job = std::make_unique<SQvCommQueueParam>();
+            job->parent = QV_PARENT_DSP_MAP;
+            if (m_adapter_params != nullptr)
+                job->adapter_params = *m_adapter_params;
+            job->pointer_registers = pointer_registers();
+            m_comm->start_comm(job.release(), true);
         }
     }
     const QString addr_size = QStringLiteral("addr_size_byte");
@@ -481,12 +486,16 @@ QList<SQvPointerRegister> CQvDspMapModule::pointer_registers() const
 {
     if (!m_port_named)
         return {};
-    // The page's jobs reach the port in its own address order.
-    const quint16 device =
-        m_adapter_params != nullptr ? m_adapter_params->value(QStringLiteral("dev_addr"), 0) : quint16(0);
+    // The page's jobs reach the port in its own address order, on the chip
+    // the launcher points at when they go out.
     const quint16 order =
         m_adapter_params != nullptr ? m_adapter_params->value(QStringLiteral("addr_endian"), 0) : quint16(0);
-    return {SQvPointerRegister{device, m_data_reg, m_addr_reg, order}};
+    SQvPointerRegister pair;
+    pair.data_register = m_data_reg;
+    pair.address_register = m_addr_reg;
+    pair.addr_endian = order;
+    pair.every_device = true;
+    return {pair};
 }
 
 void CQvDspMapModule::connectNotify(const QMetaMethod &signal)

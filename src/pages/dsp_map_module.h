@@ -196,9 +196,10 @@ private:
     using FRecordSource = std::function<void(const FRecordVisit &)>;
     bool post_job(const FRecordSource &records, int record_count, FQvCommHandler end_handler, bool check);
     SQvCommStep step_of(const SQvDspAccess &access) const;
-    // The pointer the data register moves, on the device and in the address
-    // order the page's adapter parameters name now; none when the settings
-    // name no such registers.
+    // The pointer the data register moves, in the address order the page's
+    // adapter parameters name now, on every device: the page's jobs go to
+    // whichever chip its launcher points at when they go out; none when the
+    // settings name no such registers.
     QList<SQvPointerRegister> pointer_registers() const;
     using FRefreshSignal = void (CQvDspMapModule::*)(bool);
     // A good end: the refresh signal (when given), the result signal (when

@@ -4,6 +4,7 @@
 #include "registers/chip_register.h"
 
 #include <QHash>
+#include <QPair>
 
 CQvFieldWriteJob::CQvFieldWriteJob(bool synchronise) : m_synchronise(synchronise) { }
 
@@ -41,9 +42,8 @@ void CQvFieldWriteJob::build(SQvCommQueueParam *job, CQvRegisterWrites &writes)
     m_steps.clear();
     // Built on what a register holds where the page knows it: a job with a
     // field on a register it does not know fails whole, and sends nothing.
-    // Each step is built on the word of the step before it on the same
-    // register (get_sent_value): the bits the earlier steps of the job set
-    // are known to it.
+    // Each field's part is built on the parts before it on the same
+    // register: the bits the earlier parts set are known to it.
     QHash<const CQvChipRegister *, quint32> set_before;
     for (const SPart &part : qAsConst(m_parts)) {
         if (part.reg.isNull() || part.field.isNull()) {
@@ -57,14 +57,28 @@ void CQvFieldWriteJob::build(SQvCommQueueParam *job, CQvRegisterWrites &writes)
             return;
         }
     }
+    // One write per register, carrying every part the job sets on it: each
+    // write of a register is one access of the chip's (a data register
+    // takes one word per write and moves its pointer on), so a register
+    // written once per field would first take a half-built word.
+    QList<CQvChipRegister *> order;
+    QHash<CQvChipRegister *, QPair<quint32, quint32>> words;  // value, bits
     for (const SPart &part : qAsConst(m_parts)) {
         CQvChipRegister *reg = part.reg.data();
         if (reg == nullptr || part.field.isNull()) {
             continue;
         }
-        CQvChipRegField *field = part.field.data();
-        add_step(reg, field->put_into_register(part.segment, reg->get_sent_value(), part.value),
-                 field->register_bits(part.segment), writes);
+        if (!words.contains(reg)) {
+            order.append(reg);
+            words.insert(reg, {reg->get_sent_value(), 0});
+        }
+        QPair<quint32, quint32> &word = words[reg];
+        word.first = part.field->put_into_register(part.segment, word.first, part.value);
+        word.second |= part.field->register_bits(part.segment);
+    }
+    for (CQvChipRegister *reg : qAsConst(order)) {
+        const QPair<quint32, quint32> &word = words.value(reg);
+        add_step(reg, word.first, word.second, writes);
     }
     job->steps = m_steps;
 }

@@ -18,11 +18,12 @@ class CQvJobOwner;
 class QObject;
 
 // One job that writes the bits of a list of fields: one write step per
-// register segment of each field, in order, carrying the value each field
-// had when it was added. Each step starts from what its register holds
-// (CQvChipRegister::get_sent_value): the chip's committed value, after the
-// steps before it in this job. Only the segment's bits of the register
-// change, and only they are what the step means to change
+// register, in the order the fields first reach it, carrying every segment
+// of the fields on it with the value each field had when it was added (a
+// later field's bits over an earlier one's). Each step starts from what its
+// register holds (CQvChipRegister::get_sent_value): the chip's committed
+// value, after the jobs sent before it. Only the segments' bits of the
+// register change, and only they are what the step means to change
 // (CQvRegisterWrites records the values sent).
 //
 // Bits of a register the page cannot tell (CQvChipRegister::

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -138,6 +139,12 @@ QList<SQvCommStep> CQvRegRequestBuilder::build_steps(QList<CQvChipRegister *> re
         pattern_valid = pattern.isValid();
     }
 
+    // One step per chip register, however many objects of the list name
+    // its bus address (modules that share it, or one named twice): the
+    // first that goes out stands for all, and the answer reaches every
+    // object at the address (the synchronisation). Reached twice, a data
+    // register that moves a pointer would move it twice.
+    QSet<quint32> taken;
     for (int i = 0; i < registers.size(); ++i) {
         CQvChipRegister *reg = registers.at(i);
         // A register whose address its width cannot carry would reach
@@ -152,6 +159,10 @@ QList<SQvCommStep> CQvRegRequestBuilder::build_steps(QList<CQvChipRegister *> re
             open_block.close();
             continue;
         }
+        if (taken.contains(bus_addr(reg))) {
+            continue;
+        }
+        taken.insert(bus_addr(reg));
         // A burst from a data register that moves a pointer never reaches
         // the register after it: the chip takes all its words as the data
         // register's.

@@ -27,7 +27,9 @@ class CQvChipRegister;
 class CQvRegRequestBuilder
 {
 public:
-    // registers: in the order walked (callers sort them by bus address).
+    // registers: in the order walked (callers sort them by bus address);
+    //   of the objects at one bus address only the first that passes goes
+    //   out (the answer reaches the others).
     // addr_bytes, data_bytes: widths of the steps of fixed blocks that name
     //   no registers. A step of registers carries their own widths (bits
     //   rounded up to whole bytes), and a burst joins only registers of

@@ -35,8 +35,9 @@ QString qv_access_width_refusal(bool read, quint32 start, quint32 count, qint32 
 // per_frame registers: one step for them all when they fit, otherwise
 // step i reads per_frame registers (the last the rest) from
 // address + i * per_frame * interval, cut to the prototype's address
-// width as the request carries it. Empty when count is 0 or per_frame is
-// 0.
+// width as the request carries it (interval 0: every step from the
+// prototype's address, as a read from a data register that moves a pointer
+// goes on through it). Empty when count is 0 or per_frame is 0.
 QList<SQvCommStep> qv_split_block_access(const SQvCommStep &prototype, quint16 count, quint32 per_frame,
                                          qint32 interval);
 

@@ -119,9 +119,15 @@ public:
         QString text;
     };
     // The read steps for count registers from the start address: as many
-    // as the frame needs (qv_split_block_access). Empty when the frame
-    // cannot carry one register.
+    // as the frame needs (qv_split_block_access), each part from the start
+    // address again where that is a data register that moves a pointer
+    // (word_interval). Empty when the frame cannot carry one register.
     QList<SQvCommStep> split_block_access(quint16 count) const;
+    // The address distance between the registers an access from the start
+    // address reaches: the page's interval, or 0 from a data register that
+    // moves a pointer, through which every word goes
+    // (qv_script_word_interval).
+    qint32 word_interval() const;
     // The job a press of Read (read true) or Write posts, with its lines
     // record as user pointer (the caller owns both); null when the frame
     // cannot carry one register.

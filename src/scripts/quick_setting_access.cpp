@@ -95,7 +95,18 @@ QList<SQvCommStep> CQvQuickSetting::split_block_access(quint16 count) const
     const quint32 per_frame = qv_registers_per_frame(frame_size, m_frame_overhead, m_data_bytes);
     const int comm_type = m_comm != nullptr ? m_comm->get_comm_type() : -1;
     return qv_split_block_access(prototype, count, qv_registers_per_request(comm_type, prototype, per_frame),
-                                 address_interval());
+                                 word_interval());
+}
+
+qint32 CQvQuickSetting::word_interval() const
+{
+    SQvCommStep step;
+    step.kind = QV_STEP_READ_REGS;
+    step.addr_bytes = m_addr_bytes;
+    step.data_bytes = m_data_bytes;
+    step.count = 1;
+    step.address = qv_width_value(m_start_addr, m_addr_bytes);
+    return qv_script_word_interval(m_comm, step, m_params, address_interval());
 }
 
 SQvCommQueueParam *CQvQuickSetting::build_access_job(bool read)
@@ -111,7 +122,7 @@ SQvCommQueueParam *CQvQuickSetting::build_access_job(bool read)
     job->owner = this;
     job->owner_guard = m_job_owner;
     auto *lines = new SAccessLines;
-    lines->addr_interval = m_addr_interval;
+    lines->addr_interval = word_interval();
     job->user = lines;
 
     const quint64 repeat = m_repeat && m_repeat_count > 0 ? quint64(m_repeat_count) : 1;
@@ -166,7 +177,7 @@ void CQvQuickSetting::btn_on_clicked(bool checked)
     }
     // Block count and compare exclude each other; a write is one register.
     const quint32 count = read && m_continue && !m_compare && m_block_count > 0 ? quint16(m_block_count) : 1;
-    const QString refusal = qv_access_width_refusal(read, m_start_addr, count, address_interval(), m_write_data,
+    const QString refusal = qv_access_width_refusal(read, m_start_addr, count, word_interval(), m_write_data,
                                                     m_addr_bytes, m_data_bytes);
     if (!refusal.isEmpty()) {
         CQvDialogSeam::warning(this, QStringLiteral("warning"), refusal, QMessageBox::Ok);
@@ -216,8 +227,6 @@ bool quick_setting_check_answer(void *owner, SQvCommRxParam *answer)
 
 void CQvQuickSetting::comm_on_finished(bool ok, EQvParentType parent, SQvCommRxParam *answer, void *user)
 {
-    Q_UNUSED(ok)
-    Q_UNUSED(answer)
     if (parent != QV_PARENT_QUICK_SETTING)
         return;
     // Only the end of a job of this page: its record is freed here.
@@ -231,6 +240,15 @@ void CQvQuickSetting::comm_on_finished(bool ok, EQvParentType parent, SQvCommRxP
     if (!text.isEmpty()) {
         text.chop(1);  // the last line feed
         qv_append_plain_text(m_log_view, text);
+    }
+    // A job that stopped short says so: the lines show only what the chip
+    // answered, and a step without an answer may have reached it.
+    if (!ok) {
+        const QString reason = answer != nullptr ? answer->message : QString();
+        QString line = QStringLiteral("Error: the access failed");
+        if (!reason.isEmpty())
+            line += QStringLiteral(": ") + reason;
+        qv_script_log_line(m_log_view, line, EQvLogType::Error);
     }
     qv_script_banner(m_log_view, g_script_end_banner);
 }

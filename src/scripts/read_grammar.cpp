@@ -1,6 +1,7 @@
 #include "scripts/read_grammar.h"
 
 #include "scripts/register_lines.h"
+#include "scripts/script_comm.h"
 
 #include <algorithm>
 
@@ -32,6 +33,9 @@ bool CQvReadGrammar::execute()
     step.count = m_params.count;
     step.address = qv_width_value(m_params.address, m_addr_bytes);
     step.kind = QV_STEP_READ_REGS;
+    // The lines name the registers the words came from: a burst from a data
+    // register reads each word through it.
+    m_word_interval = qv_script_word_interval(m_comm, step, *m_adapter_params, m_addr_interval);
     post_job(make_job(QV_PARENT_SCRIPT, step));
     return true;
 }
@@ -50,7 +54,7 @@ void CQvReadGrammar::on_comm_result(bool ok, SQvCommRxParam *answer)
         message.count = static_cast<quint32>(words);
         bool equal = true;
         const QStringList lines =
-            qv_script_read_lines(message.address, static_cast<quint32>(m_addr_interval), m_addr_bytes, m_data_bytes,
+            qv_script_read_lines(message.address, static_cast<quint32>(m_word_interval), m_addr_bytes, m_data_bytes,
                                  message.values, m_params.values, &equal);
         for (const QString &line : lines)
             log_line(line, EQvLogType::Info);

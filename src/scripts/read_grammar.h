@@ -30,6 +30,7 @@ signals:
 
 private:
     SQvRegisterParams m_params;  // values: the compare values
+    qint32 m_word_interval = 0;  // of the posted step (qv_script_word_interval)
 };
 
 #endif

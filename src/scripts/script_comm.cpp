@@ -54,3 +54,15 @@ void qv_script_send_in_order(QObject *comm, SQvCommQueueParam *job, QObject *con
     }
     order->send_in_order(job, context, post);
 }
+
+qint32 qv_script_word_interval(QObject *comm, const SQvCommStep &step, const QvAdapterParams &params,
+                               qint32 interval)
+{
+    const auto *queue = qobject_cast<const CQvCommOperate *>(comm);
+    if (queue == nullptr)
+        return interval;
+    SQvCommStep first = step;
+    first.count = 1;
+    const QList<bool> runs = queue->data_register_runs(first, params);
+    return !runs.isEmpty() && runs.first() ? 0 : interval;
+}

@@ -42,4 +42,12 @@ void qv_script_send_in_order(QObject *comm, SQvCommQueueParam *job, QObject *con
 // Another object gets the job by post and counts as taken (empty text).
 QString qv_script_start_job(QObject *comm, SQvCommQueueParam *job, const CQvJobOrder::FPost &post);
 
+// The address distance between the registers the words of a step reach,
+// as its lines name them: interval, or 0 for a step that starts at a data
+// register that moves a pointer (CQvCommOperate::data_register_runs): every
+// word of it goes through that one register. Another object than the queue
+// knows of no data register. Any thread.
+qint32 qv_script_word_interval(QObject *comm, const SQvCommStep &step, const QvAdapterParams &params,
+                               qint32 interval);
+
 #endif

@@ -1,6 +1,7 @@
 #include "scripts/write_grammar.h"
 
 #include "scripts/register_lines.h"
+#include "scripts/script_comm.h"
 
 CQvWriteGrammar::CQvWriteGrammar(QWidget *parent, QObject *comm, quint8 addr_bytes, quint8 data_bytes,
                                  qint32 addr_interval, QvAdapterParams *adapter_params, QTextEdit *log_view)
@@ -39,6 +40,9 @@ bool CQvWriteGrammar::execute()
     step.address = m_sent_address;
     step.kind = QV_STEP_WRITE_REGS;
     step.data = m_sent;
+    // The lines name the registers that took the words: a burst to a data
+    // register writes each word through it.
+    m_word_interval = qv_script_word_interval(m_comm, step, *m_adapter_params, m_addr_interval);
     post_job(make_job(QV_PARENT_SCRIPT, step));
     return true;
 }
@@ -46,7 +50,7 @@ bool CQvWriteGrammar::execute()
 void CQvWriteGrammar::on_comm_result(bool ok, SQvCommRxParam *answer)
 {
     if (ok) {
-        const QStringList lines = qv_script_write_lines(m_sent_address, static_cast<quint32>(m_addr_interval),
+        const QStringList lines = qv_script_write_lines(m_sent_address, static_cast<quint32>(m_word_interval),
                                                         m_addr_bytes, m_data_bytes, m_sent);
         for (const QString &line : lines)
             log_line(line, EQvLogType::Info);

@@ -27,6 +27,7 @@ private:
     SQvRegisterParams m_params;  // values: the data values
     QList<quint32> m_sent;       // the values of the posted step
     quint32 m_sent_address = 0;  // its start address
+    qint32 m_word_interval = 0;  // its address distance (qv_script_word_interval)
 };
 
 #endif

@@ -116,6 +116,8 @@ private slots:
     void register_pairs();
     void pairs_through_a_pointer_register_data();
     void pairs_through_a_pointer_register();
+    void a_direct_write_from_the_data_register_stays_on_it_data();
+    void a_direct_write_from_the_data_register_stays_on_it();
     void soc_commands_leave_the_map_alone();
     void second_operation_while_one_runs_data();
     void second_operation_while_one_runs();
@@ -817,6 +819,62 @@ void TestBootLoaderJobs::pairs_through_a_pointer_register()
     QVERIFY(bench.log.records().contains(
         "2|1|Communication failed: step 1 of 1 may not be sent again without the step it depends on, which its job "
         "does not hold."));
+}
+
+// The chip's DSP port on the page's device (address register 0x70, data
+// register 0x72, as the chip's settings name them to the queue), the
+// DSP's pointer at 0x8100 and every other register 0. A direct write of
+// several words from 0x72, more than one frame carries: every word of a
+// write from the data register goes through it (the chip takes a burst
+// from it as DSP words), so each part of the write starts at the data
+// register again, or the write is refused with nothing sent. No register
+// after the data register takes a DSP word.
+void TestBootLoaderJobs::a_direct_write_from_the_data_register_stays_on_it_data()
+{
+    QTest::addColumn<quint16>("frame_limit");
+    QTest::addColumn<int>("count");
+    // 10 bytes of overhead and words of 4 bytes: 2 and 8 words a frame.
+    QTest::newRow("3 words, 2 a frame") << quint16(18) << 3;
+    QTest::newRow("9 words, 8 a frame") << quint16(42) << 9;
+    QTest::newRow("2 words, 2 a frame") << quint16(18) << 2;
+}
+
+void TestBootLoaderJobs::a_direct_write_from_the_data_register_stays_on_it()
+{
+    QFETCH(quint16, frame_limit);
+    QFETCH(int, count);
+    SBootBench bench;
+    QVERIFY(bench.link());
+    bench.board.set_dsp_port(k_flash_device, 0x70, 0x72);
+    bench.comm->add_pointer_register(k_flash_device, 0x72, 0x70);
+    CTestBootPage *page = bench.make_page(true, 4, frame_limit);
+    QVERIFY(!page->write_pairs({{0x70, 0x8100}}));
+    BOOT_WAIT_VERIFY(bench.board.dsp_pointer() == 0x8100 && !page->is_busy(), k_wait_ms);
+    QVERIFY(bench.drain());
+    QList<quint32> words;
+    for (int i = 0; i < count; ++i)
+        words << 0x1111u * quint32(i + 1);
+    page->write_words_direct(0x72, words);
+    BOOT_WAIT_VERIFY(!page->is_busy(), k_wait_ms);
+    QVERIFY(bench.drain());
+    QStringList astray;
+    for (quint32 address = 0x73; address < 0x100; ++address) {
+        if (bench.board.register_value(k_flash_device, address) != 0)
+            astray << QStringLiteral("0x%1=0x%2").arg(address, 0, 16).arg(bench.board.register_value(k_flash_device, address), 0, 16);
+    }
+    QList<quint32> memory;
+    for (quint32 address = 0x8100; address < 0x8100 + quint32(count); ++address)
+        memory << bench.board.dsp_word(address);
+    const bool refused = bench.board.dsp_pointer() == 0x8100;
+    QVERIFY2(astray.isEmpty() && (refused || memory == words),
+             qPrintable(QStringLiteral("registers: %1; DSP from 0x8100: %2")
+                            .arg(astray.join(' '))
+                            .arg([&memory]() {
+                                QStringList list;
+                                for (quint32 w : memory)
+                                    list << QString::number(w, 16);
+                                return list.join(' ');
+                            }())));
 }
 
 void TestBootLoaderJobs::soc_commands_leave_the_map_alone()

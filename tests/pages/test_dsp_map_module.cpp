@@ -2409,6 +2409,132 @@ private slots:
                                 .arg(describe(board()->dsp_accesses()))));
     }
 
+    // The register pages of the DSP port read (the DSP's pointer at 1) and
+    // the DSP page made: its settings name the data register as one that
+    // moves the DSP's pointer. The engineer sets fields of the data register
+    // (DATA_LOW, DATA_HIGH: the page's "Data" block) and clicks Block Write.
+    // The data register is one chip register: each write of it puts one word
+    // into the DSP's memory and steps the pointer on. The block's value goes
+    // out once, whole: one word at the pointer, holding every field set, and
+    // the pointer one word on. (Written once per field, the first field's
+    // half-built word lands at the pointer and the whole one a word after.)
+    void a_block_write_of_the_data_register_writes_one_word_data()
+    {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QList<quint32>>("values");
+        QTest::addColumn<quint32>("word");  // the DSP word the write leaves at 1
+        QTest::newRow("one field") << QStringList{"DATA_LOW"} << QList<quint32>{0x11} << 0x0011u;
+        QTest::newRow("two fields, the Data block")
+            << QStringList{"DATA_LOW", "DATA_HIGH"} << QList<quint32>{0x11, 0x22} << 0x2211u;
+        QTest::newRow("two fields, high first")
+            << QStringList{"DATA_HIGH", "DATA_LOW"} << QList<quint32>{0x22, 0x11} << 0x2211u;
+    }
+
+    void a_block_write_of_the_data_register_writes_one_word()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QList<quint32>, values);
+        QFETCH(quint32, word);
+        QVERIFY(set_up_port_pages());
+        fill_memory(1, {0xA1, 0xA2, 0xA3});
+        QList<CQvChipRegField *> list;
+        for (int i = 0; i < fields.size(); ++i) {
+            CQvChipRegField *field = rig->field(fields.at(i));
+            QVERIFY(field != nullptr);
+            field->get_value_control()->set_value(values.at(i));
+            list << field;
+        }
+        QVERIFY(rig->layout()->write_fields(list, true));
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        const QString seen = QStringLiteral("DSP accesses %1; pointer %2; words 0x%3 0x%4")
+                                 .arg(describe(board()->dsp_accesses()))
+                                 .arg(board()->dsp_pointer())
+                                 .arg(board()->dsp_word(1), 0, 16)
+                                 .arg(board()->dsp_word(2), 0, 16);
+        QVERIFY2(describe(board()->dsp_accesses()) == describe({writes(1, 1)}) && board()->dsp_word(1) == word
+                     && board()->dsp_word(2) == 0xA2 && board()->dsp_pointer() == 2,
+                 qPrintable(seen));
+    }
+
+    // Two register modules name the chip's DSP port (the map dsp_port.xml
+    // loaded as PORT and again as PORT2: ADDR, DATA, NEXT at the same bus
+    // addresses), and the DSP page names DATA as the data register; the
+    // DSP's pointer is at 0. DATA is one chip register: the register bar's
+    // Read All reads it once and Write All writes it once (after ADDR, which
+    // holds 0), so the DSP's pointer moves by one word, to 1, and the DSP's
+    // word at 1 keeps 0xA1. (Reached once per module, the pointer moves by
+    // two, and Write All puts DATA's value into the DSP's word at 1 too.)
+    void two_modules_naming_the_data_register_reach_it_once_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<quint32>("pointer");  // the DSP's pointer afterwards
+        QTest::newRow("Read All") << false << 1u;
+        QTest::newRow("Write All") << true << 1u;
+    }
+
+    void two_modules_naming_the_data_register_reach_it_once()
+    {
+        QFETCH(bool, write);
+        QFETCH(quint32, pointer);
+        QFile source(qv_test_data_dir() + QStringLiteral("/dsp_port.xml"));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QByteArray second = source.readAll();
+        second.replace("<module>PORT</module>", "<module>PORT2</module>");
+        write_file(path("dsp_port2.xml"), second);
+        QVERIFY(rig->load({qv_test_data_dir() + QStringLiteral("/dsp_port.xml"), path("dsp_port2.xml")}));
+        rig->build_pages();
+        make_page();
+        board()->set_register_value(CQvChipPagesRig::k_dev_addr, 0x73, 0x5A5A);
+        for (const char *name : {"ADDR", "NEXT"})
+            QVERIFY(rig->single_read(rig->reg(QString::fromLatin1(name))));
+        fill_memory(0, {0xA0, 0xA1, 0xA2, 0xA3});
+        board()->clear_history();
+        CQvRegisterBar *bar = rig->layout()->get_register_bar();
+        QVERIFY(bar != nullptr);
+        if (write)
+            bar->btn_write_all_on_clicked();
+        else
+            bar->btn_read_all_on_clicked();
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        const QString seen = QStringLiteral("DSP accesses %1; pointer %2; word at 1: 0x%3")
+                                 .arg(describe(board()->dsp_accesses()))
+                                 .arg(board()->dsp_pointer())
+                                 .arg(board()->dsp_word(1), 0, 16);
+        QVERIFY2(board()->dsp_pointer() == pointer && board()->dsp_word(1) == 0xA1, qPrintable(seen));
+    }
+
+    // The DSP page made while the launcher's chip is at device 0x34; the
+    // engineer then moves the launcher to the chip at device 0x36 (its
+    // adapter parameters, which the page reads for every job it sends, so
+    // that its own jobs go to 0x36). The page's settings now name 0x36's
+    // data register as one that moves the DSP's pointer. Before the page
+    // sends a job of its own, a script's one-step access to 0x36's data
+    // register whose answer is lost or late is not sent again alone: its
+    // job fails and says so, and the data register is reached once.
+    void its_data_register_on_the_chip_it_moved_to_is_sent_again_alone_by_no_path_data()
+    {
+        writes_and_reads_lost_or_late();
+    }
+
+    void its_data_register_on_the_chip_it_moved_to_is_sent_again_alone_by_no_path()
+    {
+        QFETCH(bool, write);
+        QFETCH(int, delay_ms);
+        make_page();
+        rig->adapter_params.insert(QStringLiteral("timeout"), 200);
+        rig->adapter_params.insert(QStringLiteral("dev_addr"), 0x36);
+        board()->set_dsp_port(0x36, k_addr_reg, k_data_reg);
+        board()->clear_history();
+        board()->fault_dsp_data_answer(1, delay_ms);
+        auto *job = script_step_on_data_register(write);
+        QSignalSpy ends(rig->comm(), &CQvCommOperate::m_comm_finished);
+        QVERIFY(rig->comm()->start_comm(job, true));
+        QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, k_wait_ms);
+        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
+        QCOMPARE(data_register_accesses(), 1);
+        QCOMPARE(ends.first().at(0).toBool(), false);
+    }
+
     void load_without_a_file()
     {
         make_page();

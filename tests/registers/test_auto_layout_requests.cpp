@@ -155,11 +155,11 @@ private slots:
         QCOMPARE(rig.catcher.jobs.size(), 1);
         const SQvCommQueueParam &job = rig.catcher.jobs.first();
         QCOMPARE(job.sync_regs, synchronise);
-        QCOMPARE(job.steps.size(), 2);
+        // One write of the register, carrying both fields' bits (LOW: bits
+        // 0..3, HIGH: bits 4..6).
+        QCOMPARE(job.steps.size(), 1);
         QCOMPARE(job.steps.at(0).address, 0x105u);
-        QCOMPARE(job.steps.at(0).data, QList<quint32>{0xF1});
-        // The second step carries both fields' bits (HIGH: bits 4..6).
-        QCOMPARE(job.steps.at(1).data, QList<quint32>{0xA1});
+        QCOMPARE(job.steps.at(0).data, QList<quint32>{0xA1});
         QCOMPARE(c->get_last_value(), synchronise ? 0xFFu : 0xA1u);
     }
 

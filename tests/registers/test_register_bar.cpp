@@ -473,10 +473,10 @@ private slots:
         const QList<SQvCommStep> reads = bar->build_read_steps({a, twin, b, c});
         QCOMPARE(bar->get_last_read_steps().size(), reads.size());
         // Sorted by bus address, registers at one address in the given
-        // order: TWIN before C (and C starts a burst of its own, since it
-        // does not follow TWIN).
-        QCOMPARE(reads.first().registers, (QList<CQvChipRegister *>{b, twin}));
-        QCOMPARE(reads.at(1).registers, (QList<CQvChipRegister *>{c, a}));
+        // order: TWIN before C. The chip register at 2 is read once, for
+        // TWIN (its answer reaches C too), and the burst goes on to A.
+        QCOMPARE(reads.size(), 1);
+        QCOMPARE(reads.first().registers, (QList<CQvChipRegister *>{b, twin, a}));
         const QList<SQvCommStep> writes = bar->build_write_steps({c});
         QCOMPARE(writes.first().kind, QV_STEP_WRITE_REGS);
         QCOMPARE(bar->get_last_write_steps().size(), 1);

@@ -339,7 +339,9 @@ private slots:
 
         twin->set_value(0x96);
         QVERIFY(rig->layout()->write_fields({twin}, true));
-        QTRY_COMPARE_WITH_TIMEOUT(rig->applied_records, 6, k_wait_ms);
+        // Three reads, then one write of each register: R1 takes both runs
+        // in one word.
+        QTRY_COMPARE_WITH_TIMEOUT(rig->applied_records, 5, k_wait_ms);
         QCOMPARE(rig->board()->register_value(k_dev, 0x30), 0x86u);
         QCOMPARE(rig->board()->register_value(k_dev, 0x31), 0x01u);
         QCOMPARE(twin->get_value_control()->value(), 0x96u);

@@ -1983,113 +1983,15 @@ private slots:
     }
 
     // P (0x104) sets the pointer of the chip's DSP port, C (0x105) is its
-    // data register, R (0x106) a plain register that holds 0x05. A job
-    // writes P, reads R, then reads C: a launcher's sequence or command
-    // (its steps name no register; its reads commit what the chip holds) or
-    // a script's (its reads leave every unwritten change). The engineer set
-    // TRIM (R's bits 4..7) to 0xA, before the job was asked for or while it
-    // runs. The answer of C's read is lost or late, so the queue sends the
-    // job again from P, and R's read goes out a second time. The second
-    // answer of R tells nothing new: R's page keeps TRIM as a change of the
-    // engineer's (0xA5) where the first answer kept it, and commits 0x05.
-    void a_read_sent_again_from_the_pointer_keeps_an_edit_data()
-    {
-        QTest::addColumn<QString>("job");
-        QTest::addColumn<bool>("edit_first");
-        QTest::addColumn<int>("delay_ms");
-        QTest::newRow("sequence, edit while it runs, every answer in time") << QStringLiteral("sequence") << false << 0;
-        QTest::newRow("script, edit before it, every answer in time") << QStringLiteral("script") << true << 0;
-        for (const int delay : {-1, 1000}) {
-            const char *how = delay < 0 ? "data answer lost" : "data answer late";
-            QTest::addRow("sequence, edit while it runs, %s", how) << QStringLiteral("sequence") << false << delay;
-            QTest::addRow("script, edit while it runs, %s", how) << QStringLiteral("script") << false << delay;
-            QTest::addRow("script, edit before it, %s", how) << QStringLiteral("script") << true << delay;
-        }
-    }
-
-    void a_read_sent_again_from_the_pointer_keeps_an_edit()
-    {
-        QFETCH(QString, job);
-        QFETCH(bool, edit_first);
-        QFETCH(int, delay_ms);
-        QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/pointer_block.xml")}));
-        rig->build_pages();
-        rig->adapter_params.insert(QStringLiteral("timeout"), 200);
-        CQvSimBridgeBoard *board = rig->board();
-        board->set_dsp_port(k_dev, 0x104, 0x105);
-        rig->comm()->add_pointer_register(k_dev, 0x105, 0x104);
-        board->set_dsp_word(2, 0x5A);
-        board->set_register_value(k_dev, 0x106, 0x05);
-        CQvChipRegister *r = rig->reg(QStringLiteral("R"));
-        CQvChipRegField *trim = rig->field(QStringLiteral("TRIM"));
-        QVERIFY(r != nullptr && trim != nullptr);
-        QVERIFY(rig->single_read(r));
-        QCOMPARE(r->get_value(), 0x05u);
-        if (edit_first)
-            trim->get_value_control()->set_value(0xA);
-        if (delay_ms != 0)
-            board->fault_dsp_data_answer(1, delay_ms);
-        board->set_latency(30);
-
-        QList<SQvCommStep> steps{one_step(QV_STEP_WRITE_REGS, 0x104, {2}, 1), one_step(QV_STEP_READ_REGS, 0x106, {}, 1),
-                                 one_step(QV_STEP_READ_REGS, 0x105, {}, 1)};
-        QObject owner;
-        const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
-        bool ended = false;
-        bool good = false;
-        connect(rig->comm(), &CQvCommOperate::m_comm_finished, &owner,
-                [&](bool ok, EQvParentType, SQvCommRxParam *, void *) {
-                    ended = true;
-                    good = ok;
-                });
-        if (job == QLatin1String("script")) {
-            post_outside_job(&owner, guard, QV_PARENT_SCRIPT, steps.at(0), rig->adapter_params, steps.mid(1));
-        } else {
-            auto *sequence = new SQvCommQueueParam;
-            sequence->parent = QV_PARENT_LAUNCHER;
-            sequence->by_signal = 1;
-            sequence->sync_regs = true;
-            sequence->owner_guard = guard;
-            sequence->adapter_params = rig->adapter_params;
-            sequence->steps = steps;
-            rig->layout()->send_in_turn(sequence, &owner, [this](SQvCommQueueParam *ready) {
-                QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
-                                          Q_ARG(SQvCommQueueParam *, ready), Q_ARG(bool, true));
-            });
-        }
-        if (!edit_first)
-            trim->get_value_control()->set_value(0xA);
-        QCOMPARE(r->get_value(), 0xA5u);
-        QVERIFY(QTest::qWaitFor([&ended] { return ended; }, k_wait_ms));
-        QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
-        QVERIFY(good);
-        // A lost or late data answer sent the job again from P: R was read
-        // twice (after the Single Read).
-        QCOMPARE(requests_at(*board, 0x106).count(QStringLiteral("R")), delay_ms != 0 ? 3 : 2);
-        QCOMPARE(r->get_last_value(), 0x05u);
-        QCOMPARE(r->get_value(), 0xA5u);
-        QCOMPARE(trim->get_value(), 0xAu);
-        QCOMPARE(r->get_page_changes() & 0xF0u, 0xF0u);
-    }
-
-    // P (0x104) sets the pointer of the chip's DSP port, C (0x105) is its
-    // data register, R (0x106) a plain register that holds 0. One job
-    // writes P, then R twice (0x05, then 0xA5), then C: a Block Write of
-    // PTR, MODE, TRIM and WORD (map pointer_twice.xml), or a launcher's
-    // sequence of its own words. C's answer is lost, so the queue sends the
-    // job again from P: R takes 0x05 again, and the board is pulled out
-    // right after it, before R's answer. The chip holds 0x05; the page may
-    // not show 0xA5, the first pass's value, as what the chip holds.
-    void a_register_written_twice_before_the_pointer_step_is_not_taken_as_its_last_word_data()
-    {
-        QTest::addColumn<QString>("job");
-        QTest::newRow("Block Write") << QStringLiteral("fields");
-        QTest::newRow("sequence") << QStringLiteral("sequence");
-    }
-
+    // data register, R (0x106) a plain register that holds 0. One job, a
+    // launcher's sequence of its own words (map pointer_twice.xml), writes
+    // P, then R twice (0x05, then 0xA5), then C. C's answer is lost, so the
+    // queue sends the job again from P: R takes 0x05 again, and the board is
+    // pulled out right after it, before R's answer. The chip holds 0x05; the
+    // page may not show 0xA5, the first pass's value, as what the chip
+    // holds. (A Block Write writes each register once.)
     void a_register_written_twice_before_the_pointer_step_is_not_taken_as_its_last_word()
     {
-        QFETCH(QString, job);
         QVERIFY(rig->link_and_load({qv_test_data_dir() + QStringLiteral("/pointer_twice.xml")}));
         rig->build_pages();
         rig->adapter_params.insert(QStringLiteral("timeout"), 200);
@@ -2107,30 +2009,19 @@ private slots:
         board->unplug_after_reports(8);
         QObject owner;
         const std::shared_ptr<CQvJobOwner> guard = CQvJobOwner::create(&owner);
-        if (job == QLatin1String("fields")) {
-            rig->field(QStringLiteral("PTR"))->get_value_control()->set_value(2);
-            rig->field(QStringLiteral("MODE"))->get_value_control()->set_value(5);
-            rig->field(QStringLiteral("TRIM"))->get_value_control()->set_value(0xA);
-            rig->field(QStringLiteral("WORD"))->get_value_control()->set_value(0x5A);
-            QVERIFY(rig->layout()->write_fields(
-                {rig->field(QStringLiteral("PTR")), rig->field(QStringLiteral("MODE")),
-                 rig->field(QStringLiteral("TRIM")), rig->field(QStringLiteral("WORD"))},
-                true));
-        } else {
-            auto *sequence = new SQvCommQueueParam;
-            sequence->parent = QV_PARENT_LAUNCHER;
-            sequence->by_signal = 1;
-            sequence->sync_regs = true;
-            sequence->owner_guard = guard;
-            sequence->adapter_params = rig->adapter_params;
-            sequence->steps = {one_step(QV_STEP_WRITE_REGS, 0x104, {2}, 1), one_step(QV_STEP_WRITE_REGS, 0x106, {0x05}, 1),
-                               one_step(QV_STEP_WRITE_REGS, 0x106, {0xA5}, 1),
-                               one_step(QV_STEP_WRITE_REGS, 0x105, {0x5A}, 1)};
-            rig->layout()->send_in_turn(sequence, &owner, [this](SQvCommQueueParam *ready) {
-                QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
-                                          Q_ARG(SQvCommQueueParam *, ready), Q_ARG(bool, true));
-            });
-        }
+        auto *sequence = new SQvCommQueueParam;
+        sequence->parent = QV_PARENT_LAUNCHER;
+        sequence->by_signal = 1;
+        sequence->sync_regs = true;
+        sequence->owner_guard = guard;
+        sequence->adapter_params = rig->adapter_params;
+        sequence->steps = {one_step(QV_STEP_WRITE_REGS, 0x104, {2}, 1), one_step(QV_STEP_WRITE_REGS, 0x106, {0x05}, 1),
+                           one_step(QV_STEP_WRITE_REGS, 0x106, {0xA5}, 1),
+                           one_step(QV_STEP_WRITE_REGS, 0x105, {0x5A}, 1)};
+        rig->layout()->send_in_turn(sequence, &owner, [this](SQvCommQueueParam *ready) {
+            QMetaObject::invokeMethod(rig->comm(), "start_comm", Qt::QueuedConnection,
+                                      Q_ARG(SQvCommQueueParam *, ready), Q_ARG(bool, true));
+        });
         QVERIFY(QTest::qWaitFor([board] { return !board->is_plugged(); }, k_wait_ms));
         QVERIFY(qv_drain_comm(rig->comm(), k_wait_ms));
         QCOMPARE(requests_at(*board, 0x106), (QStringList{QStringLiteral("W5"), QStringLiteral("WA5"),

@@ -427,7 +427,8 @@ private slots:
         QCOMPARE(lines().first(), QStringLiteral("1 Read: 0x00=0x00"));
     }
 
-    // A job that fails shows the lines it gathered and the closing line.
+    // A job that fails shows the lines it gathered, that it failed, and the
+    // closing line.
     void failed_job_shows_its_lines()
     {
         link();
@@ -444,8 +445,9 @@ private slots:
         board->set_device_absent(0x22, true);
         QTRY_COMPARE_WITH_TIMEOUT(closings(), 1, k_wait_ms);
         const QStringList shown = lines();
-        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.size(), 3);
         QCOMPARE(shown.first(), QStringLiteral("1 Read: 0x10=0x33"));
+        QVERIFY2(shown.at(1).contains(QStringLiteral("Error: the access failed")), qPrintable(shown.at(1)));
         QVERIFY(shown.last().startsWith(k_closing));
         QVERIFY(log->records().join(QLatin1Char('\n')).contains(QStringLiteral("Communication failed: ")));
     }

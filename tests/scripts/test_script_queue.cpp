@@ -700,6 +700,41 @@ private slots:
                  registered);
     }
 
+    // The chip's DSP port: address register 0x70, data register 0x72, as the
+    // chip's settings name them to the queue; the register after the data
+    // register (0x73) holds 0x5A5A. A statement's burst from the data
+    // register moves every word through that register (the chip keeps 0x73
+    // as it was): the lines show what the chip got, so each word is the
+    // data register's, and none names 0x73 or a register after it as
+    // written or read with a DSP word.
+    void a_burst_from_the_data_register_names_no_register_after_it_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("read") << "write_regs_0x70_1_0x8100\nread_regs_0x72_3_0x8100,0x8101,0x8102"
+                              << QStringList{"Write: 0x70=0x8100", "Read: 0x72=0x8100 (Equal)",
+                                             "Read: 0x72=0x8101 (Equal)", "Read: 0x72=0x8102 (Equal)"};
+        QTest::newRow("write") << "write_regs_0x70_1_0x8100\nwrite_regs_0x72_3_0x11,0x22,0x33"
+                               << QStringList{"Write: 0x70=0x8100", "Write: 0x72=0x0011", "Write: 0x72=0x0022",
+                                              "Write: 0x72=0x0033"};
+    }
+
+    void a_burst_from_the_data_register_names_no_register_after_it()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, shown);
+        link();
+        board->set_dsp_port(k_device, 0x70, 0x72);
+        comm->add_pointer_register(k_device, 0x72, 0x70);
+        board->set_register_value(k_device, 0x73, 0x5A5A);
+        for (quint32 address = 0x8100; address < 0x8106; ++address)
+            board->set_dsp_word(address, quint16(address));
+        full->set_data_bytes(2);
+        QVERIFY(run_full(text));
+        QCOMPARE(board->register_value(k_device, 0x73), 0x5A5Au);
+        QCOMPARE(lines(), QStringList{"Started"} + shown + QStringList{"Finished"});
+    }
+
     void stop_waits_for_a_loop_of_reads()
     {
         link();
