@@ -38,6 +38,7 @@ QString qv_script_start_job(QObject *comm, SQvCommQueueParam *job, const CQvJobO
     judged.run_without_link = job->run_without_link;
     judged.run_without_chip = job->run_without_chip;
     judged.steps = job->steps;
+    judged.asked_at = job->asked_at;
     if (queue->start_comm(job, true))
         return QString();
     const QString reason = queue->refusal(judged);
