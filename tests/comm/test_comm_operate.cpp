@@ -1785,6 +1785,57 @@ private slots:
         QCOMPARE(probe->ends().at(2).answer.data[0], 0x1010u);
     }
 
+    // Disconnect (D), Connect (C) and a read made and handed to the queue
+    // (J) in quick succession, in the order of the row, while the
+    // communication thread is busy for a moment, so that every call waits
+    // there in that order. The read never reaches the board (refused, or
+    // ended "Communication reset") when a Disconnect came after it was
+    // made, and reads the chip otherwise.
+    void quick_disconnect_and_connect_around_a_job_data()
+    {
+        QTest::addColumn<QString>("actions");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("J D C") << "JDC" << false;
+        QTest::newRow("D C J") << "DCJ" << true;
+        QTest::newRow("D C J D C") << "DCJDC" << false;
+        QTest::newRow("J D C D C") << "JDCDC" << false;
+        QTest::newRow("D C D C J") << "DCDCJ" << true;
+    }
+
+    void quick_disconnect_and_connect_around_a_job()
+    {
+        QFETCH(QString, actions);
+        QFETCH(bool, ok);
+        make_comm();
+        link();
+        board->set_register_value(0x34, 0x10, 0x1010);
+        comm->set_chip_connected(true);
+        CQvThreadHold hold(k_wait_ms);
+        QVERIFY(hold.hold(comm));
+        for (const QChar action : actions) {
+            if (action == QLatin1Char('D'))
+                comm->set_chip_connected(false);
+            else if (action == QLatin1Char('C'))
+                comm->set_chip_connected(true);
+            else
+                post(job_of({read_step(0x10, 1)}, probe.get()));
+        }
+        hold.release();
+        // A job the queue refuses as it takes it never answers.
+        if (ok)
+            QTRY_COMPARE_WITH_TIMEOUT(probe->ends().size(), 1, k_wait_ms);
+        QVERIFY(qv_drain_comm(comm, k_wait_ms));
+        QCOMPARE(board->requests().size(), ok ? 1 : 0);
+        if (probe->ends().isEmpty())
+            return;
+        const SQvProbeEnd end = probe->ends().at(0);
+        QVERIFY2(end.ok == ok, qPrintable(end.answer.message));
+        if (ok)
+            QCOMPARE(end.answer.data[0], 0x1010u);
+        else
+            QCOMPARE(end.answer.message, QStringLiteral("Communication reset"));
+    }
+
     // The board is pulled out and plugged in twice while the communication
     // thread is busy, so the link's plug answers of the first time reach the
     // queue only after the device events of the second: the log-in that the

@@ -540,6 +540,55 @@ private slots:
                                 .arg(log)));
         QCOMPARE(th0->get_last_value(), board->register_value(k_dev, 0x03));
     }
+    // SLD0_TH0 (0x03) on a slow board (80 ms an answer): a Block Write of
+    // its low byte (0x11) is on the board, and behind it, clicked before
+    // the engineer clicks Disconnect and the chip is connected again at once
+    // (as a good Connect's end does), wait in the register order a second
+    // Block Write (0x22), a script's write (0x5566, then 0x7788), or both.
+    // Each was asked for on the connection that ended: none reaches the
+    // chip after the Connect, the script's run ends and logs no write the
+    // chip did not take, the register is free again and the page shows
+    // what the chip holds.
+    void jobs_held_across_disconnect_and_connect_never_reach_the_chip_data()
+    {
+        QTest::addColumn<bool>("second_block_write");
+        QTest::addColumn<bool>("script");
+        QTest::newRow("second Block Write") << true << false;
+        QTest::newRow("script write") << false << true;
+        QTest::newRow("second Block Write, script write") << true << true;
+    }
+
+    void jobs_held_across_disconnect_and_connect_never_reach_the_chip()
+    {
+        QFETCH(bool, second_block_write);
+        QFETCH(bool, script);
+        CQvSensorRefFixture fixture;
+        SBlockWritesRig rig;
+        QVERIFY(rig.start(fixture));
+        auto [launch, th0, board, touch] = rig;
+        Q_UNUSED(touch);
+        SOwnScript own(launch);
+        QVERIFY(rig.block_writes(second_block_write ? QList<quint32>{0x11, 0x22} : QList<quint32>{0x11}));
+        if (script)
+            QVERIFY(own.run(k_two_writes));
+        QVERIFY(fixture.wait([&] { return fixture.requests_at(0x03).size() >= 1; }));
+        QCOMPARE(fixture.requests_at(0x03), QStringList{QStringLiteral("W1311")});
+        launch->switch_connect->set_on(true);
+        QTest::mouseClick(launch->switch_connect, Qt::LeftButton);
+        QVERIFY(!launch->comm->is_chip_connected());
+        launch->comm->set_chip_connected(true);
+        if (script)
+            QVERIFY(fixture.wait([&] { return !own.interpreter.is_running(); }));
+        QVERIFY(fixture.wait([&] { return th0->may_send_now(false); }));
+        QVERIFY(qv_drain_comm(launch->comm));
+        QThread::msleep(300);
+        QVERIFY(qv_drain_comm(launch->comm));
+        const QStringList requests = fixture.requests_at(0x03);
+        QVERIFY2(requests == QStringList{QStringLiteral("W1311")},
+                 qPrintable(QStringLiteral("chip took %1; log:\n%2").arg(requests.join(' '), own.view.toPlainText())));
+        const QString seen = rig.log_against_chip(fixture, own.view.toPlainText());
+        QVERIFY2(seen.isEmpty(), qPrintable(seen));
+    }
 };
 
 QTEST_MAIN(TestSensorScriptStops)
