@@ -1960,70 +1960,7 @@ void SNewtonBasis::largest_in_fused(const QList<double> &x, const SQvFittedPolyn
                                     double second, int k, std::vector<SScaled> &running, int begin, int end,
                                     SScaled *best, int *at) const
 {
-    if (k == 0 || running.empty()) {
-        largest_in<true>(x, form, first, second, k, running, begin, end, best, at);
-        return;
-    }
-    // The products of four points at once, as times<true>() makes each;
-    // four whose difference from the node is too small to scale by a
-    // normal power of two are taken one by one.
-    using Lanes = SQvDoubleDoubleLanesOf<4, SFusedProducts<4>>;
-    using Part = Lanes::Lanes;
-    using Bits = decltype(Part{} < Part{});
-    const auto exponent_of = [](Part v) { return (reinterpret_cast<Bits>(v) >> 52) & 0x7ff; };
-    const auto power_of_two = [](Bits e) { return reinterpret_cast<Part>((e + 1023) << 52); };
-    const Lanes node(nodes[k - 1]);
-    SScaled most;
-    int most_at = -1;
-    for (int i = begin; i < end; ++i) {
-        SScaled product;
-        if (i + 4 <= end) {
-            DD t[4];
-            DD m[4];
-            Bits e = {};
-            for (int g = 0; g < 4; ++g) {
-                const SScaled &kept = running[static_cast<std::size_t>(i + g)];
-                t[g] = form.t_of(x.at(i + g), first, second);
-                m[g] = kept.m;
-                e[g] = kept.e;
-            }
-            const Lanes a = Lanes::of(m);
-            const Lanes d = Lanes::of(t) - node;
-            const Bits biased = exponent_of(d.hi);
-            const Bits zero = (a.hi == 0.0) | (d.hi == 0.0);
-            const Bits outside = ~zero & ((biased == 0) | (biased > 2044));
-            if ((outside[0] | outside[1] | outside[2] | outside[3]) == 0) {
-                const Bits d_e = biased - 1022;
-                const Part d_power = power_of_two(-d_e);
-                const Lanes p = a * Lanes(d.hi * d_power, d.lo * d_power);
-                const Bits p_e = exponent_of(p.hi) - 1022;
-                const Part p_power = power_of_two(-p_e);
-                const Part high = reinterpret_cast<Part>(~zero & reinterpret_cast<Bits>(p.hi * p_power));
-                const Part low = reinterpret_cast<Part>(~zero & reinterpret_cast<Bits>(p.lo * p_power));
-                const Bits sum = ~zero & (p_e + e + d_e);
-                for (int g = 0; g < 4; ++g, ++i) {
-                    SScaled &kept = running[static_cast<std::size_t>(i)];
-                    kept.m = DD(high[g], low[g]);
-                    kept.e = static_cast<int>(sum[g]);
-                    if (i == begin || larger(kept, most)) {
-                        most = kept;
-                        most_at = i;
-                    }
-                }
-                --i;
-                continue;
-            }
-        }
-        SScaled &kept = running[static_cast<std::size_t>(i)];
-        product = times<true>(kept, form.t_of(x.at(i), first, second) - nodes[k - 1]);
-        kept = product;
-        if (i == begin || larger(product, most)) {
-            most = product;
-            most_at = i;
-        }
-    }
-    *best = most;
-    *at = most_at;
+    largest_in<true>(x, form, first, second, k, running, begin, end, best, at);
 }
 #endif
 
