@@ -679,8 +679,10 @@ bool CQvUsbComm::ask_probe(int timeout_ms)
         return false;
     // The exchange asks the probe's question, and an earlier asking of it is
     // owed: the exchange's answer serves it as the probe's would, and ends
-    // what the probe's would.
-    bool needed = !(probe.question != 0 && exchange_question() == probe.question && question_owed(probe.question));
+    // what the probe's would. Not while the newest probe is in doubt: the
+    // exchange is then held back, and only a probe's answer ends the doubt.
+    bool needed = !(probe.question != 0 && exchange_question() == probe.question && question_owed(probe.question)
+                    && !newest_probe_in_doubt());
     // A let-go answer that could be taken for the probe's may still come:
     // it is waited for to the end of the wait it would have had (the
     // answers owed are dropped in order as they come), so that the probe's
