@@ -138,8 +138,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         const int heard_ms = 2000;
-        board->drop_answers(lost);
         board->send_unasked_frame(0x20, 0x11, QByteArray("\xEE\xEE", 2), heard_ms);
+        board->drop_answers(lost);
         for (int i = 0; i < lost; ++i)
             QCOMPARE(outcome(usb.get(), ui, "global 01/20", 10), QStringLiteral("failed"));
         QVERIFY2(clock.elapsed() < heard_ms - 300, "the requests took too long for this machine");
