@@ -31,16 +31,20 @@ private slots:
     // reply nobody asked for is heard, one more read goes out (the link
     // probes), then every answer comes. Register 34/40 then holds 0x3333
     // and the engineer reads it (long time-out): the read fails or has
-    // 0x3333, never the 0x1111 or 0x2222 of an earlier read.
+    // 0x3333, never the 0x1111 or 0x2222 of an earlier read. The same with
+    // writes, where the device is gone before the last: it fails, never ok
+    // on an earlier write's acknowledgement.
     void let_go_identity_questions_give_no_read_anothers_answer_data()
     {
         QTest::addColumn<quint16>("release");
         QTest::addColumn<int>("identities");
         QTest::addColumn<int>("reads");
+        QTest::addColumn<bool>("writes");  // writes of 34/40 in place of the reads; the device is then gone
         for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
             const char *format = release == 0x2001 ? "library" : "built-in";
-            QTest::addRow("%s, 40 identities, 260 reads", format) << release << 40 << 260;
-            QTest::addRow("%s, 10 identities, 256 reads", format) << release << 10 << 256;
+            QTest::addRow("%s, 40 identities, 260 reads", format) << release << 40 << 260 << false;
+            QTest::addRow("%s, 10 identities, 256 reads", format) << release << 10 << 256 << false;
+            QTest::addRow("%s, 40 identities, 260 writes", format) << release << 40 << 260 << true;
         }
     }
 
@@ -49,6 +53,7 @@ private slots:
         QFETCH(quint16, release);
         QFETCH(int, identities);
         QFETCH(int, reads);
+        QFETCH(bool, writes);
         const quint8 ui = release == 0x2001 ? 4 : 3;
         auto usb = launcher_link(release);
         QElapsedTimer clock;
@@ -60,7 +65,9 @@ private slots:
         for (int i = 0; i < identities; ++i)
             QCOMPARE(outcome(usb.get(), ui, "global 01/20", 10), QStringLiteral("failed"));
         for (int i = 0; i < reads; ++i) {
-            const QString name = i % 2 == 0 ? QStringLiteral("read 34/40") : QStringLiteral("read 34/41");
+            const QString name = writes        ? QStringLiteral("write 34/40")
+                                 : i % 2 == 0 ? QStringLiteral("read 34/40")
+                                              : QStringLiteral("read 34/41");
             QCOMPARE(outcome(usb.get(), ui, name, 10), QStringLiteral("failed"));
         }
         QVERIFY2(clock.elapsed() < heard_ms - 500, "the requests took too long for this machine");
@@ -71,6 +78,12 @@ private slots:
         board->set_register_value(0x34, 0x40, 0x3333);
         while (clock.elapsed() < answers_ms + 300)
             QThread::msleep(20);
+        if (writes) {
+            // The write cannot reach the device: it fails.
+            board->set_device_absent(0x34, true);
+            QCOMPARE(outcome(usb.get(), ui, "write 34/40", 8000), QStringLiteral("failed"));
+            return;
+        }
         const QString got = outcome(usb.get(), ui, "read 34/40", 8000);
         QVERIFY2(got == QStringLiteral("failed") || got == QStringLiteral("ok 3333"), qPrintable(got));
     }
