@@ -38,13 +38,14 @@ private slots:
     {
         QTest::addColumn<quint16>("release");
         QTest::addColumn<int>("identities");
-        QTest::addColumn<int>("reads");
+        QTest::addColumn<int>("reads");    // negative: all of 34/40
         QTest::addColumn<bool>("writes");  // writes of 34/40 in place of the reads; the device is then gone
         for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
             const char *format = release == 0x2001 ? "library" : "built-in";
             QTest::addRow("%s, 40 identities, 260 reads", format) << release << 40 << 260 << false;
             QTest::addRow("%s, 10 identities, 256 reads", format) << release << 10 << 256 << false;
             QTest::addRow("%s, 40 identities, 260 writes", format) << release << 40 << 260 << true;
+            QTest::addRow("%s, 40 identities, 260 reads of 34/40", format) << release << 40 << -260 << false;
         }
     }
 
@@ -54,6 +55,8 @@ private slots:
         QFETCH(int, identities);
         QFETCH(int, reads);
         QFETCH(bool, writes);
+        const bool alternate = reads > 0;
+        reads = qAbs(reads);
         const quint8 ui = release == 0x2001 ? 4 : 3;
         auto usb = launcher_link(release);
         QElapsedTimer clock;
@@ -66,7 +69,7 @@ private slots:
             QCOMPARE(outcome(usb.get(), ui, "global 01/20", 10), QStringLiteral("failed"));
         for (int i = 0; i < reads; ++i) {
             const QString name = writes        ? QStringLiteral("write 34/40")
-                                 : i % 2 == 0 ? QStringLiteral("read 34/40")
+                                 : i % 2 == 0 || !alternate ? QStringLiteral("read 34/40")
                                               : QStringLiteral("read 34/41");
             QCOMPARE(outcome(usb.get(), ui, name, 10), QStringLiteral("failed"));
         }
