@@ -138,40 +138,58 @@ private slots:
     {
         QTest::addColumn<quint16>("release");
         QTest::addColumn<int>("lost");
+        QTest::addColumn<bool>("boot");  // the board runs its boot loader: its information (E0) in place of the identity
         for (const quint16 release : {quint16(0x1000), quint16(0x2001)}) {
             const char *format = release == 0x2001 ? "library" : "built-in";
             for (const int lost : {40, 60})
-                QTest::addRow("%s, %d identity answers lost", format, lost) << release << lost;
+                QTest::addRow("%s, %d identity answers lost", format, lost) << release << lost << false;
         }
+        QTest::addRow("boot loader, 40 information answers lost") << quint16(0x1000) << 40 << true;
     }
 
     void only_identity_questions_after_a_probe_in_doubt_are_answered_again()
     {
         QFETCH(quint16, release);
         QFETCH(int, lost);
+        QFETCH(bool, boot);
         const quint8 ui = release == 0x2001 ? 4 : 3;
         auto usb = launcher_link(release);
+        if (boot) {
+            board->enter_boot_loader();
+            usb->detect_plug(true, true);
+            QVERIFY(usb->is_device_open());
+            QVERIFY(outcome(usb.get(), ui, "boot E0/00", 300).startsWith(QStringLiteral("ok")));
+        }
+        const QString question = boot ? QStringLiteral("boot E0/00") : QStringLiteral("global 01/20");
+        const QString other = boot ? QStringLiteral("boot E2/40") : QStringLiteral("read 34/40");
         QElapsedTimer clock;
         clock.start();
         const int heard_ms = 2000;
-        board->send_unasked_frame(0x20, 0x11, QByteArray("\xEE\xEE", 2), heard_ms);
+        if (boot)
+            board->send_unasked_boot(QByteArray("\xE3\x00", 2), heard_ms);
+        else
+            board->send_unasked_frame(0x20, 0x11, QByteArray("\xEE\xEE", 2), heard_ms);
         board->drop_answers(lost);
         for (int i = 0; i < lost; ++i)
-            QCOMPARE(outcome(usb.get(), ui, "global 01/20", 10), QStringLiteral("failed"));
+            QCOMPARE(outcome(usb.get(), ui, question, 10), QStringLiteral("failed"));
         QVERIFY2(clock.elapsed() < heard_ms - 300, "the requests took too long for this machine");
         while (clock.elapsed() < heard_ms + 100)
             QThread::msleep(20);
         board->set_latency(100);
         QStringList seen;
-        seen << "read 34/40 (300): " + outcome(usb.get(), ui, "read 34/40", 300);
+        seen << other + " (300): " + outcome(usb.get(), ui, other, 300);
         board->set_latency(0);
         bool answered = false;
+        const int sent_before = board->request_count();
         for (int i = 0; i < 20 && !answered; ++i) {
-            const QString got = outcome(usb.get(), ui, "global 01/20", 300);
-            seen << "global 01/20 (300): " + got;
+            const QString got = outcome(usb.get(), ui, question, 300);
+            seen << question + " (300): " + got;
             answered = got.startsWith(QStringLiteral("ok"));
         }
+        seen << QStringLiteral("frames the board got meanwhile: %1").arg(board->request_count() - sent_before);
         QVERIFY2(answered, qPrintable(seen.join(QStringLiteral("; "))));
+        if (boot)
+            return;
         board->set_register_value(0x34, 0x40, 0x3333);
         QVERIFY(back_in_step(usb.get(), ui));
     }
